@@ -1,0 +1,6 @@
+#include "core/constants.h"
+
+int main() {
+    Constants::load();
+    return 0;
+}

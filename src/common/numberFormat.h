@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+// The one place where numbers become text. Every console line, log record, label,
+// CSV field and numeric file goes through these three forms, so that the same value
+// always reads the same everywhere (and independently of the user's locale).
+class NumberFormat {
+public:
+    // Shortest decimal text that reads back to the same double. Positional with at least
+    // one fractional digit for magnitudes in [1e-4, 1e16) ("12.0", "0.0001"), otherwise
+    // mantissa, "e", sign and at least two exponent digits ("3.4567e-05", "1e+16").
+    // NaN is "nan", infinities "inf" and "-inf"; negative zero keeps its sign ("-0.0").
+    static std::string round_trip(double value);
+
+    // Formats with a fixed number of decimals (correctly rounded from the exact binary
+    // value), reads that text back and writes it as round_trip: 12.30 -> "12.3",
+    // 2.675 -> "2.67", -0.004 -> "-0.0".
+    static std::string fixed_round_trip(double value, int decimals);
+
+    // The value after rounding to a fixed number of decimals, as a double.
+    static double round_to(double value, int decimals);
+
+    // "%.18e": 4994500.0 -> "4.994500000000000000e+06"; nan, inf, -inf for the specials.
+    static std::string sci18(double value);
+
+    // Reads a decimal number the way the device and the data files write them: optional
+    // blanks, sign, digits, fraction, exponent, or nan/inf. Returns false when the whole
+    // text (blanks aside) is not one number.
+    static bool parse_double(const std::string& text, double& out);
+};

@@ -1,0 +1,63 @@
+#pragma once
+#include "processors/serialLink.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Outcome of one command/reply exchange with the device.
+enum class ExchangeStatus {
+    ok,
+    conversion_failure,  // a field that is not a number, or bytes that are not UTF-8
+    exchange_failure,    // link error, line without phase, too many lines, no temperature,
+                         // time-out, or a stop request while waiting
+};
+
+// The converted sweep. The arrays always hold exactly `samples` values; entries that no
+// data line filled (or that came after a failure) stay 0.
+struct ConvertedSweep {
+    std::vector<double> amplitude;  // dB
+    std::vector<double> phase;      // degrees
+    std::optional<double> temperature;  // measurement only, when its line was read
+    ExchangeStatus status = ExchangeStatus::ok;
+    std::string reason;  // for diagnostics: what failed
+};
+
+struct ExchangeOptions {
+    std::size_t samples = 501;
+    bool read_temperature = true;  // measurement reads it, calibration does not
+    int timeout_ms = 20000;        // bound of the reply wait
+    const std::atomic<bool>* stop_flag = nullptr;  // looked at every <= 100 ms while waiting
+};
+
+// Observes every exchange as sent and received (raw recording); optional.
+class ExchangeRecorder {
+public:
+    virtual ~ExchangeRecorder() = default;
+    virtual void record(const std::string& command, const std::string& reply_bytes) = 0;
+};
+
+class SweepExchange {
+public:
+    // "4989500.0;4997500.0;16\n": round-trip decimals, step truncated toward zero.
+    static std::string measurement_command(double start, double stop, double step);
+    // "1000000;6000000;1000\n"
+    static std::string calibration_command(std::int64_t start, std::int64_t stop,
+                                           std::int64_t step);
+
+    // Sends the command and collects the reply until an "s" appears, then converts it.
+    static ConvertedSweep run(SerialLink& link, const std::string& command,
+                              const ExchangeOptions& options, ExchangeRecorder* recorder = nullptr);
+
+    // Conversion of a complete reply text (bytes as received, up to and including the
+    // read that brought the "s"). Pure: used by run() and by the fuzz targets.
+    static ConvertedSweep convert(const std::string& reply_bytes, std::size_t samples,
+                                  bool read_temperature);
+
+    // Counts to physical units, in the device's exact operation order.
+    static double amplitude_db(double count);
+    static double phase_deg(double count);
+};

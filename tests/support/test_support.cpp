@@ -1,0 +1,79 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+fs::path golden_dir() { return fs::path(LUNARO_GOLDEN_DIR); }
+fs::path source_dir() { return fs::path(LUNARO_SOURCE_DIR); }
+fs::path binary_dir() { return fs::path(LUNARO_BINARY_DIR); }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    out << bytes;
+}
+
+std::vector<std::vector<double>> read_table(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::vector<std::vector<double>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::vector<double> row;
+        std::string field;
+        while (ls >> field) row.push_back(std::strtod(field.c_str(), nullptr));
+        if (!row.empty()) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<double> column(const std::vector<std::vector<double>>& table, std::size_t c) {
+    std::vector<double> out;
+    out.reserve(table.size());
+    for (const auto& row : table) out.push_back(row.at(c));
+    return out;
+}
+
+TempDir::TempDir(bool enter) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    path_ = fs::temp_directory_path() /
+            ("lunaro-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    fs::create_directories(path_);
+    if (enter) {
+        previous_ = fs::current_path();
+        fs::current_path(path_);
+        entered_ = true;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (entered_) fs::current_path(previous_, ec);
+    // Make read-only leftovers of fault tests removable.
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+}  // namespace testsupport

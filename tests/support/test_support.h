@@ -1,0 +1,40 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Helpers shared by the test programs.
+namespace testsupport {
+
+// ../shared/golden (reference vectors of the team).
+std::filesystem::path golden_dir();
+// Root of the source tree and of the build tree.
+std::filesystem::path source_dir();
+std::filesystem::path binary_dir();
+
+// Whole file as bytes.
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// A blank-separated numeric table (the golden files' format), row by row.
+std::vector<std::vector<double>> read_table(const std::filesystem::path& path);
+// One column of such a table.
+std::vector<double> column(const std::vector<std::vector<double>>& table, std::size_t c);
+
+// A fresh empty directory under the system's temporary directory, removed on destruction;
+// optionally made the working directory for its lifetime.
+class TempDir {
+public:
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+    bool entered_ = false;
+};
+
+}  // namespace testsupport
