@@ -1,0 +1,145 @@
+#include "common/fileStorage.h"
+
+#include "common/console.h"
+#include "common/fileManager.h"
+#include "common/logger.h"
+#include "common/numberFormat.h"
+#include "core/constants.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int err) {
+    throw FileStorageError(what + " " + path + ": " + std::strerror(err));
+}
+
+// Writes the bytes in one call and makes sure they reached the file: a buffered write
+// succeeds even on a full disk, only the flush and the close tell. On failure the file is
+// cut back to its previous length so that no half row stays behind.
+void append_bytes(const std::string& path, const std::string& bytes, const char* mode) {
+    std::error_code ec;
+    const auto before = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) fail("cannot open", path, errno);
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+                         std::fflush(f) == 0;
+    int err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && err == 0) err = errno;
+    if (written && closed) return;
+    if (fs::is_regular_file(path, ec)) fs::resize_file(path, before, ec);
+    fail("cannot write", path, err ? err : EIO);
+}
+
+void check_equal_lengths(const std::string& path, const std::vector<std::vector<double>>& cols) {
+    for (const auto& c : cols) {
+        if (c.size() == cols.front().size()) continue;
+        std::string lengths;
+        for (const auto& k : cols) lengths += (lengths.empty() ? "" : ", ") + std::to_string(k.size());
+        throw FileStorageError("cannot write " + path + ": columns of unequal length (" +
+                               lengths + ")");
+    }
+}
+
+std::string two_digits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+}  // namespace
+
+const char* FileStorage::text_line_end() {
+#if defined(_WIN32)
+    return "\r\n";
+#else
+    return "\n";
+#endif
+}
+
+std::string FileStorage::csv_row(const LocalTime& when, double relative_time, double temperature,
+                                 double frequency, double dissipation) {
+    const std::tm& t = when.tm;
+    const std::string date =
+        std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" + two_digits(t.tm_mday);
+    const std::string time =
+        two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
+    return date + "," + time + "," + NumberFormat::fixed_round_trip(relative_time, 2) + "," +
+           NumberFormat::fixed_round_trip(temperature, 2) + "," +
+           NumberFormat::fixed_round_trip(frequency, 2) + "," +
+           NumberFormat::round_trip(dissipation) + "\r\n";
+}
+
+void FileStorage::CSVsave(const std::string& filename, const std::string& path, double data_save0,
+                          double data_save1, double data_save2, double data_save3) {
+    const std::string full = FileManager::create_full_path(filename, Constants::csv_extension, path);
+    if (!FileManager::file_exists(full)) {
+        Console::raw("\n\n");
+        Console::line("Exporting data to CSV file...");
+        Logger::report_info("Storing in: " + full);
+    }
+    std::error_code ec;
+    const bool existed = fs::exists(full, ec);
+    std::string bytes = existed ? std::string() : std::string(csv_header);
+    bytes += csv_row(LocalClock::now(), data_save0, data_save1, data_save2, data_save3);
+    append_bytes(full, bytes, "ab");
+}
+
+std::string FileStorage::format_columns(const std::vector<std::vector<double>>& columns) {
+    std::string out;
+    if (columns.empty()) return out;
+    const std::size_t rows = columns.front().size();
+    out.reserve(rows * columns.size() * 26);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c) out += ' ';
+            out += NumberFormat::sci18(columns[c][r]);
+        }
+        out += text_line_end();
+    }
+    return out;
+}
+
+void FileStorage::write_columns(const std::string& file_path,
+                                const std::vector<std::vector<double>>& columns) {
+    if (!columns.empty()) check_equal_lengths(file_path, columns);
+    // Written beside the target and renamed over it, so a failure midway leaves the
+    // previous file (say, the last good calibration) as it was.
+    const std::string temp = file_path + ".part";
+    try {
+        append_bytes(temp, format_columns(columns), "wb");
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
+    }
+    std::error_code ec;
+    fs::rename(temp, file_path, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw FileStorageError("cannot write " + file_path + ": " + ec.message());
+    }
+}
+
+void FileStorage::TXT_sweeps_save(const std::string& filename, const std::string& path,
+                                  const std::vector<double>& data_save1,
+                                  const std::vector<double>& data_save2,
+                                  const std::vector<double>& data_save3) {
+    FileManager::create_dir(path);
+    write_columns(FileManager::create_full_path(filename, Constants::txt_extension, path),
+                  {data_save1, data_save2, data_save3});
+}
+
+void FileStorage::peak_frequencies_save(const std::string& file_path,
+                                        const std::vector<double>& amplitude_peaks,
+                                        const std::vector<double>& phase_peaks) {
+    write_columns(file_path, {amplitude_peaks, phase_peaks});
+}

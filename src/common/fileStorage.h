@@ -1,0 +1,59 @@
+#pragma once
+#include "common/localClock.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A data file could not be written (or its columns do not fit together); the message
+// names the path and the reason. Derives from std::runtime_error, like the
+// std::filesystem::filesystem_error a directory creation may raise, so that callers
+// catch one type.
+class FileStorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writers of the program's data files. Every write either completes or throws: a row or
+// a table is never lost silently.
+class FileStorage {
+public:
+    // Appends one row to the measurement log "{path}{S}{filename}.csv" (the directory must
+    // exist). The first row of a new file is announced on the console and in the log and
+    // comes after the header. Fields: local date, local time, relative time, temperature,
+    // frequency (each rounded to 2 decimals) and dissipation.
+    static void CSVsave(const std::string& filename, const std::string& path, double data_save0,
+                        double data_save1, double data_save2, double data_save3);
+
+    // Writes three equally long columns to "{path}{S}{filename}.txt", creating the
+    // directory first. Unequal lengths throw before anything is touched; an earlier file
+    // of that name is replaced only once the new one is complete.
+    static void TXT_sweeps_save(const std::string& filename, const std::string& path,
+                                const std::vector<double>& data_save1,
+                                const std::vector<double>& data_save2,
+                                const std::vector<double>& data_save3);
+
+    // The two-column peak-frequency file (amplitude peaks, phase peaks) at `file_path`.
+    // Creates no directory: a missing calibration directory is the caller's failure.
+    static void peak_frequencies_save(const std::string& file_path,
+                                      const std::vector<double>& amplitude_peaks,
+                                      const std::vector<double>& phase_peaks);
+
+    // Any number of equally long columns as a numeric text file at `file_path`, written
+    // beside it first and then renamed over it. No directory is created.
+    static void write_columns(const std::string& file_path,
+                              const std::vector<std::vector<double>>& columns);
+
+    // The numeric text form of the columns: "%.18e" values, one blank between them, the
+    // system's line end after every row.
+    static std::string format_columns(const std::vector<std::vector<double>>& columns);
+
+    static constexpr const char* csv_header =
+        "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation\r\n";
+    // One measurement-log row, CR LF included.
+    static std::string csv_row(const LocalTime& when, double relative_time, double temperature,
+                               double frequency, double dissipation);
+
+    // "\n", or "\r\n" on Windows.
+    static const char* text_line_end();
+};
