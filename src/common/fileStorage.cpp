@@ -110,17 +110,21 @@ std::string FileStorage::format_columns(const std::vector<std::vector<double>>& 
 void FileStorage::write_columns(const std::string& file_path,
                                 const std::vector<std::vector<double>>& columns) {
     if (!columns.empty()) check_equal_lengths(file_path, columns);
+    std::error_code ec;
+    if (fs::exists(file_path, ec) && !fs::is_regular_file(file_path, ec)) {
+        // A device or a pipe is written in place: renaming over it would replace it.
+        append_bytes(file_path, format_columns(columns), "wb");
+        return;
+    }
     // Written beside the target and renamed over it, so a failure midway leaves the
     // previous file (say, the last good calibration) as it was.
     const std::string temp = file_path + ".part";
     try {
         append_bytes(temp, format_columns(columns), "wb");
     } catch (...) {
-        std::error_code ec;
         fs::remove(temp, ec);
         throw;
     }
-    std::error_code ec;
     fs::rename(temp, file_path, ec);
     if (ec) {
         std::error_code ignored;
