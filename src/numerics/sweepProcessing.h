@@ -5,6 +5,12 @@
 #include <optional>
 #include <vector>
 
+// Order of the Savitzky-Golay filter applied to every measurement sweep.
+inline constexpr int kSweepFilterOrder = 3;
+// Fraction of the peak value (of the corrected curve in dB itself, not a level 3 dB down)
+// that bounds the band whose width gives Q.
+inline constexpr double kHalfPowerFraction = 0.707;
+
 // Result of the half-power bandwidth finder on a curve.
 struct PeakParameters {
     std::size_t index = 0;     // first index of the maximum
@@ -17,9 +23,14 @@ struct PeakParameters {
     bool right_cut = false;    // the right walk reached the last sample
 };
 
-// The finder on materialised arrays. nullopt when a crossing would need a neighbour that
-// does not exist (the peak on the last sample, or on the first with the threshold not
-// below the maximum): the sweep is then abandoned.
+// The finder on materialised arrays: the peak is the first index of the maximum (a NaN
+// counts as the maximum where it first occurs, so NaN data give NaN results); the walks
+// start at the peak and stop at the first sample not above percent * peak, or at an end,
+// which sets the cut-off flag and extrapolates the crossing from the two outermost
+// samples. nullopt when a crossing would need a neighbour that does not exist (the peak
+// on the last sample, or on the first, with the threshold not below the maximum; or
+// fewer than two samples): the sweep is then abandoned. Throws std::invalid_argument when
+// the arrays differ in length.
 std::optional<PeakParameters> parameters_finder(const std::vector<double>& freq,
                                                 const std::vector<double>& signal, double percent);
 
@@ -34,9 +45,14 @@ struct SweepResult {
 
 // Baseline at the grid, correction, Savitzky-Golay (order 3), smoothing spline against
 // the sample index, oversampling at spline_points positions, frequency axis, half-power
-// finder at 0.707. The oversampled curve and the frequency axis are never materialised.
-// Throws SavitzkyGolayError for bad windows; returns nullopt when the finder abandons the
-// sweep (the filtered array is then lost too: nothing of the sweep is published).
+// finder at 0.707. The oversampled curve (SplineSampler) and the frequency axis (EvenGrid
+// from readFREQ.front() to readFREQ.back()) are never materialised, yet the result is
+// exactly what parameters_finder gives on SplineSampler::materialise() and that axis:
+// one pass finds the first maximum, and the walks then read only the samples they step on.
+// Throws SavitzkyGolayError for bad windows (or a sweep shorter than the window),
+// std::invalid_argument when readFREQ and Xm differ in length or there are fewer than four
+// samples; returns nullopt when the finder abandons the sweep (the filtered array is then
+// lost too: nothing of the sweep is published).
 std::optional<SweepResult> process_sweep(const Polynomial& baseline,
                                          const std::vector<double>& readFREQ,
                                          const std::vector<double>& Xm, int sg_window,

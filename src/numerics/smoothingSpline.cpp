@@ -1,0 +1,438 @@
+#include "numerics/smoothingSpline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t k = SmoothingSpline::kDegree;
+constexpr std::size_t k1 = k + 1;  // B-splines non-zero on one knot interval
+constexpr std::size_t k2 = k + 2;  // band width once the jump rows are added
+constexpr std::size_t nmin = 2 * k1;  // knots of the plain cubic polynomial
+constexpr double kTolerance = 0.001;  // |fp - s| below tolerance * s is close enough
+constexpr int kMaxSmoothingIterations = 20;
+
+using Basis = std::array<double, k1>;
+
+// Triangular band matrix, `width` entries per row: at(r, 0) is the diagonal of row r and
+// at(r, j) the entry j places to its right.
+class Band {
+public:
+    Band(std::size_t rows, std::size_t width) : width_(width), data_(rows * width, 0.0) {}
+    double& at(std::size_t r, std::size_t j) { return data_[r * width_ + j]; }
+    double at(std::size_t r, std::size_t j) const { return data_[r * width_ + j]; }
+    std::size_t rows() const { return data_.size() / width_; }
+    std::size_t width() const { return width_; }
+
+private:
+    std::size_t width_;
+    std::vector<double> data_;
+};
+
+struct Rotation {
+    double cos;
+    double sin;
+};
+
+// The rotation that zeroes `pivot` against the diagonal element `diag`, which becomes the
+// rotated length. The hypotenuse is scaled by the larger operand to avoid overflow.
+Rotation givens(double pivot, double& diag) {
+    const double store = std::fabs(pivot);
+    double dd;
+    if (store >= diag) {
+        dd = store * std::sqrt(1.0 + (diag / pivot) * (diag / pivot));
+    } else {
+        dd = diag * std::sqrt(1.0 + (pivot / diag) * (pivot / diag));
+    }
+    const Rotation rot{diag / dd, pivot / dd};
+    diag = dd;
+    return rot;
+}
+
+// u belongs to the row being rotated in, v to the triangle.
+void rotate(const Rotation& rot, double& u, double& v) {
+    const double old_u = u;
+    const double old_v = v;
+    v = rot.cos * old_v + rot.sin * old_u;
+    u = rot.cos * old_u - rot.sin * old_v;
+}
+
+// The k1 B-splines non-zero at x on knot interval l (t[l] <= x < t[l + 1]).
+Basis bspline_values(const std::vector<double>& t, std::size_t l, double x) {
+    Basis h{};
+    h[0] = 1.0;
+    for (std::size_t j = 1; j <= k; ++j) {
+        const Basis previous = h;
+        h[0] = 0.0;
+        for (std::size_t i = 1; i <= j; ++i) {
+            const double right = t[l + i];
+            const double left = t[l + i - j];
+            if (right == left) {
+                h[i] = 0.0;
+                continue;
+            }
+            const double f = previous[i - 1] / (right - left);
+            h[i - 1] += f * (right - x);
+            h[i] = f * (x - left);
+        }
+    }
+    return h;
+}
+
+std::vector<double> back_substitute(const Band& a, const std::vector<double>& z) {
+    const std::size_t rows = a.rows();
+    std::vector<double> c(rows);
+    for (std::size_t r = rows; r-- > 0;) {
+        double store = z[r];
+        const std::size_t reach = std::min(a.width() - 1, rows - 1 - r);
+        for (std::size_t l = 1; l <= reach; ++l) store -= c[r + l] * a.at(r, l);
+        c[r] = store / a.at(r, 0);
+    }
+    return c;
+}
+
+std::vector<double> full_knots(double xb, double xe, const std::vector<double>& interior) {
+    std::vector<double> t(k1, xb);
+    t.insert(t.end(), interior.begin(), interior.end());
+    t.insert(t.end(), k1, xe);
+    return t;
+}
+
+// The least-squares spline on fixed knots, by Givens rotations of one observation row
+// after the other into a triangular band (never the normal equations).
+struct LeastSquares {
+    Band a;                  // triangular observation matrix
+    std::vector<double> z;   // rotated right-hand side
+    std::vector<double> c;   // coefficients
+    double fp = 0.0;         // residual sum of squares
+};
+
+LeastSquares least_squares(const std::vector<double>& x, const std::vector<double>& y,
+                           const std::vector<double>& t, std::vector<Basis>& basis) {
+    const std::size_t nk1 = t.size() - k1;
+    LeastSquares ls{Band(nk1, k1), std::vector<double>(nk1, 0.0), {}, 0.0};
+    std::size_t l = k;
+    for (std::size_t it = 0; it < x.size(); ++it) {
+        const double xi = x[it];
+        while (!(xi < t[l + 1]) && l != nk1 - 1) ++l;
+        Basis h = bspline_values(t, l, xi);
+        basis[it] = h;
+        double yi = y[it];
+        for (std::size_t i = 0; i < k1; ++i) {
+            if (h[i] == 0.0) continue;
+            const std::size_t r = l - k + i;
+            const Rotation rot = givens(h[i], ls.a.at(r, 0));
+            rotate(rot, yi, ls.z[r]);
+            for (std::size_t i1 = i + 1; i1 < k1; ++i1) rotate(rot, h[i1], ls.a.at(r, i1 - i));
+        }
+        ls.fp += yi * yi;
+    }
+    ls.c = back_substitute(ls.a, ls.z);
+    return ls;
+}
+
+// Calls f(squared residual, crossed) for every data point in order, `crossed` telling
+// that the point is the first one at or beyond the next interior knot.
+template <class F>
+void for_each_residual(const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& t, const std::vector<double>& c,
+                       const std::vector<Basis>& basis, F&& f) {
+    const std::size_t nk1 = c.size();
+    std::size_t l = k1;  // the next interior knot to pass
+    for (std::size_t it = 0; it < x.size(); ++it) {
+        bool crossed = false;
+        if (l < nk1 && !(x[it] < t[l])) {
+            crossed = true;
+            ++l;
+        }
+        double term = 0.0;
+        for (std::size_t j = 0; j < k1; ++j) term += c[l - k1 + j] * basis[it][j];
+        const double r = term - y[it];
+        f(r * r, crossed);
+    }
+}
+
+// Residual sum per knot interval; a point on a knot counts half to each side.
+std::vector<double> interval_residuals(const std::vector<double>& x, const std::vector<double>& y,
+                                       const std::vector<double>& t, const std::vector<double>& c,
+                                       const std::vector<Basis>& basis) {
+    std::vector<double> fpint;
+    fpint.reserve(t.size() - nmin + 1);
+    double part = 0.0;
+    for_each_residual(x, y, t, c, basis, [&](double term, bool crossed) {
+        part += term;
+        if (crossed) {
+            const double store = term * 0.5;
+            fpint.push_back(part - store);
+            part = store;
+        }
+    });
+    fpint.push_back(part);
+    return fpint;
+}
+
+// Knot intervals as the knot search sees them: interior knots, data points strictly
+// inside each interval, residual sum of each interval.
+struct KnotSearch {
+    std::vector<double> interior;
+    std::vector<std::size_t> inside;
+    std::vector<double> fpint;
+
+    // Splits the interval with the largest residual sum (the first of equal ones) that
+    // still holds a data point, at its middle data point. False when there is none.
+    bool split_worst(const std::vector<double>& x) {
+        double fpmax = 0.0;
+        std::size_t number = 0;
+        std::size_t maxpt = 0;
+        std::size_t maxbeg = 0;
+        bool found = false;
+        std::size_t begin = 0;  // data index on the interval's left knot
+        for (std::size_t j = 0; j < fpint.size(); ++j) {
+            if (inside[j] != 0 && fpint[j] > fpmax) {
+                fpmax = fpint[j];
+                number = j;
+                maxpt = inside[j];
+                maxbeg = begin;
+                found = true;
+            }
+            begin += inside[j] + 1;
+        }
+        if (!found) return false;
+        const std::size_t ihalf = maxpt / 2 + 1;
+        const double am = static_cast<double>(maxpt);
+        const std::size_t left_points = ihalf - 1;
+        const std::size_t right_points = maxpt - ihalf;
+        interior.insert(interior.begin() + static_cast<std::ptrdiff_t>(number), x[maxbeg + ihalf]);
+        inside[number] = left_points;
+        inside.insert(inside.begin() + static_cast<std::ptrdiff_t>(number) + 1, right_points);
+        fpint[number] = fpmax * static_cast<double>(left_points) / am;
+        fpint.insert(fpint.begin() + static_cast<std::ptrdiff_t>(number) + 1,
+                     fpmax * static_cast<double>(right_points) / am);
+        return true;
+    }
+};
+
+// How many knots the next pass adds: guided by how much the last additions lowered fp,
+// at least half and at most twice the previous number.
+std::size_t next_knot_count(std::size_t nplus, double fp, double fpold, double s, double acc) {
+    const double twice = 2.0 * static_cast<double>(nplus);
+    double npl1 = twice;
+    if (fpold - fp > acc) npl1 = std::min(twice, static_cast<double>(nplus) * (fp - s) / (fpold - fp));
+    const std::size_t guided = static_cast<std::size_t>(std::max(0.0, std::trunc(npl1)));
+    return std::min(2 * nplus, std::max({guided, nplus / 2, std::size_t{1}}));
+}
+
+// Jumps of the third derivative of the B-splines at the interior knots, one row of k2
+// entries per knot, scaled by the number of intervals per unit length.
+Band jump_matrix(const std::vector<double>& t) {
+    const std::size_t n = t.size();
+    const std::size_t nk1 = n - k1;
+    Band b(n - nmin, k2);
+    const double fac = static_cast<double>(nk1 - k) / (t[nk1] - t[k]);
+    std::array<double, 2 * k1> d{};
+    for (std::size_t l = k1; l < nk1; ++l) {
+        const std::size_t r = l - k1;
+        for (std::size_t j = 0; j < k1; ++j) {
+            d[j] = t[l] - t[l - k1 + j];
+            d[k1 + j] = t[l] - t[l + j + 1];
+        }
+        for (std::size_t j = 0; j < k2; ++j) {
+            double prod = d[j];
+            for (std::size_t i = 1; i <= k; ++i) prod = prod * d[j + i] * fac;
+            b.at(r, j) = (t[r + j + k1] - t[r + j]) / prod;
+        }
+    }
+    return b;
+}
+
+// The root p of fp(p) = s by rational interpolation through three points, keeping the
+// bracket (p1, f1 > 0), (p3, f3 < 0); p3 < 0 stands for infinity.
+double rational_root(double& p1, double& f1, double p2, double f2, double& p3, double& f3) {
+    double p;
+    if (p3 < 0.0) {
+        p = (p1 * (f1 - f3) * f2 - p2 * (f2 - f3) * f1) / ((f1 - f2) * f3);
+    } else {
+        const double h1 = f1 * (f2 - f3);
+        const double h2 = f2 * (f3 - f1);
+        const double h3 = f3 * (f1 - f2);
+        p = -(p1 * p2 * h3 + p2 * p3 * h1 + p3 * p1 * h2) / (p1 * h1 + p2 * h2 + p3 * h3);
+    }
+    if (f2 < 0.0) {
+        p3 = p2;
+        f3 = f2;
+    } else {
+        p1 = p2;
+        f1 = f2;
+    }
+    return p;
+}
+
+struct Smoothed {
+    std::vector<double> c;
+    double fp;
+};
+
+// Part two: on the final knots, the penalised least-squares spline whose residual sum is
+// s, found by iterating on the weight p of the observations against the jump penalty.
+Smoothed smooth(const std::vector<double>& x, const std::vector<double>& y,
+                const std::vector<double>& t, const LeastSquares& ls,
+                const std::vector<Basis>& basis, double fp0, double s) {
+    const double acc = kTolerance * s;
+    const std::size_t nk1 = t.size() - k1;
+    const std::size_t n8 = t.size() - nmin;
+    const Band b = jump_matrix(t);
+
+    double p1 = 0.0;
+    double f1 = fp0 - s;
+    double p3 = -1.0;
+    double f3 = ls.fp - s;
+    double diagonal_sum = 0.0;
+    for (std::size_t r = 0; r < nk1; ++r) diagonal_sum += ls.a.at(r, 0);
+    double p = static_cast<double>(nk1) / diagonal_sum;
+    bool ich1 = false;
+    bool ich3 = false;
+
+    Smoothed result{ls.c, ls.fp};
+    for (int iter = 1; iter <= kMaxSmoothingIterations; ++iter) {
+        const double pinv = 1.0 / p;
+        Band g(nk1, k2);
+        for (std::size_t r = 0; r < nk1; ++r) {
+            for (std::size_t j = 0; j < k1; ++j) g.at(r, j) = ls.a.at(r, j);
+        }
+        std::vector<double> c = ls.z;
+        for (std::size_t it = 0; it < n8; ++it) {
+            std::array<double, k2> h{};
+            for (std::size_t i = 0; i < k2; ++i) h[i] = b.at(it, i) * pinv;
+            double yi = 0.0;
+            for (std::size_t j = it; j < nk1; ++j) {
+                const Rotation rot = givens(h[0], g.at(j, 0));
+                rotate(rot, yi, c[j]);
+                if (j == nk1 - 1) break;
+                const std::size_t i2 = j + 1 > n8 ? nk1 - 1 - j : k1;
+                for (std::size_t i = 0; i < i2; ++i) {
+                    rotate(rot, h[i + 1], g.at(j, i + 1));
+                    h[i] = h[i + 1];
+                }
+                h[i2] = 0.0;
+            }
+        }
+        result.c = back_substitute(g, c);
+        double fp = 0.0;
+        for_each_residual(x, y, t, result.c, basis, [&](double term, bool) { fp += term; });
+        result.fp = fp;
+
+        const double fpms = fp - s;
+        if (std::fabs(fpms) < acc || iter == kMaxSmoothingIterations) break;
+        const double p2 = p;
+        const double f2 = fpms;
+        if (!ich3) {
+            if (f2 - f3 <= acc) {  // p too large: the residual is still below s
+                p3 = p2;
+                f3 = f2;
+                p = p * 0.04;
+                if (p <= p1) p = p1 * 0.9 + p2 * 0.1;
+                continue;
+            }
+            if (f2 < 0.0) ich3 = true;
+        }
+        if (!ich1) {
+            if (f1 - f2 <= acc) {  // p too small: the residual is still above s
+                p1 = p2;
+                f1 = f2;
+                p = p / 0.04;
+                if (p3 < 0.0) continue;
+                if (p >= p3) p = p2 * 0.1 + p3 * 0.9;
+                continue;
+            }
+            if (f2 > 0.0) ich1 = true;
+        }
+        // fp(p) decreases in p; leaving the bracket means rounding has taken over.
+        if (f2 >= f1 || f2 <= f3) break;
+        p = rational_root(p1, f1, p2, f2, p3, f3);
+    }
+    return result;
+}
+
+}  // namespace
+
+SmoothingSpline::SmoothingSpline(std::vector<double> knots, std::vector<double> coefficients)
+    : t_(std::move(knots)), c_(std::move(coefficients)) {
+    if (t_.size() < nmin || c_.size() != t_.size() - k1) {
+        throw std::invalid_argument("smoothing spline: knot and coefficient counts do not match");
+    }
+    if (!std::is_sorted(t_.begin(), t_.end())) {
+        throw std::invalid_argument("smoothing spline: knots must not decrease");
+    }
+}
+
+SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::vector<double>& y,
+                                     double s) {
+    if (x.size() != y.size()) throw std::invalid_argument("smoothing spline: x and y differ in length");
+    if (x.size() < k1) throw std::invalid_argument("smoothing spline: fewer than four points");
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        if (!(x[i] > x[i - 1])) {
+            throw std::invalid_argument("smoothing spline: x must increase strictly");
+        }
+    }
+    if (!(s > 0.0)) throw std::invalid_argument("smoothing spline: smoothing factor must be positive");
+
+    const std::size_t m = x.size();
+    const double acc = kTolerance * s;
+    // Beyond m + k1 knots the spline would interpolate; the storage bound of the method
+    // is m + k + 1, the smaller of the two here.
+    const std::size_t limit = std::min(m + k1, std::max(m + k + 1, 2 * k + 3));
+
+    KnotSearch search{{}, {m - 2}, {}};
+    std::vector<Basis> basis(m);
+    double fp0 = 0.0;
+    double fpold = 0.0;
+    std::size_t nplus = 0;
+    auto finish = [](std::vector<double> t, std::vector<double> c, double fp) {
+        SmoothingSpline spline(std::move(t), std::move(c));
+        spline.fp_ = fp;
+        return spline;
+    };
+    for (;;) {
+        std::vector<double> t = full_knots(x.front(), x.back(), search.interior);
+        const std::size_t n = t.size();
+        LeastSquares ls = least_squares(x, y, t, basis);
+        if (n == nmin) fp0 = ls.fp;
+        const double fpms = ls.fp - s;
+        if (std::fabs(fpms) < acc) return finish(std::move(t), std::move(ls.c), ls.fp);
+        if (fpms < 0.0) {
+            if (n == nmin) return finish(std::move(t), std::move(ls.c), ls.fp);
+            Smoothed sm = smooth(x, y, t, ls, basis, fp0, s);
+            return finish(std::move(t), std::move(sm.c), sm.fp);
+        }
+        if (n >= limit) return finish(std::move(t), std::move(ls.c), ls.fp);
+
+        nplus = n == nmin ? 1 : next_knot_count(nplus, ls.fp, fpold, s, acc);
+        fpold = ls.fp;
+        search.fpint = interval_residuals(x, y, t, ls.c, basis);
+        std::size_t added = 0;
+        while (added < nplus && search.split_worst(x)) {
+            ++added;
+            if (search.interior.size() + nmin >= limit) break;
+        }
+        // Nothing left to split (all residual sums zero or NaN): more passes would not help.
+        if (added == 0) return finish(std::move(t), std::move(ls.c), ls.fp);
+    }
+}
+
+std::size_t SmoothingSpline::interval(double x) const {
+    const std::size_t nk1 = c_.size();
+    const auto first = t_.begin() + static_cast<std::ptrdiff_t>(k1);
+    const auto last = t_.begin() + static_cast<std::ptrdiff_t>(nk1);
+    return static_cast<std::size_t>(std::upper_bound(first, last, x) - t_.begin()) - 1;
+}
+
+double SmoothingSpline::operator()(double x) const {
+    const std::size_t l = interval(x);
+    const Basis h = bspline_values(t_, l, x);
+    double value = 0.0;
+    for (std::size_t j = 0; j < k1; ++j) value += c_[l - k + j] * h[j];
+    return value;
+}
