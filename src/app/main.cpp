@@ -1,6 +1,17 @@
+#include "app/lunaro.h"
+#include "common/logger.h"
 #include "core/constants.h"
 
-int main() {
-    Constants::load();
-    return 0;
+#include <iostream>
+
+int main(int argc, char** argv) {
+    Constants::load();  // fixes the start stamp: the program's start time
+    try {
+        LUNARO app(argc, argv);
+        app.run();
+        return app.close();
+    } catch (const LoggerSetupError& e) {
+        std::cerr << "lunaro: error: " << e.what() << std::endl;
+        return 1;
+    }
 }

@@ -1,0 +1,41 @@
+#pragma once
+#include "common/argumentParser.h"
+#include "common/logger.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's command line: the four options of the instrument software plus the
+// program's own additions, parsed once at start-up before anything is created.
+class Arguments {
+public:
+    Arguments();
+
+    // Parses the command line. Help ends the program with status 0 (help on standard
+    // output), a usage error with status 2 (usage and error on standard error); neither
+    // touches the log.
+    void create(int argc, char** argv);
+    // The same without ending the program (tests, and the place that decides to end it).
+    std::optional<ParseExit> create_from(const std::vector<std::string>& args);
+
+    // Configures the logger with the chosen threshold and echo; a warning record when
+    // create has not run. LoggerSetupError reaches the caller.
+    void set_user_log_level();
+    void _parse_log_level();
+
+    int get_user_samples() const;
+    bool get_user_console_log() const;
+    bool get_simulate() const;
+    bool is_created() const { return result_.has_value(); }
+
+    // INFO by default and with -i; DEBUG only with -d and without -i.
+    static LoggerLevel threshold(bool info, bool debug);
+    LoggerLevel log_level() const;
+
+    const ArgumentParser& parser() const { return parser_; }
+
+private:
+    ArgumentParser parser_;
+    std::optional<ParseResult> result_;
+};
