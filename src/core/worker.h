@@ -12,6 +12,7 @@
 #include <vector>
 
 class AcquisitionProcess;
+struct SweepPlan;
 
 // Coordinates one acquisition run for the user interface: owns the run's six channels,
 // creates, opens and starts the acquisition process of the source, drains the channels
@@ -62,6 +63,8 @@ public:
     std::optional<std::vector<double>> get_frequency_range() const;
     std::tuple<std::string, double, double> get_overtone() const;
     SourceType source() const { return _source; }
+    // The run's channels (tests feed the handlers through them).
+    const std::shared_ptr<ChannelSet>& channels() const { return _channels; }
 
     // Waits for every acquisition thread still finishing its sweep (program exit).
     static void join_all_runs();
@@ -88,6 +91,19 @@ private:
     long _count = 0;
     bool _flag = true;
     double _timestart = 0;
+
+    // Beyond the data model: why start refused a run it could not set up, the first free
+    // number of this run's sweep export files, and which write failures were reported.
+    std::optional<std::string> _start_failure;
+    std::optional<long> _export_base;
+    bool _csv_failure_reported = false;
+    bool _export_failure_reported = false;
+
+    void _print_measurement_block(const SweepPlan& plan) const;
+    void _print_calibration_block() const;
+    void _store_csv_row();
+    void _store_sweep_file();
+    long _first_free_export_number(const std::string& directory) const;
 
     void _queue_data1(const SweepArray& m);
     void _queue_data2(const SweepArray& m);
