@@ -22,7 +22,8 @@ std::vector<std::string> words_of(const std::string& text) {
 std::string wrap(const std::vector<std::string>& words, std::size_t width, const std::string& first,
                  const std::string& indent) {
     std::string out = first;
-    std::size_t line_len = first.size();
+    const auto last_break = first.rfind('\n');
+    std::size_t line_len = last_break == std::string::npos ? first.size() : first.size() - last_break - 1;
     bool line_empty = true;
     for (const auto& w : words) {
         if (!line_empty && line_len + 1 + w.size() > width) {

@@ -1,6 +1,7 @@
 #include "core/ringBuffer.h"
 
 #include <stdexcept>
+#include <string>
 
 RingBuffer::RingBuffer(std::size_t size_max, double default_value)
     : data_(size_max == 0 ? throw std::invalid_argument("ring capacity must be at least 1")
@@ -17,6 +18,10 @@ void RingBuffer::append(double value) {
 }
 
 double RingBuffer::operator[](std::size_t i) const {
+    // Past the capacity the wrap-around below would land outside the storage.
+    if (i >= data_.size())
+        throw std::out_of_range("ring position " + std::to_string(i) + " beyond capacity " +
+                                std::to_string(data_.size()));
     std::size_t idx = head_ + i;
     if (idx >= data_.size()) idx -= data_.size();
     return data_[idx];

@@ -15,7 +15,7 @@ public:
     void append(double value);
     // The whole contents, size_max values, newest first: a snapshot copy.
     std::vector<double> get_all() const;
-    // Element at position i (0 the newest).
+    // Element at position i (0 the newest); std::out_of_range from size_max() on.
     double operator[](std::size_t i) const;
     double newest() const { return (*this)[0]; }
 
