@@ -26,10 +26,13 @@ public:
     static std::vector<std::string> select(OSType os, const std::vector<std::string>& device_names,
                                            const std::vector<PortInfo>& enumerated);
 
-    // Replaces the system listing (tests); an empty function restores it.
+    // Replaces the system listing (tests); an empty function restores it. The lister
+    // stands for the platform's whole candidate list (what select() gives on the real
+    // system); the simulated port is still put in front when simulation is on.
     using Lister = std::function<std::vector<std::string>()>;
     static void set_lister(Lister lister);
 
+    // Every call may come from the user-interface thread or an acquisition thread.
     static void set_simulation(bool on);
     static bool simulation();
     static const char* simulated_port_name();  // "SIMULATED-K5"

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,4 +44,20 @@ class SerialLinkFactory {
 public:
     using Maker = std::unique_ptr<SerialLink> (*)(const PortSettings&);
     static std::unique_ptr<SerialLink> create(const PortSettings& settings);
+
+    // Makes every link of create() (tests: scripted links); an empty override restores
+    // the choice by port name. A Maker converts to it.
+    using Override = std::function<std::unique_ptr<SerialLink>(const PortSettings&)>;
+    static void set_override(Override maker);
+};
+
+// Installs a factory override for the lifetime of the object (tests).
+class ScopedLinkOverride {
+public:
+    explicit ScopedLinkOverride(SerialLinkFactory::Override maker) {
+        SerialLinkFactory::set_override(std::move(maker));
+    }
+    ~ScopedLinkOverride() { SerialLinkFactory::set_override(nullptr); }
+    ScopedLinkOverride(const ScopedLinkOverride&) = delete;
+    ScopedLinkOverride& operator=(const ScopedLinkOverride&) = delete;
 };

@@ -1,0 +1,39 @@
+#pragma once
+#include "device/deviceSession.h"
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+
+// Serves the simulated K-5 on a pseudo-terminal, so that the application's real serial
+// path (QtSerialPort on a terminal device) can be exercised end to end. POSIX only.
+class PtyDeviceServer {
+public:
+    explicit PtyDeviceServer(SimulatedInstrument& instrument);
+    ~PtyDeviceServer();
+    PtyDeviceServer(const PtyDeviceServer&) = delete;
+    PtyDeviceServer& operator=(const PtyDeviceServer&) = delete;
+
+    // Opens the terminal pair in raw mode and returns the path of the terminal side;
+    // with `link_path`, a symbolic link there points to it (an existing symbolic link is
+    // replaced, any other file is left alone and reported). Throws std::runtime_error.
+    std::string open(const std::string& link_path = {});
+
+    // The port vanishes (the terminal is closed) once this many replies have been sent.
+    void vanish_after(std::size_t replies) { vanish_after_ = replies; }
+
+    // Answers commands until `stop` turns non-zero or the port vanishes.
+    void serve(const volatile std::sig_atomic_t& stop);
+
+private:
+    void close_all();
+    bool flush_outbox();  // false when the terminal is gone
+
+    SimulatedInstrument& instrument_;
+    DeviceSession session_;
+    int master_ = -1;
+    int slave_ = -1;  // kept open so that the terminal survives clients closing it
+    std::string link_path_;
+    std::string outbox_;
+    std::size_t vanish_after_ = 0;  // 0: never
+};

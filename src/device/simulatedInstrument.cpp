@@ -1,0 +1,169 @@
+#include "device/simulatedInstrument.h"
+
+#include "device/converterCounts.h"
+#include "device/sweepRequest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double room_temperature = 25.0;
+// Sweep time of a point when the reply itself is sent without delay: the instrument's
+// clock still advances as if it had swept.
+constexpr double nominal_point_time_s = 0.0004;
+
+// The temperature as the device prints it: two decimals, built from integers so that no
+// locale can turn the point into a comma.
+std::string two_decimals(double value) {
+    const long long hundredths = std::llround(value * 100);
+    const long long whole = std::llabs(hundredths) / 100;
+    const long long fraction = std::llabs(hundredths) % 100;
+    return std::string(hundredths < 0 ? "-" : "") + std::to_string(whole) + "." +
+           (fraction < 10 ? "0" : "") + std::to_string(fraction);
+}
+
+}  // namespace
+
+SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
+    : settings_(settings), model_(CrystalSpec::for_type(settings.crystal)), rng_(settings.seed) {}
+
+SimulatedInstrument& SimulatedInstrument::shared() {
+    static SimulatedInstrument instrument;
+    return instrument;
+}
+
+void SimulatedInstrument::configure(const InstrumentSettings& settings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+    model_ = CrystalModel(CrystalSpec::for_type(settings.crystal));
+    rng_.seed(settings.seed);
+    clock_s_ = 0.0;
+    fault_ = ReplyFault::none;
+    fault_replies_ = 0;
+    port_present_ = true;
+}
+
+InstrumentSettings SimulatedInstrument::settings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void SimulatedInstrument::set_point_time(double seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.point_time_s = seconds > 0 ? seconds : 0.0;
+}
+
+void SimulatedInstrument::set_delivery(Delivery delivery) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.delivery = delivery;
+}
+
+void SimulatedInstrument::set_mass_rate(double hz_per_s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.mass_rate_hz_per_s = hz_per_s;
+}
+
+void SimulatedInstrument::set_reply_fault(ReplyFault fault, int replies) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fault_ = fault;
+    fault_replies_ = replies;
+}
+
+void SimulatedInstrument::set_port_present(bool present) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    port_present_ = present;
+}
+
+bool SimulatedInstrument::port_present() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return port_present_;
+}
+
+double SimulatedInstrument::clock_s() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_s_;
+}
+
+double SimulatedInstrument::temperature_c() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return temperature_at(clock_s_);
+}
+
+double SimulatedInstrument::fundamental_hz() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.spec().fundamental_hz + shift_at(clock_s_, temperature_at(clock_s_));
+}
+
+double SimulatedInstrument::temperature_at(double t) const {
+    // A slow room cycle with a faster ripple of the instrument's own regulation.
+    return room_temperature + 0.2 * std::sin(2 * pi * t / 1800.0) +
+           0.05 * std::sin(2 * pi * t / 97.0 + 1.0);
+}
+
+double SimulatedInstrument::shift_at(double t, double temperature) const {
+    const double thermal = model_.spec().fundamental_hz * settings_.ppm_per_kelvin * 1e-6 *
+                           (temperature - room_temperature);
+    return thermal - settings_.mass_rate_hz_per_s * t;
+}
+
+ReplyFault SimulatedInstrument::take_fault() {
+    if (fault_ == ReplyFault::none || fault_replies_ == 0) return ReplyFault::none;
+    if (fault_replies_ > 0) --fault_replies_;
+    return fault_;
+}
+
+std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyFault fault) {
+    const double temperature = temperature_at(clock_s_);
+    const double shift = shift_at(clock_s_, temperature);
+    std::normal_distribution<double> standard(0.0, 1.0);
+    const bool noisy = settings_.noise_counts > 0;
+    auto draw = [&] { return noisy ? settings_.noise_counts * standard(rng_) : 0.0; };
+
+    std::size_t lines = request.points;
+    if (fault == ReplyFault::stops_midway) lines = request.points / 2;
+    if (fault == ReplyFault::too_many_lines) lines = request.points + 1;
+    const std::size_t spoilt_line = request.points / 2;
+
+    std::string text;
+    text.reserve(lines * 10 + 16);
+    for (std::size_t i = 0; i < lines; ++i) {
+        // The extra line of too_many_lines repeats the last frequency.
+        const double f = request.frequency(std::min(i, request.points - 1));
+        const DetectorReading reading = model_.response(f, shift);
+        const int amplitude = ConverterCounts::from_gain_db(reading.gain_db, draw());
+        const int phase = ConverterCounts::from_phase_deg(reading.phase_deg, draw());
+        if (i == spoilt_line && fault == ReplyFault::truncated_line) {
+            text += std::to_string(amplitude) + "\n";
+        } else if (i == spoilt_line && fault == ReplyFault::non_numeric_field) {
+            text += "x;" + std::to_string(phase) + "\n";
+        } else {
+            text += std::to_string(amplitude) + ";" + std::to_string(phase) + "\n";
+        }
+    }
+    if (fault == ReplyFault::stops_midway) return text;
+    // The sensor resolves 0.01 degrees; a little reading noise on top of the drift.
+    text += two_decimals(temperature + (noisy ? 0.004 * standard(rng_) : 0.0)) + "\n";
+    if (fault == ReplyFault::never_ends) return text;
+    text += fault == ReplyFault::line_end_after_s ? "s\n" : "s";
+    return text;
+}
+
+ReplyPlan SimulatedInstrument::reply_to(const std::string& command_line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReplyPlan plan;
+    plan.delivery = settings_.delivery;
+    plan.chunk_seed = rng_();
+    const auto request = SweepRequest::parse(command_line, max_points);
+    if (!request) {
+        plan.bytes = "s";
+        return plan;
+    }
+    plan.bytes = sweep_lines(*request, take_fault());
+    plan.duration_s = double(request->points) * settings_.point_time_s;
+    const double point_time = settings_.point_time_s > 0 ? settings_.point_time_s : nominal_point_time_s;
+    clock_s_ += double(request->points) * point_time;
+    return plan;
+}

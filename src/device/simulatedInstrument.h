@@ -1,0 +1,97 @@
+#pragma once
+#include "device/crystalModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+
+struct SweepRequest;
+
+// How a reply is spoilt, for exercising the application's failure handling.
+enum class ReplyFault {
+    none,
+    never_ends,         // data and temperature lines, but no "s"
+    stops_midway,       // half the data lines, then silence
+    truncated_line,     // the middle data line holds the amplitude only
+    non_numeric_field,  // the middle data line's amplitude is "x"
+    line_end_after_s,   // "s\n" instead of "s"
+    too_many_lines,     // one data line more than points were asked for
+};
+
+// How the reply bytes reach the receiver.
+enum class Delivery {
+    paced,          // evenly over the sweep time (at once when the sweep time is zero)
+    byte_by_byte,   // at most one byte per poll of the receiver
+    random_chunks,  // 1 to 64 bytes per poll
+};
+
+struct InstrumentSettings {
+    CrystalType crystal = CrystalType::mhz5;
+    double point_time_s = 0.0004;       // per sweep point: ~0.2 s for 501, ~2 s for 5001
+    double noise_counts = 1.2;          // converter noise, standard deviation
+    double mass_rate_hz_per_s = 0.0;    // fundamental frequency lost to mass loading
+    double ppm_per_kelvin = -0.5;       // frequency change with temperature
+    std::uint64_t seed = 5;
+    Delivery delivery = Delivery::paced;
+};
+
+// A reply as the instrument sends it: the bytes, and how long sending them takes.
+struct ReplyPlan {
+    std::string bytes;
+    double duration_s = 0.0;
+    Delivery delivery = Delivery::paced;
+    std::uint64_t chunk_seed = 0;
+};
+
+// The simulated K-5: a crystal, a clock that advances with every sweep (temperature drift
+// and mass loading follow it), the converter with its noise, and the fault settings.
+// One process-wide instance (shared()) stands behind the simulated port, so that a
+// calibration and the measurements after it see the same crystal. Thread-safe: the
+// user-interface thread may change settings while an acquisition thread sweeps.
+class SimulatedInstrument {
+public:
+    static constexpr std::size_t max_points = 200001;
+
+    explicit SimulatedInstrument(InstrumentSettings settings = {});
+    static SimulatedInstrument& shared();
+
+    // New settings start a new crystal: clock, noise sequence and faults start afresh and
+    // the port is present again.
+    void configure(const InstrumentSettings& settings);
+    InstrumentSettings settings() const;
+
+    void set_point_time(double seconds);
+    void set_delivery(Delivery delivery);
+    void set_mass_rate(double hz_per_s);
+    // Spoils the next `replies` replies, or every reply while `replies` is negative.
+    void set_reply_fault(ReplyFault fault, int replies = -1);
+    // A vanished port: every link operation fails and port lists omit it.
+    void set_port_present(bool present);
+    bool port_present() const;
+
+    // Answers one command line (without its "\n"). A line that is not a usable sweep
+    // command is answered with the terminator alone.
+    ReplyPlan reply_to(const std::string& command_line);
+
+    // The instrument's own state, for tests and the console of the device program.
+    double clock_s() const;
+    double temperature_c() const;
+    double fundamental_hz() const;  // shifted by mass loading and temperature
+
+private:
+    double temperature_at(double t) const;
+    double shift_at(double t, double temperature) const;
+    std::string sweep_lines(const SweepRequest& request, ReplyFault fault);
+    ReplyFault take_fault();
+
+    mutable std::mutex mutex_;
+    InstrumentSettings settings_;
+    CrystalModel model_;
+    std::mt19937_64 rng_;
+    double clock_s_ = 0.0;
+    ReplyFault fault_ = ReplyFault::none;
+    int fault_replies_ = 0;
+    bool port_present_ = true;
+};
