@@ -187,12 +187,21 @@ ArgumentParser::Outcome ArgumentParser::parse(const std::vector<std::string>& ar
                                                      : std::optional<std::string>(a.substr(eq + 1)));
         } else {
             // A cluster of short options: flags until one takes the rest as its value.
+            const Option* previous = nullptr;
             for (std::size_t k = 1; k < a.size() && error.empty(); ++k) {
                 const Option* o = find_short(a[k]);
-                if (!o) {
-                    unrecognized.push_back(k == 1 ? a : "-" + a.substr(k));
+                if (!o && previous) {
+                    // "-vx" or "-v=1": the rest cannot belong to a flag.
+                    const std::string rest = a.substr(a[k] == '=' ? k + 1 : k);
+                    error = "argument " + previous->display_name() +
+                            ": ignored explicit argument '" + rest + "'";
                     break;
                 }
+                if (!o) {
+                    unrecognized.push_back(a);
+                    break;
+                }
+                previous = o;
                 if (o->dest == "help") return {std::nullopt, ParseExit{0, format_help(), ""}};
                 if (o->takes_value) {
                     error = take(*o, k + 1 < a.size() ? std::optional<std::string>(a.substr(k + 1))
