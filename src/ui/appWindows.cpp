@@ -1,0 +1,29 @@
+#include "ui/appWindows.h"
+
+#include "core/constants.h"
+#include "ui/popUp.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) { ui1.setupUi(this); }
+
+// Quitting ends the event loop; the controller is closed afterwards by the entry point,
+// which stops a run that is still going.
+void ControlsWindow::closeEvent(QCloseEvent* event) {
+    if (PopUp::question(this, Constants::app_title,
+                        "Are you sure you want to quit Lunaro application now?")) {
+        QApplication::quit();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+PlotsWindow::PlotsWindow(QWidget* parent) : QMainWindow(parent) { ui2.setupUi(this); }
+
+void PlotsWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+InfoWindow::InfoWindow(QWidget* parent) : QMainWindow(parent) { ui3.setupUi(this); }
+
+void InfoWindow::closeEvent(QCloseEvent* event) { event->ignore(); }

@@ -1,0 +1,341 @@
+#include "ui/mainWindow.h"
+
+#include "common/console.h"
+#include "common/logger.h"
+#include "core/worker.h"
+#include "ui/popUp.h"
+#include "ui/setupInformation.h"
+#include "ui/statusDisplay.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <tuple>
+
+#ifdef _WIN32
+#include <io.h>
+#define LUNARO_ISATTY(stream) _isatty(_fileno(stream))
+#else
+#include <unistd.h>
+#define LUNARO_ISATTY(stream) isatty(fileno(stream))
+#endif
+
+namespace {
+
+// Clears the console window with the terminal's own sequence instead of running a shell
+// command; output that goes to a file or a pipe is left alone.
+void clear_console() {
+    if (LUNARO_ISATTY(stdout)) Console::raw("\033[H\033[2J");
+}
+
+double newest(const std::vector<double>& history) {
+    return history.empty() ? std::numeric_limits<double>::quiet_NaN() : history.front();
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+MainWindow::MainWindow(int samples) {
+    // The windows are members, created in the order control, plot, information.
+    ControlsWin.move(530, 568);
+    PlotsWin.move(530, 10);
+    InfoWin.move(1242, 10);
+    ControlsWin.show();
+    PlotsWin.show();
+    InfoWin.show();
+
+    // Never started: it answers the source queries and the sample-size hook until START.
+    worker = std::make_unique<Worker>();
+
+    for (const char* source : Constants::app_sources) ControlsWin.ui1.cBox_Source->addItem(source);
+    _configure_plot();
+    _configure_timers();
+    _configure_signals();
+    _source_changed();
+    ControlsWin.ui1.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    // A change from the spin box's initial 500 gives the start-up Worker its buffers.
+    ControlsWin.ui1.sBox_Samples->setValue(samples);
+    _enable_ui(true);
+    get_web_info();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::_configure_timers() {
+    _timer_plot.setSingleShot(false);
+    // Connected here, once: every START only restarts the timer.
+    connect(&_timer_plot, &QTimer::timeout, this, &MainWindow::_update_plot);
+}
+
+void MainWindow::_configure_signals() {
+    Ui_Controls& ui = ControlsWin.ui1;
+    connect(ui.pButton_Start, &QPushButton::clicked, this, &MainWindow::start);
+    connect(ui.pButton_Stop, &QPushButton::clicked, this, &MainWindow::stop);
+    connect(ui.pButton_Clear, &QPushButton::clicked, this, &MainWindow::clear);
+    connect(ui.pButton_Reference, &QPushButton::clicked, this, &MainWindow::reference);
+    connect(ui.sBox_Samples, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &MainWindow::_update_sample_size);
+    connect(ui.cBox_Source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::_source_changed);
+    connect(InfoWin.ui3.pButton_Download, &QPushButton::clicked, this, &MainWindow::start_download);
+    for (QLabel* link : {ui.lg, ui.lmail, ui.l4, PlotsWin.ui2.label})
+        connect(link, &QLabel::linkActivated, this, &MainWindow::_open_link);
+}
+
+SourceType MainWindow::_get_source() const {
+    return static_cast<SourceType>(ControlsWin.ui1.cBox_Source->currentIndex());
+}
+
+// The measurement list comes from the peak-frequency file, which is missing until the
+// first calibration and may be unreadable: both leave the list empty.
+std::optional<std::vector<std::string>> MainWindow::_resonance_choices(SourceType source) {
+    try {
+        return Worker::get_source_speeds(source);
+    } catch (const std::exception& e) {
+        Logger::report_warning(std::string("Warning: unable to read the resonance list: ") +
+                               e.what());
+        return std::nullopt;
+    }
+}
+
+void MainWindow::_source_changed() {
+    Ui_Controls& ui = ControlsWin.ui1;
+    const SourceType source = _get_source();
+    const int index = ui.cBox_Source->currentIndex();
+    if (index >= 0 && index < static_cast<int>(Constants::app_sources.size()))
+        Logger::report_info(std::string("Scanning the source: ") + Constants::app_sources[index]);
+
+    ui.cBox_Port->clear();
+    ui.cBox_Speed->clear();
+    if (const auto ports = Worker::get_source_ports(source))
+        for (const auto& port : *ports) ui.cBox_Port->addItem(q(port));
+    if (const auto speeds = _resonance_choices(source))
+        for (const auto& speed : *speeds) ui.cBox_Speed->addItem(q(speed));
+
+    if (source == SourceType::serial) {
+        // Highest resonance first: the last entry is the fundamental.
+        ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
+        _show_no_calibration(ui.cBox_Speed->count() == 0);
+    }
+}
+
+// Shown while the measurement list is empty; cleared once a calibration has filled it,
+// leaving any other information-bar text (a calibration outcome) in place.
+void MainWindow::_show_no_calibration(bool missing) {
+    QLabel* infobar = ControlsWin.ui1.infobar;
+    const QString notice = q(StatusDisplay::no_calibration_infobar());
+    if (missing)
+        infobar->setText(notice);
+    else if (infobar->text() == notice)
+        infobar->setText(UiTexts::infobar);
+}
+
+bool MainWindow::_refuse_start_without_calibration() {
+    if (_get_source() != SourceType::serial || ControlsWin.ui1.cBox_Speed->count() > 0)
+        return false;
+    Logger::report_warning("Warning: no calibration found, please run a calibration first");
+    PopUp::warning(&ControlsWin, Constants::app_title,
+                   "Warning: No calibration found! Please run a calibration of the quartz "
+                   "sensor (Calibration mode) before starting a measurement.");
+    return true;
+}
+
+void MainWindow::start() {
+    Ui_Controls& ui = ControlsWin.ui1;
+    clear_console();
+    Logger::report_info("Clicked START");
+    if (_refuse_start_without_calibration()) return;
+
+    const SourceType source = _get_source();
+    const QString port = ui.cBox_Port->currentText();
+    worker = std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+                                      ui.sBox_Samples->value(), source,
+                                      ui.chBox_export->isChecked());
+    bool started = false;
+    try {
+        started = worker->start();
+    } catch (const std::exception& e) {
+        // A calibration file that can't be read: nothing was started.
+        const std::string text = std::string("Warning: unable to start the acquisition: ") + e.what();
+        Logger::report_warning(text);
+        PopUp::warning(&ControlsWin, Constants::app_title, q(text));
+        return;
+    }
+    if (!started) {
+        Console::line("Warning: port is not available!");
+        Logger::i(Console::TAG, "Warning: port is not available");
+        PopUp::warning(&ControlsWin, Constants::app_title,
+                       "Warning: Selected Port [" + port + "] is not available!");
+        return;
+    }
+
+    _readFREQ = worker->get_frequency_range().value_or(std::vector<double>{});
+    _reference_flag = false;
+    _vector_reference_frequency = _readFREQ;
+    _reference_value_frequency = 0;
+    _reference_value_dissipation = 0;
+    _labelref1 = "not set";
+    _labelref2 = "not set";
+    _completed = 0;
+    _ser_control = _ser_error1 = _ser_error2 = _ser_err_usb = 0;
+
+    _fill_setup_information(source);
+
+    _timer_plot.start(Constants::plot_update_ms);
+    _enable_ui(false);
+    ui.sBox_Samples->setEnabled(false);
+    if (source == SourceType::calibration) {
+        ui.pButton_Clear->setEnabled(false);
+        ui.pButton_Reference->setEnabled(false);
+    }
+}
+
+void MainWindow::_fill_setup_information(SourceType source) {
+    SetupInformationTexts t;
+    if (source == SourceType::serial) {
+        std::tie(_overtone_name, _overtone_value, _fStep) = worker->get_overtone();
+        const auto resonances = _resonance_choices(SourceType::serial);
+        t = SetupInformation::measurement(resonances ? resonances->size() : 0, _overtone_name,
+                                          _overtone_value, _fStep, _readFREQ);
+    } else {
+        t = SetupInformation::calibration(ControlsWin.ui1.cBox_Speed->currentText().toStdString());
+    }
+    Ui_Info& ui = InfoWin.ui3;
+    for (auto [label, text] : {std::pair{ui.info1a, &t.info1a}, {ui.info11, &t.info11},
+                               {ui.info6, &t.info6}, {ui.info2, &t.info2}, {ui.info3, &t.info3},
+                               {ui.info4, &t.info4}, {ui.info4a, &t.info4a}, {ui.info5, &t.info5},
+                               {ui.info7, &t.info7}})
+        label->setText(q(*text));
+}
+
+void MainWindow::stop() {
+    Ui_Controls& ui = ControlsWin.ui1;
+    ui.infostatus->setStyleSheet(UiTexts::field_style);
+    ui.infostatus->setText(StatusDisplay::stopped_status);
+    ui.infobar->setText(UiTexts::infobar);
+    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency);
+    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation);
+    Console::raw("\n");
+    Logger::report_info("Clicked STOP");
+    _timer_plot.stop();
+    _enable_ui(true);
+    worker->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (worker && worker->is_running()) {
+        Logger::report_info("Window closed without stopping the capture, application will stop...");
+        stop();
+    }
+    event->accept();
+}
+
+void MainWindow::_enable_ui(bool enabled) {
+    Ui_Controls& ui = ControlsWin.ui1;
+    for (QWidget* idle_control :
+         {static_cast<QWidget*>(ui.cBox_Port), static_cast<QWidget*>(ui.cBox_Speed),
+          static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.chBox_export),
+          static_cast<QWidget*>(ui.cBox_Source)})
+        idle_control->setEnabled(enabled);
+    for (QWidget* run_control :
+         {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.sBox_Samples),
+          static_cast<QWidget*>(ui.pButton_Clear), static_cast<QWidget*>(ui.pButton_Reference)})
+        run_control->setEnabled(!enabled);
+}
+
+void MainWindow::_update_sample_size() {
+    if (worker) worker->reset_buffers(ControlsWin.ui1.sBox_Samples->value());
+}
+
+void MainWindow::_update_plot() {
+    const SourceType source = _get_source();
+    // Sampled before draining, so that the last messages of a run that has just ended
+    // are still shown before the controls return to idle.
+    const bool ended = !worker->is_running();
+    worker->consume_queue1();
+    worker->consume_queue2();
+    worker->consume_queue3();
+    worker->consume_queue4();
+    worker->consume_queue5();
+    worker->consume_queue6();
+
+    bool outcome_arrived = false;
+    if (source == SourceType::serial)
+        _show_measurement_status();
+    else if (source == SourceType::calibration)
+        outcome_arrived = _show_calibration_status();
+
+    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_labelref1));
+    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_labelref2));
+    _update_plot_curves();
+
+    if (ended && !outcome_arrived) _end_run_by_itself();
+}
+
+void MainWindow::_show_measurement_status() {
+    const auto status = worker->get_ser_error();
+    _ser_error1 = status[0];
+    _ser_error2 = status[1];
+    _ser_control = status[2];
+    _ser_err_usb = status[3];
+    const auto shown = StatusDisplay::measurement(
+        {newest(worker->get_d1_buffer()), newest(worker->get_d2_buffer()),
+         newest(worker->get_d3_buffer()), _ser_error1, _ser_error2, _ser_control, _reference_flag,
+         _reference_value_frequency, _reference_value_dissipation, _completed});
+    _completed = shown.completed;
+    _show_status(shown.view);
+}
+
+// True when the outcome has arrived and the run has been ended.
+bool MainWindow::_show_calibration_status() {
+    // A calibration can't be interrupted from the window: STOP stays off at every tick.
+    ControlsWin.ui1.pButton_Stop->setEnabled(false);
+    const auto status = worker->get_ser_error();
+    _ser_control = status[3];
+    const auto shown = StatusDisplay::calibration({status[0], _ser_control,
+                                                   newest(worker->get_t3_buffer()),
+                                                   newest(worker->get_d3_buffer()), _completed});
+    _completed = shown.completed;
+    _show_status(shown.view);
+    if (shown.outcome == StatusDisplay::Outcome::pending) return false;
+    // The outcome stays on screen until the next START.
+    _timer_plot.stop();
+    _enable_ui(true);
+    worker->stop();
+    return true;
+}
+
+void MainWindow::_show_status(const StatusView& view) {
+    Ui_Controls& controls = ControlsWin.ui1;
+    Ui_Info& info = InfoWin.ui3;
+    controls.infostatus->setStyleSheet(q(view.style));
+    info.l6a->setText(q(view.l6a));
+    info.l6->setText(q(view.l6));
+    info.l7->setText(q(view.l7));
+    controls.infostatus->setText(q(view.infostatus));
+    controls.infobar->setText(q(view.infobar));
+    controls.progressBar->setValue(view.progress);
+}
+
+// The acquisition ended without STOP (device unplugged, port or file failure): the
+// controls return to idle and the reason stays on the information bar.
+void MainWindow::_end_run_by_itself() {
+    Ui_Controls& ui = ControlsWin.ui1;
+    _timer_plot.stop();
+    _enable_ui(true);
+    const auto reason = worker->run_failure();
+    ui.infostatus->setStyleSheet(StatusDisplay::style_red);
+    ui.infostatus->setText(q(StatusDisplay::run_ended_status()));
+    ui.infobar->setText(q(StatusDisplay::run_ended_infobar(reason)));
+    Logger::report_warning("Warning: acquisition stopped: " +
+                           reason.value_or("the acquisition ended unexpectedly"));
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Layouts of the three windows. Each class builds every widget of its window with its
+// place, initial text, style and size; the widgets carry no behaviour of their own: the
+// controller fills, enables and connects them.
+
+// Like generated layout headers, this one brings in the widget classes, so that every
+// user of the members can call them.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QWidget>
+#include <qcustomplot.h>
+
+// Label texts and styles that more than one part of the program writes.
+struct UiTexts {
+    static constexpr const char* header_style = "background: #008EC0; padding: 1px;";
+    static constexpr int header_height = 15;
+    static constexpr const char* field_style =
+        "background: white; padding: 1px; border: 1px solid #cccccc";
+    static constexpr const char* progress_style =
+        "QProgressBar {border: 0.5px solid grey; border-radius: 1px; text-align: center;} "
+        "QProgressBar::chunk {background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, "
+        "y2:1, stop:0 rgba(182, 182, 182, 200), stop:1 rgba(209, 209, 209, 200));}";
+
+    static constexpr const char* infobar = "<font color=#0000ff > Infobar </font>";
+    static constexpr const char* ref_frequency = "<font color=#0000ff > Ref. Frequency </font>";
+    static constexpr const char* ref_dissipation = "<font color=#0000ff > Ref. Dissipation </font>";
+
+    // Image files, read from the working directory; a missing one leaves the icon empty.
+    static constexpr const char* window_icon = "favicon.ico";
+    static constexpr const char* start_icon = "start_icon.ico";
+    static constexpr const char* stop_icon = "stop_icon.ico";
+    static constexpr const char* clear_icon = "clear_icon.ico";
+    static constexpr const char* download_icon = "download_icon.ico";
+    static constexpr const char* logo = "lunaro-logo.png";
+};
+
+// Setup/Control window.
+class Ui_Controls {
+public:
+    QWidget* centralwidget = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QGridLayout* Layout_controls = nullptr;
+
+    QLabel* infobar = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* l0 = nullptr;
+    QLabel* l1 = nullptr;
+    QLabel* l5 = nullptr;
+    QLabel* l = nullptr;
+    QLabel* lg = nullptr;
+    QComboBox* cBox_Source = nullptr;
+    QComboBox* cBox_Port = nullptr;
+    QSpinBox* sBox_Samples = nullptr;
+    QPushButton* pButton_Clear = nullptr;
+    QPushButton* pButton_Start = nullptr;
+    QLabel* lmail = nullptr;
+    QLabel* l2 = nullptr;
+    QLabel* infosave = nullptr;
+    QPushButton* pButton_Reference = nullptr;
+    QPushButton* pButton_Stop = nullptr;
+    QLabel* l4 = nullptr;
+    QComboBox* cBox_Speed = nullptr;
+    QCheckBox* chBox_export = nullptr;
+    QLabel* infostatus = nullptr;
+    QLabel* l3 = nullptr;
+
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};
+
+// Real-Time Plot window. `plt` and `pltB` are the two plotting areas. They are plotting
+// widgets, not frames: the styled-panel frame of line width 0 that such an area would
+// carry paints nothing, so only its visible effect (no border) is kept, through the
+// style sheet.
+class Ui_Plots {
+public:
+    QWidget* centralwidget = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QGridLayout* Layout_graphs = nullptr;
+
+    QLabel* label = nullptr;
+    QCustomPlot* plt = nullptr;
+    QCustomPlot* pltB = nullptr;
+
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};
+
+// Information window.
+class Ui_Info {
+public:
+    QWidget* centralwidget = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QGridLayout* gridLayout_2 = nullptr;
+
+    QLabel* info1 = nullptr;
+    QLabel* info1a = nullptr;
+    QLabel* info11 = nullptr;
+    QLabel* info = nullptr;
+    QLabel* info2 = nullptr;
+    QLabel* info6 = nullptr;
+    QLabel* info3 = nullptr;
+    QLabel* info4 = nullptr;
+    QLabel* info4a = nullptr;
+    QLabel* info5 = nullptr;
+    QLabel* info7 = nullptr;
+    QLabel* inforef = nullptr;
+    QLabel* inforef1 = nullptr;
+    QLabel* inforef2 = nullptr;
+    QLabel* l8 = nullptr;
+    QLabel* l7 = nullptr;
+    QLabel* l6 = nullptr;
+    QLabel* l6a = nullptr;
+    QLabel* lweb = nullptr;
+    QLabel* lweb2 = nullptr;
+    QLabel* lweb3 = nullptr;
+    QPushButton* pButton_Download = nullptr;
+
+    void setupUi(QMainWindow* window);
+    void retranslateUi(QMainWindow* window);
+};

@@ -1,0 +1,138 @@
+#include "ui/statusDisplay.h"
+
+#include "common/numberFormat.h"
+#include "core/constants.h"
+
+#include <QString>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* black = "#000000";
+constexpr const char* red = "#ff0000";
+
+std::string flags_text(bool left, bool right) {
+    if (left && right)
+        return "Warning: unable to apply half-power bandwidth method, lower and upper cut-off "
+               "frequency not found";
+    if (left)
+        return "Warning: unable to apply half-power bandwidth method, lower cut-off frequency "
+               "(left side) not found";
+    return "Warning: unable to apply half-power bandwidth method, upper cut-off frequency "
+           "(right side) not found";
+}
+
+}  // namespace
+
+std::string StatusDisplay::infobar(const std::string& colour, const std::string& text) {
+    return "<font color=#0000ff> Infobar </font><font color=" + colour + ">" + text + "</font>";
+}
+
+std::string StatusDisplay::frequency_text(double hz) {
+    return NumberFormat::fixed_round_trip(hz, 2) + " Hz";
+}
+
+std::string StatusDisplay::dissipation_text(double dissipation) {
+    return NumberFormat::fixed_round_trip(dissipation * 1e6, 4) + "e-06";
+}
+
+std::string StatusDisplay::temperature_text(double celsius) {
+    return NumberFormat::fixed_round_trip(celsius, 2) + " °C";
+}
+
+StatusDisplay::MeasurementStatus StatusDisplay::measurement(const MeasurementInput& in) {
+    const int completed = in.sweep_index <= Constants::environment
+                              ? static_cast<int>(2 * in.sweep_index)
+                              : in.completed;
+    const bool left = in.left_flag != 0, right = in.right_flag != 0;
+    const bool flag = left || right;
+
+    std::string value_f, value_d, value_t, word, style, colour, bar;
+    if (std::isnan(in.frequency)) {
+        if (!flag) {
+            value_f = value_d = value_t = "processing...";
+            word = "Processing", style = style_yellow, colour = black;
+            bar = "Please wait, processing early data...";
+        } else {
+            word = "Warning", style = style_red, colour = red, bar = flags_text(left, right);
+        }
+    } else if (!flag) {
+        const double f = in.reference_on ? in.frequency - in.reference_frequency : in.frequency;
+        const double d =
+            in.reference_on ? in.dissipation - in.reference_dissipation : in.dissipation;
+        value_f = frequency_text(f);
+        value_d = dissipation_text(d);
+        value_t = temperature_text(in.temperature);
+        word = "Monitoring", style = style_green, colour = black, bar = "Monitoring!";
+    } else {
+        value_f = value_d = value_t = "-";
+        word = "Warning", style = style_red, colour = red, bar = flags_text(left, right);
+    }
+
+    StatusView view;
+    view.style = style;
+    view.l6a = "<font color=#0000ff > Temperature </font>" + value_t;
+    view.l6 = "<font color=#0000ff > Dissipation </font>" + value_d;
+    view.l7 = "<font color=#0000ff > Resonance Frequency </font>" + value_f;
+    view.infostatus = "<font color=#000000 > Program Status </font>" + word;
+    view.infobar = infobar(colour, bar);
+    // 102 from sweep 50 on lies outside the bar's range, which leaves the bar as it was.
+    view.progress = completed + 2;
+    return {view, completed};
+}
+
+StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInput& in) {
+    const int completed = in.section_index < Constants::calib_sections
+                              ? static_cast<int>(in.section_index * 100 / Constants::calib_sections)
+                              : in.completed;
+    const bool error = in.error_flag == 1, no_error = in.error_flag == 0;
+
+    Outcome outcome = Outcome::warning;
+    std::string word = "Calibration Warning", style = style_red, colour = red, bar;
+    if (error && in.first == 1) {
+        bar = "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration after "
+              "disconnecting/reconnecting Device!";
+    } else if (no_error && in.first == 0 && in.second == 0) {
+        outcome = Outcome::success;
+        word = "Calibration Success", style = style_green, colour = black;
+        bar = "Calibration Success for baseline correction!";
+    } else if (no_error && in.first == 1) {
+        // The outcome was drained in an earlier tick than the failing section's status.
+        bar = "Calibration Warning: ValueError! Please, repeat the Calibration after "
+              "disconnecting/reconnecting Device!";
+    } else if (no_error && in.second == 1) {
+        bar = "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
+              "frequencies! Please, repeat the Calibration!";
+    } else {
+        outcome = Outcome::pending;
+        word = "Calibration Processing", style = style_yellow, colour = black;
+        bar = "The operation might take just over a minute to complete... please wait...";
+    }
+
+    const std::string value = "not available";
+    StatusView view;
+    view.style = style;
+    view.l6a = "<font color=#0000ff > Temperature </font>" + value;
+    view.l6 = "<font color=#0000ff>  Dissipation </font>" + value;
+    view.l7 = "<font color=#0000ff>  Resonance Frequency </font>" + value;
+    view.infostatus = "<font color=#000000> Program Status </font>" + word;
+    view.infobar = infobar(colour, bar);
+    view.progress = completed + 10;
+    return {view, completed, outcome};
+}
+
+std::string StatusDisplay::no_calibration_infobar() {
+    return infobar(red, "No calibration found: please run a calibration first");
+}
+
+std::string StatusDisplay::run_ended_status() {
+    return "<font color=#000000 > Program Status </font>Stopped";
+}
+
+std::string StatusDisplay::run_ended_infobar(const std::optional<std::string>& reason) {
+    const std::string why = reason && !reason->empty()
+                                ? QString::fromStdString(*reason).toHtmlEscaped().toStdString()
+                                : std::string("the acquisition ended unexpectedly");
+    return infobar(red, "Acquisition stopped: " + why);
+}
