@@ -1,0 +1,352 @@
+#include "ui/plotPanels.h"
+
+#include "ui/plotReference.h"
+#include "ui/plotTexts.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Look of the plots on their dark background.
+const QColor background("#0e1c20");
+const QColor foreground(150, 150, 150);  // axes, tick texts, unlabelled axis captions
+const QColor title_colour(200, 200, 200);
+const QColor grid_colour(150, 150, 150, 77);
+constexpr double y_padding = 1.05;   // a curve never runs along the frame
+constexpr int date_tick_count = 4;   // "Jan-01 00:00:00" is wide
+
+enum Colour { amplitude_c = 0, phase_c = 1, frequency_c = 2, dissipation_c = 3,
+              temperature_c = 4, relative_frequency_c = 6, relative_dissipation_c = 7 };
+
+QColor plot_colour(int index) { return QColor(Constants::plot_colors[std::size_t(index)]); }
+
+void style_axis(QCPAxis* axis) {
+    const QPen pen(foreground);
+    axis->setBasePen(pen);
+    axis->setTickPen(pen);
+    axis->setSubTickPen(pen);
+    axis->setTickLabelColor(foreground);
+    axis->setLabelColor(foreground);
+    axis->grid()->setPen(QPen(grid_colour, 0, Qt::DotLine));
+    axis->grid()->setVisible(true);
+}
+
+void label_axis(QCPAxis* axis, const PlotTexts::Label& label, std::optional<int> colour) {
+    axis->setLabel(PlotTexts::label(label));
+    if (!colour) return;
+    axis->setLabelColor(plot_colour(*colour));
+    QFont font = axis->labelFont();
+    font.setPointSize(PlotTexts::axis_label_pt);
+    axis->setLabelFont(font);
+}
+
+// Frequencies in Hz need all their digits: 10004567 must not read 1.00046e+07.
+void show_all_digits(QCPAxis* axis) {
+    axis->setNumberFormat("g");
+    axis->setNumberPrecision(10);
+}
+
+QCPGraph* add_curve(QCPAxis* key, QCPAxis* value, int colour) {
+    QCPGraph* graph = key->parentPlot()->addGraph(key, value);
+    graph->setPen(QPen(plot_colour(colour)));
+    return graph;
+}
+
+// A curve is drawn only against a grid of its own length; anything else (the zero arrays
+// of Clear Plots sized by the spin box, say) leaves it empty until a fitting sweep comes.
+void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
+    if (x.size() != y.size()) {
+        graph->data()->clear();
+        return;
+    }
+    QVector<QCPGraphData> points(int(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) points[int(i)] = QCPGraphData(x[i], y[i]);
+    graph->data()->set(points, std::is_sorted(x.begin(), x.end()));
+}
+
+// Histories come newest first; the graph wants them oldest first. Places never filled
+// have no time stamp and are left out; a NaN value with a time stamp stays in as NaN, which
+// the graph draws as a gap.
+void set_history(QCPGraph* graph, const std::vector<double>& t, const std::vector<double>& y,
+                 double offset) {
+    const std::size_t n = std::min(t.size(), y.size());
+    QVector<QCPGraphData> points;
+    points.reserve(int(n));
+    for (std::size_t i = n; i-- > 0;)
+        if (std::isfinite(t[i])) points.append(QCPGraphData(t[i], y[i] - offset));
+    // The wall clock can step back (daylight saving); the graph then orders by time.
+    const bool sorted = std::is_sorted(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
+    graph->data()->set(points, sorted);
+}
+
+// The range of every curve drawn against `axis`; none when no curve has data.
+std::optional<QCPRange> data_range(QCPAxis* axis) {
+    std::optional<QCPRange> range;
+    for (QCPAbstractPlottable* curve : axis->plottables()) {
+        bool found = false;
+        const QCPRange r = axis->orientation() == Qt::Horizontal ? curve->getKeyRange(found)
+                                                                 : curve->getValueRange(found);
+        if (!found) continue;
+        range = range ? QCPRange(std::min(range->lower, r.lower), std::max(range->upper, r.upper)) : r;
+    }
+    return range;
+}
+
+void follow(QCPAxis* axis, double padding) {
+    std::optional<QCPRange> range = data_range(axis);
+    if (!range || !std::isfinite(range->lower) || !std::isfinite(range->upper)) return;
+    const double centre = range->center();
+    // A single value keeps the current extent, centred on it.
+    const double half = range->size() > 0 ? 0.5 * range->size() * padding : 0.5 * axis->range().size();
+    axis->setRange(centre - half, centre + half);
+}
+
+struct WelcomeText {
+    QString text;
+    double point_size;
+};
+
+// The plot's text items show plain text in one font: read the span's text and point size
+// from its rich text.
+WelcomeText read_welcome(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    double size = doc.defaultFont().pointSizeF();
+    const QTextBlock block = doc.begin();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const double s = it.fragment().charFormat().fontPointSize();
+        if (s > 0) {
+            size = s;
+            break;
+        }
+    }
+    return {doc.toPlainText().trimmed(), size};
+}
+
+void set_limits(ViewLimits& limits, const std::vector<double>& bounds, ViewLimits::Setting setting) {
+    if (!bounds.empty()) {
+        const auto [lo, hi] = std::minmax(bounds.front(), bounds.back());
+        setting.y_min = lo;
+        setting.y_max = hi;
+    }
+    limits.set(setting);
+}
+
+}  // namespace
+
+PlotPanels::PlotPanels(QCustomPlot* plt, QCustomPlot* pltB, QObject* parent)
+    : QObject(parent), _plt(plt), _pltB(pltB) {
+    _configure_plot();
+}
+
+PlotPanels::~PlotPanels() = default;
+
+void PlotPanels::_configure_plot() {
+    for (QCustomPlot* plot : {_plt, _pltB}) {
+        plot->setBackground(background);
+        plot->setAntialiasedElements(QCP::aeAll);
+        plot->plotLayout()->clear();
+        plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+        _watch_user(plot);
+    }
+
+    _sweep_rect = _add_plot(_plt, 0, PlotTexts::title_sweep, PlotTexts::title_sweep_pt, &_sweep_title);
+    QCPAxis* frequency_x = _sweep_rect->axis(QCPAxis::atBottom);
+    label_axis(frequency_x, PlotTexts::frequency_axis, std::nullopt);
+    show_all_digits(frequency_x);
+    label_axis(_sweep_rect->axis(QCPAxis::atLeft), PlotTexts::amplitude_axis, amplitude_c);
+    label_axis(_sweep_rect->axis(QCPAxis::atRight), PlotTexts::phase_axis, phase_c);
+    _plt0 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atLeft), amplitude_c);
+    _plt1 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atRight), phase_c);
+
+    _history_rect = _add_plot(_pltB, 0, PlotTexts::title_history, PlotTexts::title_history_pt,
+                              &_history_title);
+    _xaxis.reset(new DateAxis);
+    _xaxis->setTickCount(date_tick_count);
+    QCPAxis* history_x = _history_rect->axis(QCPAxis::atBottom);
+    history_x->setTicker(_xaxis);
+    label_axis(history_x, PlotTexts::time_axis, std::nullopt);
+    _yaxis = _history_rect->axis(QCPAxis::atLeft);
+    show_all_digits(_yaxis);
+    _set_history_labels(false);
+    _plt2 = add_curve(history_x, _yaxis, frequency_c);
+    _plt3 = add_curve(history_x, _history_rect->axis(QCPAxis::atRight), dissipation_c);
+    _add_welcome_texts();
+
+    _temperature_rect = _add_plot(_plt, 1, PlotTexts::title_temperature, 0, &_temperature_title);
+    _temperature_rect->axis(QCPAxis::atRight)->setVisible(false);
+    QSharedPointer<DateAxis> temperature_time(new DateAxis);
+    temperature_time->setTickCount(date_tick_count);
+    QCPAxis* temperature_x = _temperature_rect->axis(QCPAxis::atBottom);
+    temperature_x->setTicker(temperature_time);
+    label_axis(temperature_x, PlotTexts::time_axis, std::nullopt);
+    label_axis(_temperature_rect->axis(QCPAxis::atLeft), PlotTexts::temperature_axis, temperature_c);
+    _plt4 = add_curve(temperature_x, _temperature_rect->axis(QCPAxis::atLeft), temperature_c);
+
+    _frequency_limits = std::make_unique<ViewLimits>(_yaxis);
+    _dissipation_limits = std::make_unique<ViewLimits>(_plt3->valueAxis());
+    _temperature_limits = std::make_unique<ViewLimits>(_plt4->valueAxis());
+    _replot();
+}
+
+QCPAxisRect* PlotPanels::_add_plot(QCustomPlot* plot, int column, const char* title, int title_pt,
+                                   QCPTextElement** title_element) {
+    auto* rect = new QCPAxisRect(plot);
+    plot->plotLayout()->addElement(1, column, rect);
+    *title_element = title_pt > 0
+                         ? new QCPTextElement(plot, title, QFont(plot->font().family(), title_pt))
+                         : new QCPTextElement(plot, title);
+    (*title_element)->setTextColor(title_colour);
+    plot->plotLayout()->addElement(0, column, *title_element);
+
+    for (QCPAxis* axis : rect->axes()) style_axis(axis);
+    rect->axis(QCPAxis::atRight)->setVisible(true);
+    rect->axis(QCPAxis::atRight)->grid()->setVisible(false);  // the left axis draws the y grid
+    rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    rect->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    rect->setRangeDragAxes({rect->axis(QCPAxis::atBottom)},
+                           {rect->axis(QCPAxis::atLeft), rect->axis(QCPAxis::atRight)});
+    rect->setRangeZoomAxes({rect->axis(QCPAxis::atBottom)},
+                           {rect->axis(QCPAxis::atLeft), rect->axis(QCPAxis::atRight)});
+    return rect;
+}
+
+void PlotPanels::_add_welcome_texts() {
+    // The texts sit in data coordinates of the still empty plot, which spans 0 to 1.
+    for (QCPAxis* axis : _history_rect->axes()) axis->setRange(0, 1);
+    struct Place {
+        QCPItemText** item;
+        double y;
+        QColor colour;
+        QString html;
+    };
+    const Place places[] = {
+        {&_text1, 0.6, QColor(255, 255, 255), PlotTexts::welcome1},
+        {&_text2, 0.3, QColor(250, 250, 250), PlotTexts::welcome2},
+        {&_text3, 0.2, QColor(250, 250, 250), PlotTexts::welcome3},
+        {&_text4, 0.1, QColor(250, 250, 250), PlotTexts::welcome4()},
+    };
+    for (const Place& place : places) {
+        const WelcomeText welcome = read_welcome(place.html);
+        auto* item = new QCPItemText(_pltB);
+        item->setClipAxisRect(_history_rect);
+        item->position->setAxes(_history_rect->axis(QCPAxis::atBottom), _yaxis);
+        item->position->setType(QCPItemPosition::ptPlotCoords);
+        item->position->setCoords(0.5, place.y);
+        item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        item->setText(welcome.text);
+        QFont font = item->font();
+        font.setPointSizeF(welcome.point_size);
+        item->setFont(font);
+        item->setColor(place.colour);
+        *place.item = item;
+    }
+}
+
+void PlotPanels::_remove_welcome_texts() {
+    for (QCPItemText** item : {&_text1, &_text2, &_text3, &_text4}) {
+        if (!*item) continue;
+        _pltB->removeItem(*item);
+        *item = nullptr;
+    }
+}
+
+void PlotPanels::_set_history_labels(bool relative) {
+    label_axis(_yaxis, PlotTexts::resonance_axis, relative ? relative_frequency_c : frequency_c);
+    label_axis(_history_rect->axis(QCPAxis::atRight), PlotTexts::dissipation_axis,
+               relative ? relative_dissipation_c : dissipation_c);
+    if (_plt2) _plt2->setPen(QPen(plot_colour(relative ? relative_frequency_c : frequency_c)));
+    if (_plt3) _plt3->setPen(QPen(plot_colour(relative ? relative_dissipation_c : dissipation_c)));
+}
+
+void PlotPanels::redraw(const PlotData& data, const std::vector<double>& grid,
+                        const PlotReference& reference) {
+    _remove_welcome_texts();
+    const bool relative = reference.on;
+    _set_history_labels(relative);
+    _draw_sweep(data, grid);
+    set_history(_plt2, data.t1, data.d1, relative ? reference.frequency : 0.0);
+    if (data.source == SourceType::serial) _set_view_limits(grid, reference);
+    set_history(_plt3, data.t2, data.d2, relative ? reference.dissipation : 0.0);
+    set_history(_plt4, data.t3, data.d3, 0.0);
+    _follow_data();
+    _replot();
+}
+
+void PlotPanels::_draw_sweep(const PlotData& data, const std::vector<double>& grid) {
+    if (data.source != SourceType::calibration) {
+        set_curve(_plt0, grid, data.amplitude);
+        set_curve(_plt1, grid, data.phase);
+        return;
+    }
+    // The calibration sweep grows section by section: its grid is as long as it is.
+    std::vector<double> calibration_grid(data.amplitude.size());
+    for (std::size_t i = 0; i < calibration_grid.size(); ++i)
+        calibration_grid[i] = double(Constants::calibration_frequency_start) +
+                              double(i) * double(Constants::calib_fStep);
+    set_curve(_plt0, calibration_grid, data.amplitude);
+    set_curve(_plt1, calibration_grid, data.phase);
+}
+
+void PlotPanels::_set_view_limits(const std::vector<double>& grid, const PlotReference& reference) {
+    // Each setting names only what it changes: the relative views keep the maximum
+    // frequency extent and the minimum temperature extent of the absolute ones.
+    if (reference.on) {
+        set_limits(*_frequency_limits, reference.frequency_bounds, {{}, {}, 5.0, {}});
+        set_limits(*_dissipation_limits, reference.dissipation_bounds, {{}, {}, 1e-07, {}});
+        _temperature_limits->set({-10.0, 50.0, {}, {}});
+        return;
+    }
+    set_limits(*_frequency_limits, grid, {{}, {}, 10.0, 10000.0});
+    ViewLimits::Setting dissipation{{}, {}, 1e-06, {}};
+    if (!grid.empty()) {
+        dissipation.y_min = 0.0;
+        dissipation.y_max = (grid.back() - grid.front()) / grid.front();
+    }
+    _dissipation_limits->set(dissipation);
+    _temperature_limits->set({-10.0, 50.0, 0.5, {}});
+}
+
+void PlotPanels::clear_histories() {
+    for (QCPGraph* graph : {_plt2, _plt3, _plt4}) graph->data()->clear();
+    _replot();
+}
+
+void PlotPanels::_follow_data() {
+    for (QCPAxisRect* rect : {_sweep_rect, _history_rect, _temperature_rect}) {
+        if (_user_ranged.contains(rect)) continue;
+        follow(rect->axis(QCPAxis::atBottom), 1.0);
+        follow(rect->axis(QCPAxis::atLeft), y_padding);
+        follow(rect->axis(QCPAxis::atRight), y_padding);
+    }
+}
+
+void PlotPanels::_watch_user(QCustomPlot* plot) {
+    // Dragging or wheeling in a plot takes its range over from the data; a double click
+    // gives it back.
+    connect(plot, &QCustomPlot::mousePress, this,
+            [this, plot](QMouseEvent* event) { _pressed_rect = plot->axisRectAt(event->pos()); });
+    connect(plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { _pressed_rect = nullptr; });
+    connect(plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
+        if (_pressed_rect && (event->buttons() & Qt::LeftButton)) _user_ranged.insert(_pressed_rect);
+    });
+    connect(plot, &QCustomPlot::mouseWheel, this, [this, plot](QWheelEvent* event) {
+        if (QCPAxisRect* rect = plot->axisRectAt(event->position())) _user_ranged.insert(rect);
+    });
+    connect(plot, &QCustomPlot::mouseDoubleClick, this, [this, plot](QMouseEvent* event) {
+        if (QCPAxisRect* rect = plot->axisRectAt(event->pos())) {
+            _user_ranged.remove(rect);
+            _follow_data();
+            _replot();
+        }
+    });
+}
+
+void PlotPanels::_replot() {
+    _plt->replot();
+    _pltB->replot();
+}

@@ -1,0 +1,100 @@
+#pragma once
+#include "core/constants.h"
+#include "ui/dateAxis.h"
+#include "ui/viewLimits.h"
+
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <array>
+#include <memory>
+#include <qcustomplot.h>
+#include <vector>
+
+struct PlotReference;
+
+// What one tick draws, as the Worker holds it after draining its channels.
+struct PlotData {
+    SourceType source = SourceType::serial;
+    std::vector<double> amplitude, phase;  // latest sweep, dB and degrees
+    // Histories, newest first, NaN where unfilled: time stamps (microseconds of local
+    // wall-clock time) with frequency, dissipation and temperature.
+    std::vector<double> t1, d1, t2, d2, t3, d3;
+};
+
+// The three plots of the plot window. `plt` (upper) holds the sweep plot, amplitude with
+// the phase on its right axis, beside the temperature plot; `pltB` (lower) holds the
+// resonance-frequency plot with the dissipation on its right axis. A second quantity
+// shares its plot's x axis and has its own right-hand scale following its own data.
+//
+// Every redraw replaces all five curves from the complete arrays. While the user has not
+// dragged or zoomed a plot, its axes follow the data; a double click hands them back to
+// the data. The y views of the history plots are bounded by their ViewLimits.
+class PlotPanels : public QObject {
+public:
+    // Builds the plots into the two (empty) widgets, with the welcome texts shown.
+    PlotPanels(QCustomPlot* plt, QCustomPlot* pltB, QObject* parent = nullptr);
+    ~PlotPanels() override;
+
+    // The plotting half of the tick. `grid` is the run's frequency grid (measurement mode).
+    // The first call removes the welcome texts for good.
+    void redraw(const PlotData& data, const std::vector<double>& grid,
+                const PlotReference& reference);
+    // Clear Plots: the three history plots become empty until new samples arrive.
+    void clear_histories();
+
+    bool welcome_shown() const { return _text1 != nullptr; }
+
+    // The parts, for the controller and its tests.
+    QCPAxisRect* sweep_rect() const { return _sweep_rect; }
+    QCPAxisRect* history_rect() const { return _history_rect; }
+    QCPAxisRect* temperature_rect() const { return _temperature_rect; }
+    QCPTextElement* sweep_title() const { return _sweep_title; }
+    QCPTextElement* history_title() const { return _history_title; }
+    QCPTextElement* temperature_title() const { return _temperature_title; }
+    QCPGraph* amplitude() const { return _plt0; }
+    QCPGraph* phase() const { return _plt1; }
+    QCPGraph* frequency() const { return _plt2; }
+    QCPGraph* dissipation() const { return _plt3; }
+    QCPGraph* temperature() const { return _plt4; }
+    std::array<QCPItemText*, 4> welcome_texts() const { return {_text1, _text2, _text3, _text4}; }
+    const ViewLimits& frequency_limits() const { return *_frequency_limits; }
+    const ViewLimits& dissipation_limits() const { return *_dissipation_limits; }
+    const ViewLimits& temperature_limits() const { return *_temperature_limits; }
+
+private:
+    void _configure_plot();
+    QCPAxisRect* _add_plot(QCustomPlot* plot, int column, const char* title, int title_pt,
+                           QCPTextElement** title_element);
+    void _add_welcome_texts();
+    void _remove_welcome_texts();
+    void _set_history_labels(bool relative);
+    void _draw_sweep(const PlotData& data, const std::vector<double>& grid);
+    void _set_view_limits(const std::vector<double>& grid, const PlotReference& reference);
+    void _follow_data();
+    void _watch_user(QCustomPlot* plot);
+    void _replot();
+
+    QCustomPlot* _plt;
+    QCustomPlot* _pltB;
+    QCPAxisRect* _sweep_rect = nullptr;
+    QCPAxisRect* _history_rect = nullptr;
+    QCPAxisRect* _temperature_rect = nullptr;
+    QCPTextElement* _sweep_title = nullptr;
+    QCPTextElement* _history_title = nullptr;
+    QCPTextElement* _temperature_title = nullptr;
+    QCPGraph* _plt0 = nullptr;  // amplitude
+    QCPGraph* _plt1 = nullptr;  // phase, right axis of the sweep plot
+    QCPGraph* _plt2 = nullptr;  // resonance frequency
+    QCPGraph* _plt3 = nullptr;  // dissipation, right axis of the frequency plot
+    QCPGraph* _plt4 = nullptr;  // temperature
+    QSharedPointer<DateAxis> _xaxis;  // time axis of the frequency plot
+    QCPAxis* _yaxis = nullptr;        // its left axis
+    QCPItemText* _text1 = nullptr;
+    QCPItemText* _text2 = nullptr;
+    QCPItemText* _text3 = nullptr;
+    QCPItemText* _text4 = nullptr;
+    std::unique_ptr<ViewLimits> _frequency_limits, _dissipation_limits, _temperature_limits;
+    QSet<QCPAxisRect*> _user_ranged;  // plots whose range the user has taken over
+    QCPAxisRect* _pressed_rect = nullptr;
+};

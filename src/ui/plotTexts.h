@@ -1,0 +1,57 @@
+#pragma once
+#include "core/constants.h"
+
+#include <QString>
+
+// Every text the plot panels, the reference and Clear Plots show or print, in one place.
+// Axis labels are rendered "Label (unit)", or just "Label" without a unit; values are not
+// rescaled to SI prefixes, the tick texts show the numbers themselves.
+struct PlotTexts {
+    static constexpr const char* title_sweep = "Real-Time Plot: Amplitude / Phase";
+    static constexpr const char* title_history = "Real-Time Plot: Resonance Frequency / Dissipation";
+    static constexpr const char* title_temperature = "Real-Time Plot: Temperature";
+    // Point sizes of the titles; the temperature title has none of its own and takes the
+    // plot widget's font.
+    static constexpr int title_sweep_pt = 10;
+    static constexpr int title_history_pt = 12;
+    static constexpr int axis_label_pt = 10;
+
+    struct Label {
+        const char* name;
+        const char* unit;  // "" for none
+    };
+    static constexpr Label frequency_axis{"Frequency", "Hz"};
+    static constexpr Label amplitude_axis{"Amplitude", "dB"};
+    static constexpr Label phase_axis{"Phase", "deg"};
+    static constexpr Label time_axis{"Time", "s"};
+    static constexpr Label resonance_axis{"Resonance Frequency", "Hz"};
+    static constexpr Label dissipation_axis{"Dissipation", ""};
+    static constexpr Label temperature_axis{"Temperature", "\u00b0C"};
+    static QString label(const Label& label) {
+        const QString name = QString::fromUtf8(label.name);
+        return *label.unit ? name + " (" + QString::fromUtf8(label.unit) + ")" : name;
+    }
+
+    // Welcome texts of the frequency/dissipation plot, as rich text (the plot shows the
+    // span's text in the span's point size).
+    static constexpr const char* welcome1 =
+        "<span style='font-size: 14pt'>Welcome to the real-time Lunaro K-5 device GUI </span>";
+    static constexpr const char* welcome2 =
+        "<span style='font-size: 10pt'>Please do not forget, if needed, to calibrate (in air) "
+        "your device with the properly selected quartz before starting. </span>";
+    static constexpr const char* welcome3 =
+        "<span style='font-size: 10pt'>Please check the command line on the side for useful "
+        "information. </span>";
+    static QString welcome4() {  // the maker's web address and e-mail
+        return QString("<span style='font-size: 10pt'>(%1 - %2) </span>")
+            .arg(QString::fromUtf8(Constants::web_site), QString::fromUtf8(Constants::web_email));
+    }
+
+    // Set/Reset Reference and Clear Plots (console lines are overwritten by the next one).
+    static constexpr const char* reference_reset = "Reference reset!   ";
+    static constexpr const char* reference_set = "Reference set!     ";
+    static constexpr const char* plots_cleared = "All Plots Cleared!";
+    static constexpr const char* reference_not_set = "not set";
+    static constexpr const char* frequency_unit = "Hz";
+    static constexpr const char* dissipation_scale = "e-06";
+};
