@@ -1,24 +1,10 @@
 #include "core/constants.h"
 
 #include "common/architecture.h"
+#include "common/localClock.h"
 
-#include <chrono>
 #include <cstdio>
 
-namespace {
-
-std::tm local_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#if defined(_WIN32)
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    return tm;
-}
-
-}  // namespace
 
 std::string Constants::format_start_stamp(const std::tm& t) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -46,7 +32,7 @@ const std::string& Constants::slash() {
 }
 
 const std::string& Constants::csv_filename() {
-    static const std::string s = format_start_stamp(local_now());
+    static const std::string s = format_start_stamp(LocalClock::now().tm);
     return s;
 }
 
