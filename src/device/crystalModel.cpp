@@ -8,7 +8,7 @@ constexpr double pi = 3.14159265358979323846;
 
 CrystalSpec CrystalSpec::for_type(CrystalType type) {
     CrystalSpec spec;
-    if (type == CrystalType::mhz10) {
+    if (type == CrystalType::MHz10) {
         spec.fundamental_hz = 9990000.0;
         // Harmonics above 51 MHz lie outside every sweep the instrument can do.
         spec.harmonics = {1, 3, 5};

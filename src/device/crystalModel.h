@@ -1,8 +1,8 @@
 #pragma once
+#include "common/switcher.h"  // CrystalType
+
 #include <complex>
 #include <vector>
-
-enum class CrystalType { mhz5, mhz10 };
 
 // The electrical parameters of a quartz crystal in the K-5's measuring path: the crystal
 // (one motional R-L-C branch per odd harmonic, in parallel with the electrode capacitance

@@ -68,8 +68,8 @@ std::optional<Options> parse(int argc, char** argv) {
     static const std::map<std::string, Delivery> deliveries{
         {"paced", Delivery::paced}, {"bytes", Delivery::byte_by_byte},
         {"chunks", Delivery::random_chunks}};
-    static const std::map<std::string, CrystalType> crystals{{"5", CrystalType::mhz5},
-                                                             {"10", CrystalType::mhz10}};
+    static const std::map<std::string, CrystalType> crystals{{"5", CrystalType::MHz5},
+                                                             {"10", CrystalType::MHz10}};
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];

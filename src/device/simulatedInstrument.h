@@ -28,7 +28,7 @@ enum class Delivery {
 };
 
 struct InstrumentSettings {
-    CrystalType crystal = CrystalType::mhz5;
+    CrystalType crystal = CrystalType::MHz5;
     double point_time_s = 0.0004;       // per sweep point: ~0.2 s for 501, ~2 s for 5001
     double noise_counts = 1.2;          // converter noise, standard deviation
     double mass_rate_hz_per_s = 0.0;    // fundamental frequency lost to mass loading

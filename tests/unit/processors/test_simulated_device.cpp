@@ -1,0 +1,457 @@
+#include "common/switcher.h"
+#include "core/constants.h"
+#include "device/converterCounts.h"
+#include "device/simulatedInstrument.h"
+#include "device/simulatedLink.h"
+#include "device/sweepRequest.h"
+#include "numerics/polynomial.h"
+#include "numerics/relativeMaxima.h"
+#include "numerics/sweepProcessing.h"
+#include "processors/portDiscovery.h"
+#include "processors/qtSerialLink.h"
+#include "processors/sweepExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+InstrumentSettings instant(CrystalType crystal = CrystalType::MHz5) {
+    InstrumentSettings settings;
+    settings.crystal = crystal;
+    settings.point_time_s = 0.0;
+    return settings;
+}
+
+ExchangeOptions measurement_options() {
+    ExchangeOptions options;
+    options.timeout_ms = 2000;
+    return options;
+}
+
+ExchangeOptions calibration_options() {
+    ExchangeOptions options;
+    options.samples = Constants::calib_samples;
+    options.read_temperature = false;
+    options.timeout_ms = 2000;
+    return options;
+}
+
+// The ten calibration sections joined as the calibration joins them.
+struct Scan {
+    std::vector<double> amplitude, phase;
+};
+Scan calibration_scan(SerialLink& link) {
+    Scan scan;
+    for (int k = 0; k < Constants::calib_sections; ++k) {
+        const std::int64_t start = Constants::calibration_frequency_start + k * Constants::calib_fRange;
+        const ConvertedSweep sweep = SweepExchange::run(
+            link,
+            SweepExchange::calibration_command(start, start + Constants::calib_fRange,
+                                               Constants::calib_fStep),
+            calibration_options());
+        EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
+        const std::size_t first = k == 0 ? 0 : 1;
+        scan.amplitude.insert(scan.amplitude.end(), sweep.amplitude.begin() + first, sweep.amplitude.end());
+        scan.phase.insert(scan.phase.end(), sweep.phase.begin() + first, sweep.phase.end());
+    }
+    return scan;
+}
+
+std::vector<double> frequencies_at(const std::vector<std::size_t>& indices) {
+    std::vector<double> f;
+    for (std::size_t i : indices) f.push_back(Constants::calibration_readFREQ()[i]);
+    return f;
+}
+
+TEST(SimulatedConverter, CountsAreTheExactInverseOfTheConversion) {
+    for (int count = 0; count <= ConverterCounts::max_count; count += 7) {
+        EXPECT_EQ(ConverterCounts::from_gain_db(SweepExchange::amplitude_db(count)), count);
+        EXPECT_EQ(ConverterCounts::from_phase_deg(SweepExchange::phase_deg(count)), count);
+    }
+}
+
+TEST(SimulatedConverter, ClampsToThirteenBits) {
+    EXPECT_EQ(ConverterCounts::from_gain_db(-45.0), 0);
+    EXPECT_EQ(ConverterCounts::from_gain_db(40.0), 8191);
+    EXPECT_EQ(ConverterCounts::from_phase_deg(-120.0), 0);
+    EXPECT_EQ(ConverterCounts::from_phase_deg(180.0), 8191);
+    EXPECT_EQ(ConverterCounts::from_gain_db(std::nan("")), 0);
+    EXPECT_EQ(ConverterCounts::from_gain_db(-29.99, -3.0), 0);  // noise below the scale
+}
+
+TEST(SimulatedCommand, EveryMeasurementBandAndCalibrationSectionHasItsPointCount) {
+    std::vector<std::string> commands;
+    const std::vector<double> peaks5{4995000, 14985000, 24975000, 34965000, 44955000};
+    const std::vector<double> peaks10{9990000, 29970000, 49950000};
+    for (std::size_t i = 0; i < peaks5.size(); ++i) {
+        const auto w = Overtone_Switcher_5MHz(peaks5).overtone5MHz_to_freq_range(int(i));
+        ASSERT_TRUE(w);
+        commands.push_back(SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
+    }
+    for (std::size_t i = 0; i < peaks10.size(); ++i) {
+        const auto w = Overtone_Switcher_10MHz(peaks10).overtone10MHz_to_freq_range(int(i));
+        ASSERT_TRUE(w);
+        commands.push_back(SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
+    }
+    for (const std::string& command : commands) {
+        const auto request = SweepRequest::parse(command.substr(0, command.size() - 1), 200001);
+        ASSERT_TRUE(request) << command;
+        EXPECT_EQ(request->points, 501u) << command;
+    }
+    const auto section = SweepRequest::parse("46000000;51000000;1000", 200001);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->points, 5001u);
+    EXPECT_EQ(section->frequency(5000), 51000000.0);
+}
+
+TEST(SimulatedCommand, LinesThatAreNoSweep) {
+    const char* lines[] = {"", "1000;2000", "1000;2000;10;5", "a;2000;10", "2000;1000;10",
+                           "1000;2000;0", "1000;2000;0.9", "1000;2000;-10", "0;2000;10",
+                           "1000;9000000;10" /* more points than the device holds */};
+    for (const char* line : lines) EXPECT_FALSE(SweepRequest::parse(line, 200001)) << line;
+    // The step is truncated to whole hertz, the stop need not lie on the grid.
+    const auto r = SweepRequest::parse("1000;1100;33.7", 200001);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->step_hz, 33.0);
+    EXPECT_EQ(r->points, 4u);
+}
+
+struct CrystalCase {
+    CrystalType crystal;
+    std::size_t peaks;
+    std::size_t distance;
+    double first_low, first_high;
+};
+const CrystalCase crystal_cases[] = {
+    {CrystalType::MHz5, 5, Constants::dist5, 4e6, 6e6},
+    {CrystalType::MHz10, 3, Constants::dist10, 9e6, 11e6},
+};
+
+TEST(SimulatedCrystal, CalibrationScanShowsThePeaksOfItsCrystalType) {
+    for (const CrystalCase& c : crystal_cases) {
+        for (std::uint64_t seed : {1u, 5u, 77u}) {
+            SCOPED_TRACE(std::to_string(c.peaks) + " peaks, seed " + std::to_string(seed));
+            InstrumentSettings settings = instant(c.crystal);
+            settings.seed = seed;
+            SimulatedInstrument instrument(settings);
+            SimulatedLink link(instrument);
+            link.open();
+            const Scan scan = calibration_scan(link);
+            ASSERT_EQ(scan.amplitude.size(), 50001u);
+            const auto amplitude_peaks = frequencies_at(relative_maxima(scan.amplitude, c.distance));
+            const auto phase_peaks = frequencies_at(relative_maxima(scan.phase, c.distance));
+            ASSERT_EQ(amplitude_peaks.size(), c.peaks);
+            ASSERT_EQ(phase_peaks.size(), c.peaks);
+            EXPECT_GT(amplitude_peaks[0], c.first_low);
+            EXPECT_LT(amplitude_peaks[0], c.first_high);
+            // Both curves peak at the odd harmonics of the fundamental.
+            for (std::size_t i = 0; i < c.peaks; ++i) {
+                EXPECT_NEAR(amplitude_peaks[i], (2 * i + 1) * amplitude_peaks[0], 1000.0);
+                EXPECT_EQ(phase_peaks[i], amplitude_peaks[i]);
+            }
+        }
+    }
+}
+
+TEST(SimulatedCrystal, MeasurementSweepsFindEveryResonanceInsideItsBand) {
+    for (const CrystalCase& c : crystal_cases) {
+        SimulatedInstrument instrument(instant(c.crystal));
+        SimulatedLink link(instrument);
+        link.open();
+        const Scan scan = calibration_scan(link);
+        const Polynomial baseline = Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
+        const auto peaks = frequencies_at(relative_maxima(scan.amplitude, c.distance));
+        ASSERT_EQ(peaks.size(), c.peaks);
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            const int harmonic = int(2 * i + 1);
+            SCOPED_TRACE("harmonic " + std::to_string(harmonic));
+            const OvertoneWindow w = *OvertoneTables::window_for(peaks, int(i));
+            const double step = (w.stop - w.start) / 500;
+            const ConvertedSweep sweep = SweepExchange::run(
+                link, SweepExchange::measurement_command(w.start, w.stop, step), measurement_options());
+            ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
+            ASSERT_TRUE(sweep.temperature);
+            EXPECT_NEAR(*sweep.temperature, 25.0, 0.5);
+            std::vector<double> grid;
+            for (int k = 0; k <= 500; ++k) grid.push_back(w.start + k * step);
+            const auto result = process_sweep(baseline, grid, sweep.amplitude, w.sg_window,
+                                              std::size_t(w.stop - w.start) + 1, w.spline_factor);
+            ASSERT_TRUE(result);
+            // The half-power band lies inside the sweep: neither walk reached an end.
+            EXPECT_FALSE(result->left_cut);
+            EXPECT_FALSE(result->right_cut);
+            EXPECT_GT(result->dissipation, 0.0);
+            EXPECT_LT(result->dissipation, 1e-3);
+            // The smoothing pulls the peak a little; it stays within the half-power band of
+            // the crystal's series resonance.
+            const double resonance = harmonic * instrument.fundamental_hz();
+            EXPECT_NEAR(result->resonance, resonance,
+                        std::max(step, 0.5 * result->dissipation * resonance));
+        }
+    }
+}
+
+TEST(SimulatedCrystal, FundamentalOfTheFiveMegahertzCrystalHasAQualityNearThreeThousand) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    const Scan scan = calibration_scan(link);
+    const Polynomial baseline = Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
+    const std::vector<double> peaks{4995000, 14985000, 24975000, 34965000, 44955000};
+    const OvertoneWindow w = *OvertoneTables::window_for(peaks, 0);
+    const ConvertedSweep sweep = SweepExchange::run(
+        link, SweepExchange::measurement_command(w.start, w.stop, 16), measurement_options());
+    std::vector<double> grid;
+    for (int k = 0; k <= 500; ++k) grid.push_back(w.start + k * 16.0);
+    const auto result = process_sweep(baseline, grid, sweep.amplitude, w.sg_window, 8001, w.spline_factor);
+    ASSERT_TRUE(result);
+    EXPECT_GT(1 / result->dissipation, 2000);
+    EXPECT_LT(1 / result->dissipation, 4500);
+}
+
+// Takes one reply through the exchange and returns it.
+ConvertedSweep sweep_once(SerialLink& link, int timeout_ms = 2000) {
+    ExchangeOptions options = measurement_options();
+    options.timeout_ms = timeout_ms;
+    return SweepExchange::run(link, "4989500.0;4997500.0;16\n", options);
+}
+
+std::size_t nonzero(const std::vector<double>& values) {
+    return std::size_t(std::count_if(values.begin(), values.end(), [](double v) { return v != 0.0; }));
+}
+
+TEST(SimulatedFaults, EachFaultGivesItsOutcome) {
+    struct Case {
+        ReplyFault fault;
+        ExchangeStatus status;
+        std::size_t amplitudes, phases;  // entries converted
+    };
+    using S = ExchangeStatus;
+    const Case cases[] = {
+        {ReplyFault::none, S::ok, 501, 501},
+        {ReplyFault::never_ends, S::exchange_failure, 0, 0},
+        {ReplyFault::stops_midway, S::exchange_failure, 0, 0},
+        {ReplyFault::truncated_line, S::exchange_failure, 251, 250},
+        {ReplyFault::non_numeric_field, S::conversion_failure, 250, 250},
+        {ReplyFault::line_end_after_s, S::exchange_failure, 0, 0},
+        {ReplyFault::too_many_lines, S::exchange_failure, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        SimulatedInstrument instrument(instant());
+        instrument.set_reply_fault(c.fault, 1);
+        SimulatedLink link(instrument);
+        link.open();
+        const ConvertedSweep sweep = sweep_once(link, 100);
+        EXPECT_EQ(sweep.status, c.status) << sweep.reason;
+        EXPECT_EQ(nonzero(sweep.amplitude), c.amplitudes);
+        EXPECT_EQ(nonzero(sweep.phase), c.phases);
+    }
+}
+
+TEST(SimulatedFaults, FaultLastsForTheRepliesItWasSetFor) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    instrument.set_reply_fault(ReplyFault::truncated_line, 2);
+    EXPECT_NE(sweep_once(link).status, ExchangeStatus::ok);
+    EXPECT_NE(sweep_once(link).status, ExchangeStatus::ok);
+    EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
+    instrument.set_reply_fault(ReplyFault::non_numeric_field);  // until cleared
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sweep_once(link).status, ExchangeStatus::conversion_failure);
+    instrument.set_reply_fault(ReplyFault::none);
+    EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
+}
+
+TEST(SimulatedFaults, LineEndAfterTheTerminatorStaysPendingForTheNextReply) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    instrument.set_reply_fault(ReplyFault::line_end_after_s, 1);
+    // Delivered one byte per poll, the stray line end is not in the read of the "s".
+    instrument.set_delivery(Delivery::byte_by_byte);
+    EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
+    ExchangeOptions options = calibration_options();
+    const std::string section = SweepExchange::calibration_command(1000000, 1400000, 1000);
+    EXPECT_EQ(SweepExchange::run(link, section, options).status, ExchangeStatus::conversion_failure);
+}
+
+TEST(SimulatedFaults, VanishedPortFailsEveryOperationUntilItReturns) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    instrument.set_port_present(false);
+    EXPECT_THROW(link.write("1;2;1\n"), SerialLinkError);
+    EXPECT_THROW(link.bytes_waiting(), SerialLinkError);
+    EXPECT_THROW(link.read(1), SerialLinkError);
+    EXPECT_THROW(link.discard(), SerialLinkError);
+    EXPECT_THROW(link.wait_for_input(1), SerialLinkError);
+    EXPECT_EQ(sweep_once(link).status, ExchangeStatus::exchange_failure);
+    link.close();
+    EXPECT_THROW(link.open(), SerialLinkError);
+    EXPECT_FALSE(link.is_open());
+    instrument.set_port_present(true);
+    link.open();
+    EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
+}
+
+TEST(SimulatedDelivery, EveryDeliveryGivesTheSameSweep) {
+    const Delivery deliveries[] = {Delivery::paced, Delivery::byte_by_byte, Delivery::random_chunks};
+    std::vector<ConvertedSweep> sweeps;
+    for (Delivery d : deliveries) {
+        InstrumentSettings settings = instant();
+        settings.delivery = d;
+        SimulatedInstrument instrument(settings);
+        SimulatedLink link(instrument);
+        link.open();
+        sweeps.push_back(sweep_once(link));
+        EXPECT_EQ(sweeps.back().status, ExchangeStatus::ok);
+    }
+    for (const ConvertedSweep& s : sweeps) {
+        EXPECT_EQ(s.amplitude, sweeps[0].amplitude);
+        EXPECT_EQ(s.phase, sweeps[0].phase);
+        EXPECT_EQ(s.temperature, sweeps[0].temperature);
+    }
+}
+
+TEST(SimulatedDelivery, PollsReceiveAtMostTheirShare) {
+    struct Case {
+        Delivery delivery;
+        std::int64_t most;
+    };
+    for (const Case& c : {Case{Delivery::byte_by_byte, 1}, Case{Delivery::random_chunks, 64}}) {
+        InstrumentSettings settings = instant();
+        settings.delivery = c.delivery;
+        SimulatedInstrument instrument(settings);
+        SimulatedLink link(instrument);
+        link.open();
+        link.write("1000000;1010000;1000\n");
+        std::string reply;
+        while (reply.empty() || reply.back() != 's') {
+            const std::int64_t n = link.bytes_waiting();
+            ASSERT_GE(n, 1);
+            ASSERT_LE(n, c.most);
+            reply += link.read(n);
+        }
+        EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), 12);  // 11 points, temperature
+    }
+}
+
+TEST(SimulatedDelivery, ReplyTakesTheSweepTime) {
+    InstrumentSettings settings = instant();
+    settings.point_time_s = 0.01;  // five seconds for the sweep
+    SimulatedInstrument instrument(settings);
+    SimulatedLink link(instrument);
+    link.open();
+    link.write("4989500.0;4997500.0;16\n");
+    const std::int64_t first = link.bytes_waiting();
+    EXPECT_LT(first, 3000);  // a 501-point reply is about 4.5 kB
+    // A stop request ends the wait for the rest.
+    std::atomic<bool> stop{true};
+    ExchangeOptions options = measurement_options();
+    options.stop_flag = &stop;
+    EXPECT_EQ(SweepExchange::run(link, "", options).reason, "stopped");
+}
+
+TEST(SimulatedInstrumentState, MassLoadingLowersTheResonance) {
+    InstrumentSettings settings = instant();
+    settings.mass_rate_hz_per_s = 1000.0;
+    settings.ppm_per_kelvin = 0.0;
+    SimulatedInstrument instrument(settings);
+    SimulatedLink link(instrument);
+    link.open();
+    auto peak_index = [](const ConvertedSweep& s) {
+        return std::max_element(s.amplitude.begin(), s.amplitude.end()) - s.amplitude.begin();
+    };
+    const auto first = peak_index(sweep_once(link));
+    for (int i = 0; i < 4; ++i) sweep_once(link);
+    // Five sweeps of 0.2 s at 1 kHz/s: 1 kHz lower, about 62 points of 16 Hz.
+    const auto later = peak_index(sweep_once(link));
+    EXPECT_NEAR(double(first - later), 1000.0 / 16, 8);
+    EXPECT_NEAR(instrument.fundamental_hz(), 4995000.0 - 1000.0 * instrument.clock_s(), 1e-6);
+}
+
+TEST(SimulatedInstrumentState, TemperatureDriftsAroundRoomTemperature) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    std::vector<double> readings;
+    for (int i = 0; i < 20; ++i) readings.push_back(*sweep_once(link).temperature);
+    for (double t : readings) {
+        EXPECT_GE(t, 24.5);
+        EXPECT_LE(t, 25.5);
+        EXPECT_EQ(t, std::round(t * 100) / 100);  // two decimals, as the device prints it
+    }
+    EXPECT_NE(*std::min_element(readings.begin(), readings.end()),
+              *std::max_element(readings.begin(), readings.end()));
+}
+
+TEST(SimulatedInstrumentState, UnusableCommandIsAnsweredWithTheTerminatorAlone) {
+    SimulatedInstrument instrument(instant());
+    SimulatedLink link(instrument);
+    link.open();
+    link.write("hello\n");
+    EXPECT_EQ(link.bytes_waiting(), 1);
+    EXPECT_EQ(link.read(1), "s");
+}
+
+class SimulatedPortFactory : public ::testing::Test {
+protected:
+    void TearDown() override {
+        PortDiscovery::set_simulation(false);
+        SimulatedInstrument::shared().configure(InstrumentSettings{});
+    }
+    static PortSettings simulated() {
+        PortSettings settings;
+        settings.name = PortDiscovery::simulated_port_name();
+        return settings;
+    }
+};
+
+TEST_F(SimulatedPortFactory, SimulatedNameGivesTheSharedInstrumentWhenSimulating) {
+    SimulatedInstrument::shared().configure(instant());
+    PortDiscovery::set_simulation(true);
+    auto first = SerialLinkFactory::create(simulated());
+    ASSERT_NE(dynamic_cast<SimulatedLink*>(first.get()), nullptr);
+    first->open();
+    EXPECT_EQ(sweep_once(*first).status, ExchangeStatus::ok);
+    first->close();
+    const double after_first = SimulatedInstrument::shared().clock_s();
+    EXPECT_GT(after_first, 0.0);
+    // A later run meets the same instrument, its clock (and crystal) going on.
+    auto second = SerialLinkFactory::create(simulated());
+    second->open();
+    EXPECT_EQ(sweep_once(*second).status, ExchangeStatus::ok);
+    EXPECT_GT(SimulatedInstrument::shared().clock_s(), after_first);
+}
+
+TEST_F(SimulatedPortFactory, WithoutSimulationEveryNameIsASerialPort) {
+    auto link = SerialLinkFactory::create(simulated());
+    EXPECT_NE(dynamic_cast<QtSerialLink*>(link.get()), nullptr);
+    EXPECT_THROW(link->open(), SerialLinkError);
+}
+
+TEST_F(SimulatedPortFactory, OverrideMakesEveryLink) {
+    int made = 0;
+    {
+        ScopedLinkOverride override_links([&](const PortSettings& s) -> std::unique_ptr<SerialLink> {
+            ++made;
+            EXPECT_EQ(s.name, "/dev/ttyACM7");
+            return std::make_unique<SimulatedLink>(SimulatedInstrument::shared());
+        });
+        PortSettings settings;
+        settings.name = "/dev/ttyACM7";
+        EXPECT_NE(dynamic_cast<SimulatedLink*>(SerialLinkFactory::create(settings).get()), nullptr);
+    }
+    EXPECT_EQ(made, 1);
+    PortSettings settings;
+    settings.name = "/dev/ttyACM7";
+    EXPECT_NE(dynamic_cast<QtSerialLink*>(SerialLinkFactory::create(settings).get()), nullptr);
+}
+
+}  // namespace
