@@ -60,10 +60,10 @@ std::vector<double> savitzky_golay(const std::vector<double>& y, double window_s
     if (window < 1.0 || std::fmod(window, 2.0) == 0.0) throw SavitzkyGolayError(kNotPositiveOdd);
     if (window < degree + 2.0) throw SavitzkyGolayError(kTooSmall);
 
+    // The checks above leave windows of at least 3, so there is always padding to read.
     const std::size_t n = y.size();
     const double half = (window - 1.0) / 2.0;
-    if (half >= 1.0 && static_cast<double>(n) <= half) throw SavitzkyGolayError(kTooFewSamples);
-    if (n == 0) return {};  // window 1: nothing to pad, nothing to filter
+    if (static_cast<double>(n) <= half) throw SavitzkyGolayError(kTooFewSamples);
 
     // From here the window is below 2n, so both values fit an int.
     const std::vector<double> m =

@@ -123,18 +123,13 @@ std::optional<PeakParameters> parameters_finder(const std::vector<double>& freq,
     return half_power(curve, top, percent);
 }
 
-std::optional<SweepResult> process_sweep(const Polynomial& baseline,
-                                         const std::vector<double>& readFREQ,
-                                         const std::vector<double>& Xm, int sg_window,
-                                         std::size_t spline_points, double spline_factor) {
-    if (readFREQ.size() != Xm.size()) {
-        throw std::invalid_argument("process_sweep: readFREQ and Xm differ in length");
+std::optional<SweepResult> process_filtered_sweep(std::vector<double> filtered,
+                                                  const std::vector<double>& readFREQ,
+                                                  std::size_t spline_points, double spline_factor) {
+    const std::size_t n = filtered.size();
+    if (readFREQ.size() != n) {
+        throw std::invalid_argument("process_filtered_sweep: readFREQ and filtered differ in length");
     }
-    const std::size_t n = Xm.size();
-    std::vector<double> corrected(n);
-    for (std::size_t i = 0; i < n; ++i) corrected[i] = Xm[i] - baseline(readFREQ[i]);
-    std::vector<double> filtered = savitzky_golay(corrected, sg_window, kSweepFilterOrder);
-
     // The spline runs over the sample index, not the frequency.
     std::vector<double> index(n);
     for (std::size_t i = 0; i < n; ++i) index[i] = static_cast<double>(i);
@@ -155,4 +150,17 @@ std::optional<SweepResult> process_sweep(const Polynomial& baseline,
     result.left_cut = peak->left_cut;
     result.right_cut = peak->right_cut;
     return result;
+}
+
+std::optional<SweepResult> process_sweep(const Polynomial& baseline,
+                                         const std::vector<double>& readFREQ,
+                                         const std::vector<double>& Xm, int sg_window,
+                                         std::size_t spline_points, double spline_factor) {
+    if (readFREQ.size() != Xm.size()) {
+        throw std::invalid_argument("process_sweep: readFREQ and Xm differ in length");
+    }
+    std::vector<double> corrected(Xm.size());
+    for (std::size_t i = 0; i < Xm.size(); ++i) corrected[i] = Xm[i] - baseline(readFREQ[i]);
+    return process_filtered_sweep(savitzky_golay(corrected, sg_window, kSweepFilterOrder), readFREQ,
+                                  spline_points, spline_factor);
 }

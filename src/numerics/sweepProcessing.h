@@ -43,6 +43,14 @@ struct SweepResult {
     bool right_cut = false;
 };
 
+// The steps after the filter: smoothing spline of `filtered` against the sample index,
+// oversampling at spline_points positions, frequency axis from readFREQ.front() to
+// readFREQ.back(), half-power finder at 0.707; `filtered` is handed back in the result.
+// Same failures as process_sweep below (apart from the filter's).
+std::optional<SweepResult> process_filtered_sweep(std::vector<double> filtered,
+                                                  const std::vector<double>& readFREQ,
+                                                  std::size_t spline_points, double spline_factor);
+
 // Baseline at the grid, correction, Savitzky-Golay (order 3), smoothing spline against
 // the sample index, oversampling at spline_points positions, frequency axis, half-power
 // finder at 0.707. The oversampled curve (SplineSampler) and the frequency axis (EvenGrid
