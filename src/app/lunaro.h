@@ -10,7 +10,7 @@
 // The application: parsed options and the toolkit's application object, nothing else.
 // Goes through construct, run, close once.
 class LUNARO {
-public:
+  public:
     // Parses the options (help and usage errors end the program here, before the log
     // exists), configures the logger and creates the application object.
     // LoggerSetupError reaches the caller when the log cannot be set up.
@@ -24,7 +24,7 @@ public:
     static Arguments _init_logger(int argc, char** argv);
     static void _fail();
 
-private:
+  private:
     Arguments _args;
     // QCoreApplication keeps references to these, so they live as long as the object.
     int _argc;

@@ -23,7 +23,8 @@ std::string wrap(const std::vector<std::string>& words, std::size_t width, const
                  const std::string& indent) {
     std::string out = first;
     const auto last_break = first.rfind('\n');
-    std::size_t line_len = last_break == std::string::npos ? first.size() : first.size() - last_break - 1;
+    std::size_t line_len =
+        last_break == std::string::npos ? first.size() : first.size() - last_break - 1;
     bool line_empty = true;
     for (const auto& w : words) {
         if (!line_empty && line_len + 1 + w.size() > width) {
@@ -66,7 +67,9 @@ std::optional<std::string> ParseResult::value(const std::string& dest) const {
     return it->second;
 }
 
-std::string ArgumentParser::Option::metavar() const { return upper(dest); }
+std::string ArgumentParser::Option::metavar() const {
+    return upper(dest);
+}
 
 std::string ArgumentParser::Option::display_name() const {
     if (short_name.empty()) return long_name;
@@ -138,17 +141,17 @@ ArgumentParser::Outcome ArgumentParser::parse(const std::vector<std::string>& ar
     std::size_t i = 0;
     auto take = [&](const Option& o, std::optional<std::string> inline_value) -> std::string {
         if (!o.takes_value) {
-            if (inline_value) return "argument " + o.display_name() + ": ignored explicit argument '" +
-                                     *inline_value + "'";
+            if (inline_value)
+                return "argument " + o.display_name() + ": ignored explicit argument '" +
+                       *inline_value + "'";
             result.set_flag(o.dest, true);
             return {};
         }
         std::string text;
         if (inline_value) {
             text = *inline_value;
-        } else if (i + 1 < args.size() &&
-                   (args[i + 1].empty() || args[i + 1][0] != '-' ||
-                    looks_like_negative_number(args[i + 1]))) {
+        } else if (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-' ||
+                                           looks_like_negative_number(args[i + 1]))) {
             text = args[++i];
         } else {
             return "argument " + o.display_name() + ": expected one argument";
@@ -183,8 +186,9 @@ ArgumentParser::Outcome ArgumentParser::parse(const std::vector<std::string>& ar
                 continue;
             }
             if (o->dest == "help") return {std::nullopt, ParseExit{0, format_help(), ""}};
-            error = take(*o, eq == std::string::npos ? std::nullopt
-                                                     : std::optional<std::string>(a.substr(eq + 1)));
+            error =
+                take(*o, eq == std::string::npos ? std::nullopt
+                                                 : std::optional<std::string>(a.substr(eq + 1)));
         } else {
             // A cluster of short options: flags until one takes the rest as its value.
             const Option* previous = nullptr;

@@ -8,14 +8,14 @@
 // What a parse produced: flags that were given and the last text of every value option
 // (or its default).
 class ParseResult {
-public:
+  public:
     bool flag(const std::string& dest) const;
     std::optional<std::string> value(const std::string& dest) const;
 
     void set_flag(const std::string& dest, bool on) { flags_[dest] = on; }
     void set_value(const std::string& dest, const std::string& text) { values_[dest] = text; }
 
-private:
+  private:
     std::map<std::string, bool> flags_;
     std::map<std::string, std::string> values_;
 };
@@ -33,7 +33,7 @@ struct ParseExit {
 // of long options, and an automatic -h/--help. Options are registered one call each;
 // help and usage list them in registration order.
 class ArgumentParser {
-public:
+  public:
     // Returns an error text for an unacceptable value, nothing when it is fine.
     using Validator = std::function<std::optional<std::string>(const std::string&)>;
 
@@ -63,7 +63,7 @@ public:
     static Validator whole_number(int minimum);
     static std::optional<int> parse_whole_number(const std::string& text);
 
-private:
+  private:
     struct Option {
         std::string short_name, long_name, dest, help;
         bool takes_value = false;

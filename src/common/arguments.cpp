@@ -62,7 +62,9 @@ LoggerLevel Arguments::log_level() const {
     return threshold(result_ && result_->flag(kInfo), result_ && result_->flag(kDebug));
 }
 
-void Arguments::_parse_log_level() { Logger logger(log_level(), get_user_console_log()); }
+void Arguments::_parse_log_level() {
+    Logger logger(log_level(), get_user_console_log());
+}
 
 int Arguments::get_user_samples() const {
     const auto text = result_ ? result_->value(kSamples) : std::nullopt;
@@ -74,4 +76,6 @@ bool Arguments::get_user_console_log() const {
     return result_ ? result_->flag(kConsole) : Constants::log_default_console_log;
 }
 
-bool Arguments::get_simulate() const { return result_ && result_->flag(kSimulate); }
+bool Arguments::get_simulate() const {
+    return result_ && result_->flag(kSimulate);
+}

@@ -9,7 +9,7 @@
 // The program's command line: the four options of the instrument software plus the
 // program's own additions, parsed once at start-up before anything is created.
 class Arguments {
-public:
+  public:
     Arguments();
 
     // Parses the command line. Help ends the program with status 0 (help on standard
@@ -35,7 +35,7 @@ public:
 
     const ArgumentParser& parser() const { return parser_; }
 
-private:
+  private:
     ArgumentParser parser_;
     std::optional<ParseResult> result_;
 };

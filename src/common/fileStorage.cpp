@@ -28,8 +28,8 @@ void append_bytes(const std::string& path, const std::string& bytes, const char*
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) fail("cannot open", path, errno);
     errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-                         std::fflush(f) == 0;
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
     int err = errno;
     const bool closed = std::fclose(f) == 0;
     if (!closed && err == 0) err = errno;
@@ -42,9 +42,10 @@ void check_equal_lengths(const std::string& path, const std::vector<std::vector<
     for (const auto& c : cols) {
         if (c.size() == cols.front().size()) continue;
         std::string lengths;
-        for (const auto& k : cols) lengths += (lengths.empty() ? "" : ", ") + std::to_string(k.size());
-        throw FileStorageError("cannot write " + path + ": columns of unequal length (" +
-                               lengths + ")");
+        for (const auto& k : cols)
+            lengths += (lengths.empty() ? "" : ", ") + std::to_string(k.size());
+        throw FileStorageError("cannot write " + path + ": columns of unequal length (" + lengths +
+                               ")");
     }
 }
 
@@ -67,8 +68,8 @@ const char* FileStorage::text_line_end() {
 std::string FileStorage::csv_row(const LocalTime& when, double relative_time, double temperature,
                                  double frequency, double dissipation) {
     const std::tm& t = when.tm;
-    const std::string date =
-        std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" + two_digits(t.tm_mday);
+    const std::string date = std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) +
+                             "-" + two_digits(t.tm_mday);
     const std::string time =
         two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
     return date + "," + time + "," + NumberFormat::fixed_round_trip(relative_time, 2) + "," +
@@ -79,7 +80,8 @@ std::string FileStorage::csv_row(const LocalTime& when, double relative_time, do
 
 void FileStorage::CSVsave(const std::string& filename, const std::string& path, double data_save0,
                           double data_save1, double data_save2, double data_save3) {
-    const std::string full = FileManager::create_full_path(filename, Constants::csv_extension, path);
+    const std::string full =
+        FileManager::create_full_path(filename, Constants::csv_extension, path);
     if (!FileManager::file_exists(full)) {
         Console::raw("\n\n");
         Console::line("Exporting data to CSV file...");

@@ -10,14 +10,14 @@
 // std::filesystem::filesystem_error a directory creation may raise, so that callers
 // catch one type.
 class FileStorageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Writers of the program's data files. Every write either completes or throws: a row or
 // a table is never lost silently.
 class FileStorage {
-public:
+  public:
     // Appends one row to the measurement log "{path}{S}{filename}.csv" (the directory must
     // exist). The first row of a new file is announced on the console and in the log and
     // comes after the header. Fields: local date, local time, relative time, temperature,

@@ -10,6 +10,6 @@ struct LocalTime {
 };
 
 class LocalClock {
-public:
+  public:
     static LocalTime now();
 };

@@ -42,8 +42,8 @@ void write_record(LoggerLevel level, const std::string& tag, const std::string& 
     if (!ok && !s.reported_write_failure) {
         // A log that cannot be written cannot report its own failure; say it once.
         s.reported_write_failure = true;
-        std::cerr << "cannot write to " << Logger::log_file_path() << ": "
-                  << std::strerror(errno) << std::endl;
+        std::cerr << "cannot write to " << Logger::log_file_path() << ": " << std::strerror(errno)
+                  << std::endl;
     }
     if (s.echo) Console::raw(asctime + " " + name + " " + message + "\n");
 }
@@ -56,8 +56,7 @@ Logger::Logger(LoggerLevel level, bool enable_console) {
     const std::string dir = Constants::log_export_path;
     const std::string path = log_file_path();
     try {
-        if (!FileManager::create_dir(dir))
-            throw LoggerSetupError("cannot create directory " + dir);
+        if (!FileManager::create_dir(dir)) throw LoggerSetupError("cannot create directory " + dir);
     } catch (const std::filesystem::filesystem_error& err) {
         throw LoggerSetupError("cannot create directory " + dir + ": " + err.code().message());
     }
@@ -118,11 +117,16 @@ std::string Logger::log_file_path() {
 
 const char* Logger::level_name(LoggerLevel level) {
     switch (level) {
-        case LoggerLevel::CRITICAL: return "CRITICAL";
-        case LoggerLevel::ERROR: return "ERROR";
-        case LoggerLevel::WARNING: return "WARNING";
-        case LoggerLevel::INFO: return "INFO";
-        case LoggerLevel::DEBUG: return "DEBUG";
+        case LoggerLevel::CRITICAL:
+            return "CRITICAL";
+        case LoggerLevel::ERROR:
+            return "ERROR";
+        case LoggerLevel::WARNING:
+            return "WARNING";
+        case LoggerLevel::INFO:
+            return "INFO";
+        case LoggerLevel::DEBUG:
+            return "DEBUG";
     }
     return "NOTSET";
 }

@@ -9,7 +9,7 @@ enum class LoggerLevel { CRITICAL = 50, ERROR = 40, WARNING = 30, INFO = 20, DEB
 // The log could not be set up (directory not creatable, file not openable); the message
 // names the path and the reason.
 class LoggerSetupError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -19,7 +19,7 @@ public:
 // holding a reference. Until a Logger has been constructed, records go nowhere.
 // Thread-safe, although only the user-interface thread logs.
 class Logger {
-public:
+  public:
     // Throws LoggerSetupError (nothing configured then) when the log directory cannot be
     // created or the file cannot be opened.
     explicit Logger(LoggerLevel level, bool enable_console = true);

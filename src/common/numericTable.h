@@ -8,7 +8,7 @@
 // where one is at fault, the line ("Lunaro/PeakFrequencies.txt: line 3: expected 2
 // fields, found 1").
 class NumericTableError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -17,7 +17,7 @@ public:
 // "#" comments, LF or CR LF), strict about content: every row the same width, every
 // field a number, at least two rows.
 class NumericTable {
-public:
+  public:
     using Rows = std::vector<std::vector<double>>;
 
     static constexpr std::size_t min_rows = 2;

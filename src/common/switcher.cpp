@@ -25,10 +25,10 @@ constexpr OvertoneRow kRows5MHz[] = {
 constexpr OvertoneRow kRows10MHz[] = {
     {"fundamental", C::L10_fundamental, C::R10_fundamental, C::SG_window_size10_fundamental,
      C::Spline_factor10_fundamental},
-    {"3th Overtone", C::L10_3th_overtone, C::R10_3th_overtone,
-     C::SG_window_size10_3th_overtone, C::Spline_factor10_3th_overtone},
-    {"5th Overtone", C::L10_5th_overtone, C::R10_5th_overtone,
-     C::SG_window_size10_5th_overtone, C::Spline_factor10_5th_overtone},
+    {"3th Overtone", C::L10_3th_overtone, C::R10_3th_overtone, C::SG_window_size10_3th_overtone,
+     C::Spline_factor10_3th_overtone},
+    {"5th Overtone", C::L10_5th_overtone, C::R10_5th_overtone, C::SG_window_size10_5th_overtone,
+     C::Spline_factor10_5th_overtone},
 };
 
 constexpr int kCount5MHz = int(sizeof kRows5MHz / sizeof kRows5MHz[0]);
@@ -55,15 +55,14 @@ OvertoneWindow OvertoneTable::row(int index) const {
     // at() rather than []: a calibration with fewer peaks than the row needs must not
     // read past the list.
     const double peak = peak_frequencies_.at(static_cast<std::size_t>(index));
-    return {r.name, peak, peak - r.left_offset, peak + r.right_offset, r.sg_window,
-            r.spline_factor};
+    return {r.name,      peak,           peak - r.left_offset, peak + r.right_offset,
+            r.sg_window, r.spline_factor};
 }
 
 Overtone_Switcher_5MHz::Overtone_Switcher_5MHz(std::vector<double> peak_frequencies)
     : table_(kRows5MHz, kCount5MHz, std::move(peak_frequencies)) {}
 
-std::optional<OvertoneWindow> Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(
-    int index) const {
+std::optional<OvertoneWindow> Overtone_Switcher_5MHz::overtone5MHz_to_freq_range(int index) const {
     return table_.lookup(index);
 }
 
@@ -78,8 +77,8 @@ std::optional<OvertoneWindow> Overtone_Switcher_10MHz::overtone10MHz_to_freq_ran
 CrystalType OvertoneTables::crystal_for_peak_count(std::size_t count) {
     if (count == std::size_t(kCount5MHz)) return CrystalType::MHz5;
     if (count == std::size_t(kCount10MHz)) return CrystalType::MHz10;
-    throw std::invalid_argument("unexpected number of peak frequencies: " +
-                                std::to_string(count) + " (expected 5 or 3)");
+    throw std::invalid_argument("unexpected number of peak frequencies: " + std::to_string(count) +
+                                " (expected 5 or 3)");
 }
 
 std::optional<OvertoneWindow> OvertoneTables::window_for(

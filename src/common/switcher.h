@@ -27,7 +27,7 @@ struct OvertoneRow {
 // Shared lookup of the two crystal tables: the entry is found by index first, and only
 // an existing entry reads the peak list.
 class OvertoneTable {
-public:
+  public:
     OvertoneTable(const OvertoneRow* rows, int count, std::vector<double> peak_frequencies);
 
     std::optional<OvertoneWindow> lookup(int index) const;
@@ -37,7 +37,7 @@ public:
     int size() const { return count_; }
     const std::vector<double>& peak_frequencies() const { return peak_frequencies_; }
 
-private:
+  private:
     const OvertoneRow* rows_;
     int count_;
     std::vector<double> peak_frequencies_;
@@ -45,7 +45,7 @@ private:
 
 // 5 MHz crystal: fundamental and the 3rd to 9th overtones (five resonances).
 class Overtone_Switcher_5MHz {
-public:
+  public:
     explicit Overtone_Switcher_5MHz(std::vector<double> peak_frequencies = {});
     std::optional<OvertoneWindow> overtone5MHz_to_freq_range(int index) const;
 
@@ -55,13 +55,13 @@ public:
     OvertoneWindow overtone_3() const { return table_.row(3); }
     OvertoneWindow overtone_4() const { return table_.row(4); }
 
-private:
+  private:
     OvertoneTable table_;
 };
 
 // 10 MHz crystal: fundamental, 3rd and 5th overtones (three resonances).
 class Overtone_Switcher_10MHz {
-public:
+  public:
     explicit Overtone_Switcher_10MHz(std::vector<double> peak_frequencies = {});
     std::optional<OvertoneWindow> overtone10MHz_to_freq_range(int index) const;
 
@@ -69,7 +69,7 @@ public:
     OvertoneWindow overtone_1() const { return table_.row(1); }
     OvertoneWindow overtone_2() const { return table_.row(2); }
 
-private:
+  private:
     OvertoneTable table_;
 };
 
@@ -77,7 +77,7 @@ private:
 enum class CrystalType { MHz5, MHz10 };
 
 class OvertoneTables {
-public:
+  public:
     // 5 peaks -> 5 MHz, 3 peaks -> 10 MHz; anything else is std::invalid_argument
     // ("unexpected number of peak frequencies: N (expected 5 or 3)").
     static CrystalType crystal_for_peak_count(std::size_t count);

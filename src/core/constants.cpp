@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-
 std::string Constants::format_start_stamp(const std::tm& t) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -104,8 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyExitCase{{"-h"}, 0, "usage: lunaro [-h]", ""},
         EarlyExitCase{{"-d", "--help"}, 0, "usage: lunaro [-h]", ""},
         EarlyExitCase{{"--nope"}, 2, "", "lunaro: error: unrecognized arguments: --nope\n"},
-        EarlyExitCase{{"-s"}, 2, "", "lunaro: error: argument -s/--samples: expected one argument\n"},
-        EarlyExitCase{{"-s", "1.5"}, 2, "",
+        EarlyExitCase{
+            {"-s"}, 2, "", "lunaro: error: argument -s/--samples: expected one argument\n"},
+        EarlyExitCase{{"-s", "1.5"},
+                      2,
+                      "",
                       "lunaro: error: argument -s/--samples: invalid int value: '1.5'\n"}));
 
 TEST(ProgramStartup, UnusableLogLocationIsOneLineErrorStatus1) {

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"-s", "12.5"}, "argument -s/--samples: invalid int value: '12.5'"},
         RejectCase{V{"-s", "abc"}, "argument -s/--samples: invalid int value: 'abc'"},
         RejectCase{V{"-s", ""}, "argument -s/--samples: invalid int value: ''"},
-        RejectCase{V{"--samples=99999999999"}, "argument -s/--samples: invalid int value: '99999999999'"},
+        RejectCase{V{"--samples=99999999999"},
+                   "argument -s/--samples: invalid int value: '99999999999'"},
         RejectCase{V{"-s", "0"}, "argument -s/--samples: must be at least 1: '0'"},
         RejectCase{V{"-s", "-5"}, "argument -s/--samples: must be at least 1: '-5'"},
         RejectCase{V{"-v=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
@@ -97,14 +98,17 @@ TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
         EXPECT_EQ(exit->status, 0);
         EXPECT_EQ(exit->err, "");
         const std::string& help = exit->out;
-        EXPECT_THAT(help, StartsWith("usage: lunaro [-h] [-i] [-d] [-v] [-s USER_SAMPLES] [--simulate]\n"));
+        EXPECT_THAT(
+            help, StartsWith("usage: lunaro [-h] [-i] [-d] [-v] [-s USER_SAMPLES] [--simulate]\n"));
         // The description re-flowed as one paragraph: its line break became a blank.
-        EXPECT_THAT(help, HasSubstr("\n\nSOFTWARE A real time plotting and logging application\n\n"));
+        EXPECT_THAT(help,
+                    HasSubstr("\n\nSOFTWARE A real time plotting and logging application\n\n"));
         EXPECT_THAT(help, HasSubstr("\n  -i, --info            Enable info messages\n"));
         EXPECT_THAT(help, HasSubstr("\n  -d, --debug           Enable debug messages\n"));
         EXPECT_THAT(help, HasSubstr("\n  -v, --verbose         Show log messages in console\n"));
-        EXPECT_THAT(help, HasSubstr("\n  -s USER_SAMPLES, --samples USER_SAMPLES\n"
-                                    "                        Specify number of sample to show on plot\n"));
+        EXPECT_THAT(
+            help, HasSubstr("\n  -s USER_SAMPLES, --samples USER_SAMPLES\n"
+                            "                        Specify number of sample to show on plot\n"));
         EXPECT_THAT(help, HasSubstr("\n  --simulate            "));
     }
 }

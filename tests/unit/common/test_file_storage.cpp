@@ -48,11 +48,12 @@ const double kNaN = std::nan("");
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, CsvRowTest,
-    ::testing::Values(RowCase{0.0, 25.31, 4994512.346, 3.4567e-05, "0.0,25.31,4994512.35,3.4567e-05"},
-                      RowCase{12.3, 12.0, 4994512.0, 0.5, "12.3,12.0,4994512.0,0.5"},
-                      RowCase{2.675, -0.004, 25.005, 1e-3, "2.67,-0.0,25.0,0.001"},
-                      RowCase{kNaN, HUGE_VAL, -HUGE_VAL, kNaN, "nan,inf,-inf,nan"},
-                      RowCase{1.005, 25.004999, 1e16, 1.0 / 3, "1.0,25.0,1e+16,0.3333333333333333"}));
+    ::testing::Values(
+        RowCase{0.0, 25.31, 4994512.346, 3.4567e-05, "0.0,25.31,4994512.35,3.4567e-05"},
+        RowCase{12.3, 12.0, 4994512.0, 0.5, "12.3,12.0,4994512.0,0.5"},
+        RowCase{2.675, -0.004, 25.005, 1e-3, "2.67,-0.0,25.0,0.001"},
+        RowCase{kNaN, HUGE_VAL, -HUGE_VAL, kNaN, "nan,inf,-inf,nan"},
+        RowCase{1.005, 25.004999, 1e16, 1.0 / 3, "1.0,25.0,1e+16,0.3333333333333333"}));
 
 TEST(CsvRow, SingleDigitDateAndTimeArePadded) {
     EXPECT_THAT(FileStorage::csv_row(at(2020, 1, 2, 3, 4, 5), 1, 2, 3, 4),
@@ -60,7 +61,7 @@ TEST(CsvRow, SingleDigitDateAndTimeArePadded) {
 }
 
 class CsvSaveTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir{true};
     void SetUp() override { fs::create_directory("logged_data"); }
     void TearDown() override { Logger::close(); }
@@ -94,7 +95,8 @@ TEST_F(CsvSaveTest, FirstRowAnnouncedWithHeaderLaterRowsAppendOnly) {
 
 TEST_F(CsvSaveTest, StoppedAndRestartedRunContinuesWithoutSecondHeader) {
     ConsoleCapture quiet;
-    for (int run = 0; run < 2; ++run) FileStorage::CSVsave("s_fundamental", "logged_data", run, 1, 2, 3);
+    for (int run = 0; run < 2; ++run)
+        FileStorage::CSVsave("s_fundamental", "logged_data", run, 1, 2, 3);
     const std::string text = read_file("logged_data/s_fundamental.csv");
     EXPECT_EQ(text.find("Date,"), 0u);
     EXPECT_EQ(text.find("Date,", 1), std::string::npos);
@@ -143,7 +145,8 @@ TEST(FileStorageFailure, FullDiskIsReported) {
 
 TEST(NumericText, Sci18RowsWithSystemLineEnd) {
     const std::string eol = FileStorage::text_line_end();
-    EXPECT_EQ(FileStorage::format_columns({{4994500.0, 0.0}, {-12.5, std::nan("")}, {HUGE_VAL, -HUGE_VAL}}),
+    EXPECT_EQ(FileStorage::format_columns(
+                  {{4994500.0, 0.0}, {-12.5, std::nan("")}, {HUGE_VAL, -HUGE_VAL}}),
               "4.994500000000000000e+06 -1.250000000000000000e+01 inf" + eol +
                   "0.000000000000000000e+00 nan -inf" + eol);
 }
@@ -151,7 +154,8 @@ TEST(NumericText, Sci18RowsWithSystemLineEnd) {
 TEST(NumericText, SweepFileCreatesDirectoryAndReplacesEarlierFile) {
     TempDir dir;
     const fs::path sub = dir.path() / "2019-May-03_14-22-05_3th Overtone";
-    FileStorage::TXT_sweeps_save("sweep_3th Overtone_0", sub.string(), {1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+    FileStorage::TXT_sweeps_save("sweep_3th Overtone_0", sub.string(), {1, 2, 3}, {4, 5, 6},
+                                 {7, 8, 9});
     FileStorage::TXT_sweeps_save("sweep_3th Overtone_0", sub.string(), {1, 2}, {4, 5}, {7, 8});
     const auto rows = NumericTable::read_rows((sub / "sweep_3th Overtone_0.txt").string());
     EXPECT_EQ(rows, (NumericTable::Rows{{1, 4, 7}, {2, 5, 8}}));
@@ -163,9 +167,11 @@ TEST(NumericText, UnequalColumnsFailBeforeTheFileIsTouched) {
     TempDir dir;
     const fs::path file = dir.path() / "Calibration_5MHz.txt";
     write_file(file, "old\n");
-    EXPECT_THROW(FileStorage::TXT_sweeps_save("Calibration_5MHz", dir.path().string(), {1, 2}, {1, 2}, {1}),
+    EXPECT_THROW(
+        FileStorage::TXT_sweeps_save("Calibration_5MHz", dir.path().string(), {1, 2}, {1, 2}, {1}),
+        FileStorageError);
+    EXPECT_THROW(FileStorage::peak_frequencies_save(file.string(), {1, 2, 3}, {1, 2}),
                  FileStorageError);
-    EXPECT_THROW(FileStorage::peak_frequencies_save(file.string(), {1, 2, 3}, {1, 2}), FileStorageError);
     EXPECT_EQ(read_file(file), "old\n");
 }
 

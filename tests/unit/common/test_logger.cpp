@@ -37,7 +37,7 @@ bool is_record(const std::string& line, const std::string& sep, const std::strin
 }
 
 class LoggerTest : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir dir{true};
     ConsoleCapture console;
     void TearDown() override { Logger::close(); }
@@ -97,12 +97,16 @@ TEST_F(LoggerTest, AppendsToLargeExistingLogWithoutRotating) {
 
 TEST_F(LoggerTest, BannerWithoutEchoPrintsNoRecords) {
     Logger logger(LoggerLevel::INFO, false);
-    EXPECT_EQ(console.text(), "-----------------------------\n"
-                              " Real-Time Lunaro GUI - 2.1\n"
-                              "-----------------------------\n"
-                              "\n SYSTEM INFORMATIONS:\n"
-                              " Platform: " + Architecture::get_os_name() + "\n"
-                              " Qt runtime version: " + Architecture::get_runtime_version() + "\n");
+    EXPECT_EQ(console.text(),
+              "-----------------------------\n"
+              " Real-Time Lunaro GUI - 2.1\n"
+              "-----------------------------\n"
+              "\n SYSTEM INFORMATIONS:\n"
+              " Platform: " +
+                  Architecture::get_os_name() +
+                  "\n"
+                  " Qt runtime version: " +
+                  Architecture::get_runtime_version() + "\n");
     const auto lines = lines_of(log());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(is_record(lines[0], ",", "INFO", "[] Platform: " + Architecture::get_os_name()));
@@ -120,8 +124,8 @@ TEST_F(LoggerTest, EchoInterleavesRecordsWithConsoleLines) {
     EXPECT_TRUE(is_record(lines[6], " ", "INFO", "[] Platform: " + Architecture::get_os_name()));
     EXPECT_TRUE(is_record(lines[7], " ", "INFO", "[] Path: " + Architecture::get_path()));
     EXPECT_EQ(lines[8], " Qt runtime version: " + Architecture::get_runtime_version());
-    EXPECT_TRUE(is_record(lines[9], " ", "INFO", "[] Qt runtime version: " +
-                                                       Architecture::get_runtime_version()));
+    EXPECT_TRUE(is_record(lines[9], " ", "INFO",
+                          "[] Qt runtime version: " + Architecture::get_runtime_version()));
     EXPECT_EQ(lines[10], " check the port");
     EXPECT_TRUE(is_record(lines[11], " ", "WARNING", "[] check the port"));
 }
@@ -129,9 +133,7 @@ TEST_F(LoggerTest, EchoInterleavesRecordsWithConsoleLines) {
 TEST_F(LoggerTest, NothingIsWrittenWhenNotConfiguredOrClosed) {
     Logger::i("", "before");
     EXPECT_FALSE(fs::exists("logged_data"));
-    {
-        Logger logger(LoggerLevel::INFO, true);
-    }
+    { Logger logger(LoggerLevel::INFO, true); }
     Logger::close();
     const std::string closed_log = log();
     console.clear();

@@ -43,7 +43,8 @@ TEST(Architecture, DescriptionOfThisSystem) {
     EXPECT_EQ(Architecture::get_os(), OSType::linux);
     EXPECT_EQ(Architecture::get_os_name().rfind("Linux-", 0), 0u);
 #endif
-    EXPECT_TRUE(std::regex_match(Architecture::get_runtime_version(), std::regex(R"(\d+\.\d+\.\d+)")));
+    EXPECT_TRUE(
+        std::regex_match(Architecture::get_runtime_version(), std::regex(R"(\d+\.\d+\.\d+)")));
     EXPECT_TRUE(fs::is_directory(Architecture::get_path()));
 }
 
@@ -84,18 +85,21 @@ TEST_P(FullPath, JoinedWithoutNormalising) {
 
 INSTANTIATE_TEST_SUITE_P(
     Separators, FullPath,
-    ::testing::Values(
-        PathCase{'/', "sweep_fundamental_0", "txt", "logged_data/x", "logged_data/x/sweep_fundamental_0.txt"},
-        PathCase{'\\', "sweep_fundamental_0", "txt", "logged_data/x", "logged_data/x\\sweep_fundamental_0.txt"},
-        PathCase{'/', "PeakFrequencies", "txt", std::nullopt, "PeakFrequencies.txt"},
-        PathCase{'\\', "PeakFrequencies", "txt", std::nullopt, "PeakFrequencies.txt"},
-        PathCase{'/', "s_3th Overtone", "csv", "logged_data/", "logged_data//s_3th Overtone.csv"},
-        PathCase{'\\', "a.b", "csv", "d", "d\\a.b.csv"}));
+    ::testing::Values(PathCase{'/', "sweep_fundamental_0", "txt", "logged_data/x",
+                               "logged_data/x/sweep_fundamental_0.txt"},
+                      PathCase{'\\', "sweep_fundamental_0", "txt", "logged_data/x",
+                               "logged_data/x\\sweep_fundamental_0.txt"},
+                      PathCase{'/', "PeakFrequencies", "txt", std::nullopt, "PeakFrequencies.txt"},
+                      PathCase{'\\', "PeakFrequencies", "txt", std::nullopt, "PeakFrequencies.txt"},
+                      PathCase{'/', "s_3th Overtone", "csv", "logged_data/",
+                               "logged_data//s_3th Overtone.csv"},
+                      PathCase{'\\', "a.b", "csv", "d", "d\\a.b.csv"}));
 
 TEST(FullPath, DefaultsAndSystemSeparator) {
     EXPECT_EQ(FileManager::create_full_path("sweep"), "sweep.txt");
     const char s = Architecture::separator_for(Architecture::get_os());
-    EXPECT_EQ(FileManager::create_full_path("f", "csv", std::string("p")), std::string("p") + s + "f.csv");
+    EXPECT_EQ(FileManager::create_full_path("f", "csv", std::string("p")),
+              std::string("p") + s + "f.csv");
 }
 
 TEST(FileManager, CreateDirMakesEveryLevelAndIsIdempotent) {
@@ -112,7 +116,8 @@ TEST(FileManager, CreateDirReportsAFileInTheWay) {
     testsupport::TempDir dir;
     testsupport::write_file(dir.path() / "blocker", "x");
     EXPECT_THROW(FileManager::create_dir((dir.path() / "blocker").string()), fs::filesystem_error);
-    EXPECT_THROW(FileManager::create_dir((dir.path() / "blocker" / "sub").string()), fs::filesystem_error);
+    EXPECT_THROW(FileManager::create_dir((dir.path() / "blocker" / "sub").string()),
+                 fs::filesystem_error);
 }
 
 TEST(FileManager, FileExistsOnlyForRegularFiles) {

@@ -22,7 +22,8 @@ std::tm moment(int year, int mon, int day, int h, int m, int s) {
 TEST(StartStamp, Format) {
     EXPECT_EQ(Constants::format_start_stamp(moment(2019, 4, 3, 14, 22, 5)), "2019-May-03_14-22-05");
     EXPECT_EQ(Constants::format_start_stamp(moment(2020, 0, 1, 0, 0, 0)), "2020-Jan-01_00-00-00");
-    EXPECT_EQ(Constants::format_start_stamp(moment(2021, 11, 31, 23, 59, 59)), "2021-Dec-31_23-59-59");
+    EXPECT_EQ(Constants::format_start_stamp(moment(2021, 11, 31, 23, 59, 59)),
+              "2021-Dec-31_23-59-59");
 }
 
 TEST(StartStamp, EnglishMonthWhateverTheLocale) {
@@ -38,7 +39,8 @@ TEST(StartStamp, EnglishMonthWhateverTheLocale) {
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(may, "2019-May-03_01-02-03");
     EXPECT_EQ(oct, "2019-Oct-03_01-02-03");  // "Okt" in German, "oct." in French
-    if (!switched) GTEST_SKIP() << "no non-English locale installed; format checked in C locale only";
+    if (!switched)
+        GTEST_SKIP() << "no non-English locale installed; format checked in C locale only";
 }
 
 TEST(StartStamp, FixedOncePerRun) {
@@ -47,9 +49,9 @@ TEST(StartStamp, FixedOncePerRun) {
 }
 
 TEST(Constants, DerivedPaths) {
-    const std::string s = Architecture::get_os() == OSType::linux || Architecture::get_os() == OSType::macosx
-                              ? "/"
-                              : "\\";
+    const std::string s =
+        Architecture::get_os() == OSType::linux || Architecture::get_os() == OSType::macosx ? "/"
+                                                                                            : "\\";
     EXPECT_EQ(Constants::slash(), s);
     EXPECT_EQ(Constants::csv_sweeps_export_path(), "logged_data" + s + Constants::csv_filename());
     EXPECT_EQ(Constants::csv_calibration_path(), "Lunaro" + s + "Calibration_5MHz.txt");
@@ -76,7 +78,8 @@ TEST(Constants, CalibrationGrid) {
 TEST(Constants, SourcesAndVersion) {
     ASSERT_EQ(Constants::app_sources.size(), 2u);
     EXPECT_STREQ(Constants::app_sources[int(SourceType::serial)], "Measurement Lunaro K-5 Device");
-    EXPECT_STREQ(Constants::app_sources[int(SourceType::calibration)], "Calibration Lunaro K-5 Device");
+    EXPECT_STREQ(Constants::app_sources[int(SourceType::calibration)],
+                 "Calibration Lunaro K-5 Device");
     EXPECT_EQ(int(SourceType::SocketClient), 2);
     EXPECT_EQ(MinimalVersion::major, 3);
     EXPECT_EQ(MinimalVersion::minor, 2);

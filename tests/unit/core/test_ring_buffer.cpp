@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RingCase{"oldest_falls_out", 3, {1, 2, 3, 4}, {4, 3, 2}, 3},
                       RingCase{"wraps_twice", 3, {1, 2, 3, 4, 5, 6, 7}, {7, 6, 5}, 3},
                       RingCase{"nan_counts", 3, {1, N}, {N, 1, N}, 2},
-                      RingCase{"infinities_kept", 2, {HUGE_VAL, -HUGE_VAL}, {-HUGE_VAL, HUGE_VAL}, 2},
+                      RingCase{
+                          "infinities_kept", 2, {HUGE_VAL, -HUGE_VAL}, {-HUGE_VAL, HUGE_VAL}, 2},
                       RingCase{"capacity_one_first", 1, {5}, {5}, 1},
                       RingCase{"capacity_one_latest", 1, {5, 6, 7}, {7}, 1}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
