@@ -47,6 +47,10 @@ public:
         return registry;
     }
 
+    // Threads still registered at the very end (the program did not call join_all) are
+    // stopped and joined here: destroying a joinable thread would abort the program.
+    ~RunRegistry() { join_all(); }
+
     void add(std::thread thread, std::shared_ptr<std::atomic<bool>> stop,
              std::function<bool()> finished) {
         std::vector<std::thread> done;

@@ -1,0 +1,203 @@
+#pragma once
+// Shared by the whole-run tests: a scripted device link, the simulated K-5 set up for
+// zero-delay runs, and the plot-tick loop that drives a Worker.
+#include "core/worker.h"
+#include "device/simulatedInstrument.h"
+#include "processors/acquisitionProcess.h"
+#include "processors/portDiscovery.h"
+#include "processors/serialLink.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace runs {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What a scripted link saw, shared between the test and the run's thread.
+struct Script {
+    std::mutex mutex;
+    // The whole reply to one command line (without its "\n").
+    std::function<std::string(const std::string& command)> reply;
+    std::vector<std::string> commands;
+    int opens = 0;
+    int closes = 0;
+    bool open = false;
+
+    std::vector<std::string> seen_commands() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return commands;
+    }
+    bool is_open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return open;
+    }
+};
+
+// A device link that answers from a script: every command gets its reply at once.
+class ScriptedLink : public SerialLink {
+public:
+    explicit ScriptedLink(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+    void open() override {
+        std::lock_guard<std::mutex> lock(script_->mutex);
+        ++script_->opens;
+        script_->open = true;
+    }
+    void close() override {
+        std::lock_guard<std::mutex> lock(script_->mutex);
+        if (script_->open) ++script_->closes;
+        script_->open = false;
+    }
+    bool is_open() const override {
+        std::lock_guard<std::mutex> lock(script_->mutex);
+        return script_->open;
+    }
+    void write(const std::string& bytes) override {
+        std::string command = bytes;
+        if (!command.empty() && command.back() == '\n') command.pop_back();
+        std::function<std::string(const std::string&)> reply;
+        {
+            std::lock_guard<std::mutex> lock(script_->mutex);
+            script_->commands.push_back(command);
+            reply = script_->reply;
+        }
+        pending_ += reply(command);
+    }
+    std::int64_t bytes_waiting() override { return static_cast<std::int64_t>(pending_.size()); }
+    std::string read(std::int64_t count) override {
+        const std::string out = pending_.substr(0, static_cast<std::size_t>(count));
+        pending_.erase(0, out.size());
+        return out;
+    }
+    void discard() override { pending_.clear(); }
+    void wait_for_input(int timeout_ms) override {
+        // Nothing more will come: a reply is whole when written.
+        if (pending_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    }
+
+private:
+    std::shared_ptr<Script> script_;
+    std::string pending_;
+};
+
+// Puts a scripted link behind the one port "SCRIPTED" for the lifetime of the object.
+class ScriptedPort {
+public:
+    static constexpr const char* name = "SCRIPTED";
+    explicit ScriptedPort(std::function<std::string(const std::string&)> reply)
+        : script(std::make_shared<Script>()),
+          override_([s = script](const PortSettings&) { return std::make_unique<ScriptedLink>(s); }) {
+        script->reply = std::move(reply);
+        PortDiscovery::set_simulation(false);
+        PortDiscovery::set_lister([] { return std::vector<std::string>{name}; });
+    }
+    ~ScriptedPort() { PortDiscovery::set_lister(nullptr); }
+
+    std::shared_ptr<Script> script;
+
+private:
+    ScopedLinkOverride override_;
+};
+
+// The simulated K-5 alone behind the port list, answering without delay.
+inline InstrumentSettings zero_delay_settings() {
+    InstrumentSettings settings;
+    settings.point_time_s = 0.0;
+    settings.seed = 5;
+    return settings;
+}
+
+class SimulatedDevice {
+public:
+    SimulatedDevice() {
+        SimulatedInstrument::shared().configure(zero_delay_settings());
+        PortDiscovery::set_simulation(true);
+        PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
+    }
+    ~SimulatedDevice() {
+        SimulatedInstrument::shared().configure(zero_delay_settings());
+        PortDiscovery::set_simulation(false);
+        PortDiscovery::set_lister(nullptr);
+        ExchangeTimeouts::restore_defaults();
+    }
+    static std::string port() { return PortDiscovery::simulated_port_name(); }
+    static SimulatedInstrument& instrument() { return SimulatedInstrument::shared(); }
+};
+
+// A guard against a hang, never a measure of speed: generous for the slowest build.
+constexpr auto hang_guard = 180s;
+
+// One plot-timer tick: the six drains in their order.
+inline void tick(Worker& worker) {
+    worker.consume_queue1();
+    worker.consume_queue2();
+    worker.consume_queue3();
+    worker.consume_queue4();
+    worker.consume_queue5();
+    worker.consume_queue6();
+}
+
+// Ticks the Worker with short pauses, as the user interface would, until `done`.
+inline bool drive_until(Worker& worker, const std::function<bool()>& done,
+                        std::chrono::seconds limit = hang_guard) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        tick(worker);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit = hang_guard) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// All messages of one channel, in order.
+template <typename T>
+std::vector<T> drain(Channel<T>& channel) {
+    std::vector<T> out;
+    while (auto m = channel.take()) out.push_back(std::move(*m));
+    return out;
+}
+
+inline std::vector<std::string> lines_of(const fs::path& path) {
+    std::vector<std::string> lines;
+    if (!fs::exists(path)) return lines;
+    std::istringstream in(testsupport::read_file(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::vector<std::string> split(const std::string& line, char sep) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, sep);) out.push_back(field);
+    return out;
+}
+
+inline std::string fixture(const std::string& name) {
+    return testsupport::read_file(testsupport::source_dir() / "tests" / "integration" /
+                                  "fixtures" / name);
+}
+
+// The working directory of a fresh installation that has a log directory.
+inline void make_log_directory() { fs::create_directories(Constants::csv_export_path); }
+
+}  // namespace runs
