@@ -178,8 +178,12 @@ void Worker::consume_queue6() {
     while (auto m = _channels->queue6.take()) _queue_data6(*m);
 }
 
-void Worker::_queue_data1(const SweepArray& m) { _data1_buffer = m; }
-void Worker::_queue_data2(const SweepArray& m) { _data2_buffer = m; }
+void Worker::_queue_data1(const SweepArray& m) {
+    _data1_buffer = m;
+}
+void Worker::_queue_data2(const SweepArray& m) {
+    _data2_buffer = m;
+}
 
 void Worker::_queue_data3(const TimedValue& m) {
     _t1_store = m.timestamp;
@@ -282,14 +286,30 @@ long Worker::_first_free_export_number(const std::string& directory) const {
     return next;
 }
 
-std::vector<double> Worker::get_value1_buffer() const { return _data1_buffer; }
-std::vector<double> Worker::get_value2_buffer() const { return _data2_buffer; }
-std::vector<double> Worker::get_d1_buffer() const { return snapshot(_d1_buffer); }
-std::vector<double> Worker::get_t1_buffer() const { return snapshot(_t1_buffer); }
-std::vector<double> Worker::get_d2_buffer() const { return snapshot(_d2_buffer); }
-std::vector<double> Worker::get_t2_buffer() const { return snapshot(_t2_buffer); }
-std::vector<double> Worker::get_d3_buffer() const { return snapshot(_d3_buffer); }
-std::vector<double> Worker::get_t3_buffer() const { return snapshot(_t3_buffer); }
+std::vector<double> Worker::get_value1_buffer() const {
+    return _data1_buffer;
+}
+std::vector<double> Worker::get_value2_buffer() const {
+    return _data2_buffer;
+}
+std::vector<double> Worker::get_d1_buffer() const {
+    return snapshot(_d1_buffer);
+}
+std::vector<double> Worker::get_t1_buffer() const {
+    return snapshot(_t1_buffer);
+}
+std::vector<double> Worker::get_d2_buffer() const {
+    return snapshot(_d2_buffer);
+}
+std::vector<double> Worker::get_t2_buffer() const {
+    return snapshot(_t2_buffer);
+}
+std::vector<double> Worker::get_d3_buffer() const {
+    return snapshot(_d3_buffer);
+}
+std::vector<double> Worker::get_t3_buffer() const {
+    return snapshot(_t3_buffer);
+}
 
 std::array<std::int64_t, 4> Worker::get_ser_error() const {
     return {_ser_error1, _ser_error2, _control_k, _ser_err_usb};
@@ -342,10 +362,14 @@ void Worker::reset_buffers(int samples) {
     _t3_buffer = ring();
 }
 
-std::optional<std::vector<double>> Worker::get_frequency_range() const { return _readFREQ; }
+std::optional<std::vector<double>> Worker::get_frequency_range() const {
+    return _readFREQ;
+}
 
 std::tuple<std::string, double, double> Worker::get_overtone() const {
     return {_overtone_name, _overtone_value, _fStep};
 }
 
-void Worker::join_all_runs() { AcquisitionProcess::join_all(); }
+void Worker::join_all_runs() {
+    AcquisitionProcess::join_all();
+}

@@ -16,15 +16,21 @@ std::atomic<int> g_calibration_timeout_ms{ExchangeTimeouts::calibration_default_
 
 }  // namespace
 
-int ExchangeTimeouts::measurement_ms() { return g_measurement_timeout_ms.load(); }
-int ExchangeTimeouts::calibration_ms() { return g_calibration_timeout_ms.load(); }
+int ExchangeTimeouts::measurement_ms() {
+    return g_measurement_timeout_ms.load();
+}
+int ExchangeTimeouts::calibration_ms() {
+    return g_calibration_timeout_ms.load();
+}
 
 void ExchangeTimeouts::set(int measurement_ms, int calibration_ms) {
     g_measurement_timeout_ms.store(measurement_ms);
     g_calibration_timeout_ms.store(calibration_ms);
 }
 
-void ExchangeTimeouts::restore_defaults() { set(measurement_default_ms, calibration_default_ms); }
+void ExchangeTimeouts::restore_defaults() {
+    set(measurement_default_ms, calibration_default_ms);
+}
 
 // What the user-interface side may know of a started run: whether its thread still works
 // and, once it has ended by itself, why.
@@ -41,7 +47,7 @@ namespace {
 // neither the Worker's destructor nor the user interface ever waits, and the program's
 // exit can still wait for it.
 class RunRegistry {
-public:
+  public:
     static RunRegistry& instance() {
         static RunRegistry registry;
         return registry;
@@ -83,7 +89,7 @@ public:
             if (r.thread.joinable()) r.thread.join();
     }
 
-private:
+  private:
     struct Entry {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> stop;
@@ -108,8 +114,7 @@ void AcquisitionProcess::start() {
     std::shared_ptr<AcquisitionProcess> copy(clone());
     _state = state;
     std::thread thread(&AcquisitionProcess::run_guarded, copy, state);
-    RunRegistry::instance().add(std::move(thread), _stop,
-                                [state] { return !state->alive.load(); });
+    RunRegistry::instance().add(std::move(thread), _stop, [state] { return !state->alive.load(); });
 }
 
 void AcquisitionProcess::run_guarded(const std::shared_ptr<AcquisitionProcess>& copy,
@@ -136,9 +141,13 @@ void AcquisitionProcess::run_guarded(const std::shared_ptr<AcquisitionProcess>& 
     state->alive.store(false);
 }
 
-void AcquisitionProcess::stop() { _stop->store(true); }
+void AcquisitionProcess::stop() {
+    _stop->store(true);
+}
 
-bool AcquisitionProcess::is_alive() const { return _state && _state->alive.load(); }
+bool AcquisitionProcess::is_alive() const {
+    return _state && _state->alive.load();
+}
 
 std::optional<std::string> AcquisitionProcess::failure() const {
     if (!_state) return std::nullopt;
@@ -146,13 +155,17 @@ std::optional<std::string> AcquisitionProcess::failure() const {
     return _state->failure;
 }
 
-std::vector<std::string> AcquisitionProcess::get_ports() { return PortDiscovery::get_ports(); }
+std::vector<std::string> AcquisitionProcess::get_ports() {
+    return PortDiscovery::get_ports();
+}
 
 bool AcquisitionProcess::_is_port_available(const std::string& port) {
     return PortDiscovery::is_port_available(port);
 }
 
-void AcquisitionProcess::join_all() { RunRegistry::instance().join_all(); }
+void AcquisitionProcess::join_all() {
+    RunRegistry::instance().join_all();
+}
 
 void AcquisitionProcess::configure_port(const std::optional<std::string>& port) {
     _port.name = port.value_or("");
@@ -173,6 +186,5 @@ std::unique_ptr<SerialLink> AcquisitionProcess::open_link() const {
 
 void AcquisitionProcess::require_port_available(const char* mode) const {
     if (!_is_port_available(_port.name))
-        throw RunFailure("port " + _port.name + " is no longer available, the " + mode +
-                         " ends");
+        throw RunFailure("port " + _port.name + " is no longer available, the " + mode + " ends");
 }

@@ -14,7 +14,7 @@
 // opened or has vanished). Its text names what failed and why; the run's thread prints it
 // as a console warning and keeps it as the run's failure text.
 class RunFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -23,7 +23,7 @@ public:
 // wide margin so that only a device that has stopped answering runs into them. The stop
 // flag is looked at during the wait as well, so a bound never delays STOP or the exit.
 class ExchangeTimeouts {
-public:
+  public:
     static constexpr int measurement_default_ms = 10000;
     static constexpr int calibration_default_ms = 30000;
 
@@ -44,7 +44,7 @@ public:
 // catches every failure, prints a console warning, ends the run and keeps the reason
 // (`failure`).
 class AcquisitionProcess {
-public:
+  public:
     explicit AcquisitionProcess(ParserProcess parser);
     virtual ~AcquisitionProcess();
 
@@ -72,7 +72,7 @@ public:
 
     const std::string& port_name() const { return _port.name; }
 
-protected:
+  protected:
     AcquisitionProcess(const AcquisitionProcess&) = default;
     AcquisitionProcess& operator=(const AcquisitionProcess&) = default;
 
@@ -90,7 +90,7 @@ protected:
     const std::atomic<bool>* stop_flag() const { return _stop.get(); }
     ParserProcess& parser() { return _parser; }
 
-private:
+  private:
     struct RunState;
 
     PortSettings _port;
@@ -104,12 +104,12 @@ private:
 
 // Closes the link when a run leaves its loop, whichever way it leaves.
 class LinkCloser {
-public:
+  public:
     explicit LinkCloser(SerialLink& link) : link_(link) {}
     ~LinkCloser() { link_.close(); }
     LinkCloser(const LinkCloser&) = delete;
     LinkCloser& operator=(const LinkCloser&) = delete;
 
-private:
+  private:
     SerialLink& link_;
 };

@@ -52,7 +52,9 @@ bool CalibrationProcess::open(const std::optional<std::string>& port,
     return _is_port_available(port_name());
 }
 
-std::vector<std::string> CalibrationProcess::get_speeds() { return {crystal_10MHz, crystal_5MHz}; }
+std::vector<std::string> CalibrationProcess::get_speeds() {
+    return {crystal_10MHz, crystal_5MHz};
+}
 
 void CalibrationProcess::run() {
     _error = 0;
@@ -65,8 +67,8 @@ void CalibrationProcess::run() {
         try {
             link->discard();
         } catch (const std::exception& e) {
-            throw RunFailure("cannot open port " + port_name() + ", the calibration ends: " +
-                             e.what());
+            throw RunFailure("cannot open port " + port_name() +
+                             ", the calibration ends: " + e.what());
         }
         Console::line("Calibration Process Started");
         Console::line("The operation might take just over a minute to complete... please wait...");
@@ -105,11 +107,11 @@ bool CalibrationProcess::_scan(SerialLink& link) {
         const std::int64_t start =
             Constants::calibration_frequency_start + k * Constants::calib_fRange;
         options.timeout_ms = ExchangeTimeouts::calibration_ms();
-        ConvertedSweep section = SweepExchange::run(
-            link,
-            SweepExchange::calibration_command(start, start + Constants::calib_fRange,
-                                               Constants::calib_fStep),
-            options);
+        ConvertedSweep section =
+            SweepExchange::run(link,
+                               SweepExchange::calibration_command(
+                                   start, start + Constants::calib_fRange, Constants::calib_fStep),
+                               options);
 
         if (section.status != ExchangeStatus::ok && stop_requested()) {
             // The wait was cut short by a stop request: the section never arrived.
@@ -167,8 +169,8 @@ void CalibrationProcess::_evaluate() {
         const FoundPeaks peaks =
             FindPeak(readFREQ, _joined_amplitude, _joined_phase, crystal.distance);
         Console::line(std::to_string(peaks.mag_frequencies.size()) +
-                      " peaks were found at frequencies: " +
-                      peak_list_text(peaks.mag_frequencies) + " Hz\n");
+                      " peaks were found at frequencies: " + peak_list_text(peaks.mag_frequencies) +
+                      " Hz\n");
         if (!peaks_acceptable(peaks.mag_frequencies))
             throw std::runtime_error("incompatible peaks");
         _save(peaks);
@@ -187,14 +189,13 @@ void CalibrationProcess::_save(const FoundPeaks& peaks) {
     // calibration could never be stored. The writer still refuses unequal peak counts
     // before it touches the file.
     FileManager::create_dir(Constants::csv_calibration_export_path);
-    FileStorage::peak_frequencies_save(Constants::cvs_peakfrequencies_path(),
-                                       peaks.mag_frequencies, peaks.phase_frequencies);
+    FileStorage::peak_frequencies_save(Constants::cvs_peakfrequencies_path(), peaks.mag_frequencies,
+                                       peaks.phase_frequencies);
     Console::line("Peak frequencies for " + _speed +
                   " saved in: " + Constants::cvs_peakfrequencies_path());
-    FileStorage::TXT_sweeps_save(crystal.calibration_filename,
-                                 Constants::csv_calibration_export_path,
-                                 Constants::calibration_readFREQ(), _joined_amplitude,
-                                 _joined_phase);
+    FileStorage::TXT_sweeps_save(
+        crystal.calibration_filename, Constants::csv_calibration_export_path,
+        Constants::calibration_readFREQ(), _joined_amplitude, _joined_phase);
     Console::line("Calibration for " + _speed + " saved in: " + crystal.calibration_path);
 }
 
@@ -205,7 +206,8 @@ std::pair<std::vector<double>, std::vector<double>> CalibrationProcess::baseline
     const BaselineFit ph = baseline_estimation(readFREQ, data_ph, baseline_degree);
     std::vector<double> mag_corrected(data_mag.size());
     std::vector<double> ph_corrected(data_ph.size());
-    for (std::size_t i = 0; i < data_mag.size(); ++i) mag_corrected[i] = data_mag[i] - mag.fitted[i];
+    for (std::size_t i = 0; i < data_mag.size(); ++i)
+        mag_corrected[i] = data_mag[i] - mag.fitted[i];
     for (std::size_t i = 0; i < data_ph.size(); ++i) ph_corrected[i] = data_ph[i] - ph.fitted[i];
     return {std::move(mag_corrected), std::move(ph_corrected)};
 }

@@ -20,7 +20,7 @@ struct FoundPeaks {
 // checks that they fit a 5 MHz or a 10 MHz crystal and stores the peak-frequency file and
 // the calibration sweep that measurement mode reads.
 class CalibrationProcess : public AcquisitionProcess {
-public:
+  public:
     static constexpr const char* crystal_5MHz = "@5MHz_QCM";
     static constexpr const char* crystal_10MHz = "@10MHz_QCM";
 
@@ -53,10 +53,10 @@ public:
     const std::string& crystal_type() const { return _speed; }
     int crystal_index() const { return _crystal; }
 
-protected:
+  protected:
     std::unique_ptr<AcquisitionProcess> clone() const override;
 
-private:
+  private:
     std::string _speed;
     int _crystal = 0;  // 0: 5 MHz, 1: 10 MHz
     int _error = 0;

@@ -154,8 +154,7 @@ void SerialProcess::run() {
     _sweep_loop(*link, coeffs, plan);
 }
 
-void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
-                                const SweepPlan& plan) {
+void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan) {
     const int samples = Constants::argument_default_samples;
     Console::line("Capturing raw data...");
     Console::line("Wait, processing early data...");
@@ -220,8 +219,8 @@ void SerialProcess::_report_progress(int k, ConsoleProgressBar& bar) {
 void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
                               const std::vector<double>& readFREQ, int samples,
                               const std::vector<double>& Xm, const std::vector<double>& Xp,
-                              double temperature, int SG_window_size,
-                              std::int64_t Spline_points, double Spline_factor) {
+                              double temperature, int SG_window_size, std::int64_t Spline_points,
+                              double Spline_factor) {
     (void)samples;  // the grid and the arrays carry their own length
     const std::optional<SweepResult> result =
         process_sweep(coeffs_all, readFREQ, Xm, SG_window_size,
@@ -253,9 +252,9 @@ void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
 }
 
 std::int64_t SerialProcess::as_if_utc_us(const std::tm& local, std::int64_t microseconds) {
-    const std::int64_t days = days_from_civil(local.tm_year + 1900,
-                                              static_cast<unsigned>(local.tm_mon + 1),
-                                              static_cast<unsigned>(local.tm_mday));
+    const std::int64_t days =
+        days_from_civil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                        static_cast<unsigned>(local.tm_mday));
     const std::int64_t seconds =
         days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return seconds * 1000000 + microseconds;

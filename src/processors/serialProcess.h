@@ -11,9 +11,9 @@
 
 // What a measurement sweeps around the selected resonance, and how it smooths a sweep.
 struct SweepPlan {
-    std::string overtone_name;  // "fundamental", "3th Overtone", ...
-    double overtone_value = 0.0;  // peak frequency, Hz
-    double fStep = 0.0;           // Hz
+    std::string overtone_name;     // "fundamental", "3th Overtone", ...
+    double overtone_value = 0.0;   // peak frequency, Hz
+    double fStep = 0.0;            // Hz
     std::vector<double> readFREQ;  // the sweep's grid, Hz
     int SG_window = 0;
     std::int64_t Spline_points = 0;  // a 1 Hz grid over the band
@@ -30,7 +30,7 @@ struct CalibrationData {
 // Measurement mode: sweeps the device without pause around the selected resonance,
 // processes every sweep and publishes the results on the channels until stopped.
 class SerialProcess : public AcquisitionProcess {
-public:
+  public:
     explicit SerialProcess(ParserProcess parser);
 
     // Port settings, the peak frequencies and the overtone index of `speed` (the requested
@@ -72,10 +72,10 @@ public:
     static std::int64_t local_timestamp_us();
     static std::int64_t as_if_utc_us(const std::tm& local, std::int64_t microseconds);
 
-protected:
+  protected:
     std::unique_ptr<AcquisitionProcess> clone() const override;
 
-private:
+  private:
     double _speed = 0.0;
     int _overtone = 0;
     double _startF = 0.0, _stopF = 0.0;

@@ -6,7 +6,7 @@
 // ">" markers, a blank, the percentage, a blank and the elapsed time, redrawn in place
 // with a carriage return. It writes console output only, never log records.
 class ConsoleProgressBar {
-public:
+  public:
     static constexpr int bar_width = 25;
 
     explicit ConsoleProgressBar(int maximum);
@@ -20,7 +20,7 @@ public:
     // One frame without the tag and its blank, e.g. ">>>>>                     20% 0:00:03".
     static std::string render(int value, int maximum, long elapsed_seconds);
 
-private:
+  private:
     int maximum_;
     std::chrono::steady_clock::time_point started_;
     long elapsed_seconds() const;

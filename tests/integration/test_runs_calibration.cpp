@@ -77,7 +77,7 @@ void expect_complete_scan(const Outcome& out) {
 }
 
 class CalibrationRun : public ::testing::Test {
-protected:
+  protected:
     testsupport::TempDir dir{true};
 };
 
@@ -112,7 +112,8 @@ TEST_F(CalibrationRun, SimulatedCrystalIsStoredAndAccepted) {
 }
 
 TEST_F(CalibrationRun, ReferenceRepliesGiveTheReferenceFilesAndConsole) {
-    ScriptedPort port([](const std::string& command) { return golden_section(section_of(command)); });
+    ScriptedPort port(
+        [](const std::string& command) { return golden_section(section_of(command)); });
     fs::create_directories(Constants::csv_calibration_export_path);
     const Outcome out = run_calibration(ScriptedPort::name);
     expect_complete_scan(out);
@@ -216,8 +217,8 @@ std::string synthetic_section(int k, const std::vector<double>& amp_peaks,
     const double start = 1e6 + k * 5e6;
     for (int i = 0; i < Constants::calib_samples; ++i) {
         const double f = start + 1000.0 * i;
-        text += std::to_string(counts(f, amp_peaks)) + ";" + std::to_string(counts(f, phase_peaks)) +
-                "\n";
+        text += std::to_string(counts(f, amp_peaks)) + ";" +
+                std::to_string(counts(f, phase_peaks)) + "\n";
     }
     return text + "25.00\ns";
 }
@@ -249,10 +250,10 @@ TEST_P(PeakChecks, AcceptOrRejectAndStoreAccordingly) {
     const Outcome out = run_calibration(ScriptedPort::name, c.crystal);
     expect_complete_scan(out);
     expect_outcome(out, 0, c.peak_error);
-    EXPECT_NE(out.console.find(" " + std::to_string(c.amp.size()) +
-                               " peaks were found at frequencies: " +
-                               CalibrationProcess::peak_list_text(c.amp) + " Hz\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.console.find(" " + std::to_string(c.amp.size()) + " peaks were found at frequencies: " +
+                         CalibrationProcess::peak_list_text(c.amp) + " Hz\n\n"),
+        std::string::npos)
         << out.console;
 
     if (c.peak_error) {
@@ -280,21 +281,39 @@ const std::vector<double> three = {9980000, 29940000, 49900000};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PeakChecks,
-    ::testing::Values(
-        PeakCase{"five_peaks", five, five, "@5MHz_QCM", true, 0, 5, "Calibration_5MHz.txt"},
-        PeakCase{"five_peaks_fresh_install", five, five, "@5MHz_QCM", false, 0, 5,
-                 "Calibration_5MHz.txt"},
-        PeakCase{"three_peaks_ten_megahertz", three, three, "@10MHz_QCM", true, 0, 3,
-                 "Calibration_10MHz.txt"},
-        PeakCase{"three_peaks_chosen_as_five_megahertz", three, three, "@5MHz_QCM", true, 0, 3,
-                 "Calibration_5MHz.txt"},
-        PeakCase{"four_peaks", {4990000, 14970000, 24950000, 34930000},
-                 {4990000, 14970000, 24950000, 34930000}, "@5MHz_QCM", true, 1, 0, ""},
-        PeakCase{"first_peak_out_of_range", {3990000, 13970000, 23950000, 33930000, 43910000},
-                 {3990000, 13970000, 23950000, 33930000, 43910000}, "@5MHz_QCM", true, 1, 0, ""},
-        PeakCase{"fewer_phase_peaks", five, {4990000, 14970000, 24950000, 34930000}, "@5MHz_QCM",
-                 true, 1, 0, ""},
-        PeakCase{"no_peaks", {}, {}, "@5MHz_QCM", true, 1, 0, ""}),
+    ::testing::Values(PeakCase{"five_peaks", five, five, "@5MHz_QCM", true, 0, 5,
+                               "Calibration_5MHz.txt"},
+                      PeakCase{"five_peaks_fresh_install", five, five, "@5MHz_QCM", false, 0, 5,
+                               "Calibration_5MHz.txt"},
+                      PeakCase{"three_peaks_ten_megahertz", three, three, "@10MHz_QCM", true, 0, 3,
+                               "Calibration_10MHz.txt"},
+                      PeakCase{"three_peaks_chosen_as_five_megahertz", three, three, "@5MHz_QCM",
+                               true, 0, 3, "Calibration_5MHz.txt"},
+                      PeakCase{"four_peaks",
+                               {4990000, 14970000, 24950000, 34930000},
+                               {4990000, 14970000, 24950000, 34930000},
+                               "@5MHz_QCM",
+                               true,
+                               1,
+                               0,
+                               ""},
+                      PeakCase{"first_peak_out_of_range",
+                               {3990000, 13970000, 23950000, 33930000, 43910000},
+                               {3990000, 13970000, 23950000, 33930000, 43910000},
+                               "@5MHz_QCM",
+                               true,
+                               1,
+                               0,
+                               ""},
+                      PeakCase{"fewer_phase_peaks",
+                               five,
+                               {4990000, 14970000, 24950000, 34930000},
+                               "@5MHz_QCM",
+                               true,
+                               1,
+                               0,
+                               ""},
+                      PeakCase{"no_peaks", {}, {}, "@5MHz_QCM", true, 1, 0, ""}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(CalibrationRun, UnequalPeakCountsFailAfterAnnouncingTheSave) {
@@ -336,9 +355,9 @@ TEST_F(CalibrationRun, StopDuringTheScanReportsAFailedOutcomeAndClosesThePort) {
     EXPECT_EQ(ch5[0].value, 0.0);
     EXPECT_EQ(drain(channels->queue6).size(), 2u);
     EXPECT_FALSE(port.script->is_open());
-    EXPECT_NE(console.text().find(
-                  " Warning: calibration stopped before all sections were acquired!\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.text().find(" Warning: calibration stopped before all sections were acquired!\n"),
+        std::string::npos);
     EXPECT_EQ(console.text().find("Baseline Correction"), std::string::npos);
     EXPECT_FALSE(fs::exists(Constants::cvs_peakfrequencies_path()));
 }
@@ -367,7 +386,7 @@ TEST_F(CalibrationRun, VanishedPortEndsTheRunWithAFailedOutcome) {
 
 // A port that is listed but cannot be opened (in use, no permission).
 class UnopenableLink : public ScriptedLink {
-public:
+  public:
     using ScriptedLink::ScriptedLink;
     void open() override { throw SerialLinkError("Permission denied"); }
 };

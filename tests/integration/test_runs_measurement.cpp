@@ -99,7 +99,7 @@ void run_worker(Worker& worker, const std::function<bool()>& done) {
 }
 
 class MeasurementRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         simulated_calibration();  // before this test's directory becomes the working one
         dir = std::make_unique<testsupport::TempDir>(true);
@@ -170,14 +170,13 @@ TEST_P(EachOvertone, YieldsRowsAtTheCrystalsResonance) {
     EXPECT_FALSE(fs::exists(export_dir(c.name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Crystal5MHz, EachOvertone,
-    ::testing::Values(OvertoneCase{0, "fundamental", 3, 2e-4, 5e-4},
-                      OvertoneCase{1, "3th Overtone", 3, 5e-5, 1.5e-4},
-                      OvertoneCase{2, "5th Overtone", 3, 3e-5, 8e-5},
-                      OvertoneCase{3, "7th Overtone", 300, 3e-5, 8e-5},
-                      OvertoneCase{4, "9th Overtone", 10200, 1e-4, 6e-4}),
-    [](const auto& p) { return std::to_string(p.param.index); });
+INSTANTIATE_TEST_SUITE_P(Crystal5MHz, EachOvertone,
+                         ::testing::Values(OvertoneCase{0, "fundamental", 3, 2e-4, 5e-4},
+                                           OvertoneCase{1, "3th Overtone", 3, 5e-5, 1.5e-4},
+                                           OvertoneCase{2, "5th Overtone", 3, 3e-5, 8e-5},
+                                           OvertoneCase{3, "7th Overtone", 300, 3e-5, 8e-5},
+                                           OvertoneCase{4, "9th Overtone", 10200, 1e-4, 6e-4}),
+                         [](const auto& p) { return std::to_string(p.param.index); });
 
 // -- replayed reference sweeps ----------------------------------------------------------
 
@@ -204,8 +203,8 @@ Published run_process(const std::string& port, const std::string& speed, std::si
         ConsoleCapture console;
         EXPECT_TRUE(process.open(port, speed));
         process.start();
-        EXPECT_TRUE(wait_until(
-            [&] { return channels->queue6.size() >= sweeps || !process.is_alive(); }));
+        EXPECT_TRUE(
+            wait_until([&] { return channels->queue6.size() >= sweeps || !process.is_alive(); }));
         process.stop();
         EXPECT_TRUE(wait_until([&] { return !process.is_alive(); }));
         out.console = console.text();
@@ -231,8 +230,8 @@ TEST_P(ReferenceSweeps, AveragesOfARepeatedSweepAreItsOwnValues) {
     ScriptedPort port([&reply](const std::string&) { return reply; });
     const Published out = run_process(ScriptedPort::name, speed_of(overtone), 51);
 
-    const auto expected = testsupport::read_table(golden / "measurement" /
-                                                  std::to_string(overtone) / "expected");
+    const auto expected =
+        testsupport::read_table(golden / "measurement" / std::to_string(overtone) / "expected");
     const auto filtered = testsupport::read_table(golden / "measurement" /
                                                   std::to_string(overtone) / "sweep_1.filtered");
     ASSERT_GE(out.ch6.size(), 51u);

@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -47,7 +47,7 @@ struct Script {
 
 // A device link that answers from a script: every command gets its reply at once.
 class ScriptedLink : public SerialLink {
-public:
+  public:
     explicit ScriptedLink(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     void open() override {
         std::lock_guard<std::mutex> lock(script_->mutex);
@@ -86,18 +86,19 @@ public:
         if (pending_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     }
 
-private:
+  private:
     std::shared_ptr<Script> script_;
     std::string pending_;
 };
 
 // Puts a scripted link behind the one port "SCRIPTED" for the lifetime of the object.
 class ScriptedPort {
-public:
+  public:
     static constexpr const char* name = "SCRIPTED";
     explicit ScriptedPort(std::function<std::string(const std::string&)> reply)
-        : script(std::make_shared<Script>()),
-          override_([s = script](const PortSettings&) { return std::make_unique<ScriptedLink>(s); }) {
+        : script(std::make_shared<Script>()), override_([s = script](const PortSettings&) {
+              return std::make_unique<ScriptedLink>(s);
+          }) {
         script->reply = std::move(reply);
         PortDiscovery::set_simulation(false);
         PortDiscovery::set_lister([] { return std::vector<std::string>{name}; });
@@ -106,7 +107,7 @@ public:
 
     std::shared_ptr<Script> script;
 
-private:
+  private:
     ScopedLinkOverride override_;
 };
 
@@ -119,7 +120,7 @@ inline InstrumentSettings zero_delay_settings() {
 }
 
 class SimulatedDevice {
-public:
+  public:
     SimulatedDevice() {
         SimulatedInstrument::shared().configure(zero_delay_settings());
         PortDiscovery::set_simulation(true);
@@ -193,11 +194,13 @@ inline std::vector<std::string> split(const std::string& line, char sep) {
 }
 
 inline std::string fixture(const std::string& name) {
-    return testsupport::read_file(testsupport::source_dir() / "tests" / "integration" /
-                                  "fixtures" / name);
+    return testsupport::read_file(testsupport::source_dir() / "tests" / "integration" / "fixtures" /
+                                  name);
 }
 
 // The working directory of a fresh installation that has a log directory.
-inline void make_log_directory() { fs::create_directories(Constants::csv_export_path); }
+inline void make_log_directory() {
+    fs::create_directories(Constants::csv_export_path);
+}
 
 }  // namespace runs

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class WorkerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortDiscovery::set_simulation(false);
         PortDiscovery::set_lister([this] { return ports; });
@@ -245,8 +245,7 @@ TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
     EXPECT_EQ(text.rfind(" Warning: cannot read the peak frequencies", 0), 0u) << text;
     EXPECT_NE(text.find(Constants::cvs_peakfrequencies_path()), std::string::npos) << text;
     ASSERT_TRUE(worker.run_failure());
-    EXPECT_NE(worker.run_failure()->find(Constants::cvs_peakfrequencies_path()),
-              std::string::npos);
+    EXPECT_NE(worker.run_failure()->find(Constants::cvs_peakfrequencies_path()), std::string::npos);
     EXPECT_FALSE(worker.is_running());
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 class CalibrationOpen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortDiscovery::set_simulation(false);
         PortDiscovery::set_lister([] { return std::vector<std::string>{"PORT-A"}; });
@@ -27,8 +27,9 @@ TEST_F(CalibrationOpen, NamesTheCrystalAndAnswersThePortsAvailability) {
         bool available;
         int index;
     };
-    for (const Case& c : {Case{"PORT-A", "@5MHz_QCM", true, 0}, Case{"PORT-A", "@10MHz_QCM", true, 1},
-                          Case{"PORT-B", "@10MHz_QCM", false, 1}}) {
+    for (const Case& c :
+         {Case{"PORT-A", "@5MHz_QCM", true, 0}, Case{"PORT-A", "@10MHz_QCM", true, 1},
+          Case{"PORT-B", "@10MHz_QCM", false, 1}}) {
         ConsoleCapture console;
         EXPECT_EQ(process.open(c.port, c.crystal), c.available) << c.port << c.crystal;
         EXPECT_EQ(process.crystal_index(), c.index);
@@ -77,7 +78,7 @@ TEST(CalibrationProcessTest, AcceptanceRule) {
     const std::vector<Case> cases = {
         {{4990000, 14970000, 24950000, 34930000, 44910000}, true},
         {{4000001, 2e7, 3e7, 4e7, 5e7}, true},
-        {{4000000, 2e7, 3e7, 4e7, 5e7}, false},   // the bounds are excluded
+        {{4000000, 2e7, 3e7, 4e7, 5e7}, false},  // the bounds are excluded
         {{6000000, 2e7, 3e7, 4e7, 5e7}, false},
         {{4990000, 14970000, 24950000, 34930000}, false},  // four peaks
         {{9980000, 29940000, 49900000}, true},

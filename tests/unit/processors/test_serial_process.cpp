@@ -30,7 +30,7 @@ void write_peak_file(const std::vector<double>& peaks) {
 }
 
 class SerialProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortDiscovery::set_simulation(false);
         PortDiscovery::set_lister([] { return std::vector<std::string>{"PORT-A"}; });
@@ -126,8 +126,8 @@ TEST_P(SweepPlans, FollowTheOvertoneTables) {
     ConsoleCapture console;
     const SweepPlan plan = process.get_frequencies(Constants::argument_default_samples);
 
-    EXPECT_EQ(console.text(), c.ten_mhz ? " Lunaro Device setup: @10MHz\n"
-                                        : " Lunaro Device setup: @5MHz\n");
+    EXPECT_EQ(console.text(),
+              c.ten_mhz ? " Lunaro Device setup: @10MHz\n" : " Lunaro Device setup: @5MHz\n");
     EXPECT_EQ(plan.overtone_name, c.name);
     EXPECT_EQ(plan.overtone_value, peaks[c.index]);
     EXPECT_EQ(plan.fStep, c.fStep);
