@@ -54,11 +54,11 @@ TEST(CalibrationProcessTest, CrystalListOffersTenMegahertzFirst) {
 }
 
 TEST(CalibrationProcessTest, FindPeakSearchesAmplitudeAndPhaseIndependently) {
-    const std::vector<double> freq = {10, 11, 12, 13, 14, 15, 16, 17, 18};
-    const std::vector<double> mag = {9, 1, 5, 1, 1, 1, 7, 1, 9};  // ends never count
-    const std::vector<double> phase = {0, 0, 0, 0, 4, 0, 0, 0, 0};
+    const std::vector<double> freq = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const std::vector<double> mag = {9, 1, 1, 5, 1, 1, 7, 1, 1, 9};  // the ends never count
+    const std::vector<double> phase = {0, 0, 0, 0, 4, 0, 0, 0, 0, 0};
     const FoundPeaks peaks = CalibrationProcess::FindPeak(freq, mag, phase, 2);
-    EXPECT_EQ(peaks.mag_frequencies, (std::vector<double>{12, 16}));
+    EXPECT_EQ(peaks.mag_frequencies, (std::vector<double>{13, 16}));
     EXPECT_EQ(peaks.mag_values, (std::vector<double>{5, 7}));
     EXPECT_EQ(peaks.phase_frequencies, (std::vector<double>{14}));
     EXPECT_EQ(peaks.phase_values, (std::vector<double>{4}));
