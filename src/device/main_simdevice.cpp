@@ -37,7 +37,8 @@ const char* usage =
     "  --fault KIND         never-ends, stops-midway, truncated-line, non-numeric,\n"
     "                       line-end-after-s or too-many-lines\n"
     "  --fault-count N      spoil only the first N replies (default: all)\n"
-    "  --vanish-after N     close the terminal after N replies, like an unplugged device\n";
+    "  --vanish-after N     after N replies, close the terminal at the next command, like\n"
+    "                       an unplugged device\n";
 
 struct Options {
     InstrumentSettings settings;

@@ -95,11 +95,6 @@ void PtyDeviceServer::serve(const volatile std::sig_atomic_t& stop) {
         const auto now = Clock::now();
         outbox_ += session_.transmit(now);
         if (!flush_outbox()) break;
-        if (vanish_after_ > 0 && session_.replies() >= vanish_after_ && session_.idle() &&
-            outbox_.empty()) {
-            instrument_.set_port_present(false);
-            break;
-        }
 
         int timeout_ms = idle_poll_ms;
         if (!outbox_.empty()) {
@@ -119,6 +114,10 @@ void PtyDeviceServer::serve(const volatile std::sig_atomic_t& stop) {
         }
         if (ready > 0 && (pfd.revents & POLLIN)) {
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0 && vanish_after_ > 0 && session_.replies() >= vanish_after_) {
+                instrument_.set_port_present(false);
+                break;
+            }
             if (n > 0) session_.receive(std::string(buffer, std::size_t(n)), Clock::now());
         }
     }

@@ -19,7 +19,8 @@ public:
     // replaced, any other file is left alone and reported). Throws std::runtime_error.
     std::string open(const std::string& link_path = {});
 
-    // The port vanishes (the terminal is closed) once this many replies have been sent.
+    // After this many replies the port vanishes (the terminal is closed) as soon as the
+    // next command arrives; closing earlier could swallow the last reply still in transit.
     void vanish_after(std::size_t replies) { vanish_after_ = replies; }
 
     // Answers commands until `stop` turns non-zero or the port vanishes.

@@ -1,6 +1,9 @@
 #include "processors/qtSerialLink.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSerialPort>
+#include <QThread>
 
 #include <algorithm>
 
@@ -31,6 +34,12 @@ QtSerialLink::~QtSerialLink() { close(); }
 
 void QtSerialLink::open() {
     close();
+    // QSerialPort registers socket notifiers, which need an event dispatcher in the thread
+    // (none is run: the waits poll by themselves). An acquisition thread that Qt did not
+    // start has none; an event loop object creates it.
+    if (QCoreApplication::instance() && !QThread::currentThread()->eventDispatcher()) {
+        QEventLoop create_dispatcher;
+    }
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(QString::fromStdString(settings_.name));
     // Parity and flow control stay at the port's defaults (none).
