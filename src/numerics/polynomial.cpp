@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -23,22 +24,45 @@ Polynomial Polynomial::fit(const std::vector<double>& x, const std::vector<doubl
     double scale = 0.5 * (*hi - *lo);
     if (!(scale > 0.0)) scale = 1.0;  // one distinct abscissa (or NaN): keep u = x - center
 
-    const Eigen::Index rows = static_cast<Eigen::Index>(x.size());
-    const Eigen::Index cols = degree + 1;
-    Eigen::MatrixXd V(rows, cols);
-    for (Eigen::Index r = 0; r < rows; ++r) {
-        const double u = (x[static_cast<std::size_t>(r)] - center) / scale;
-        double power = 1.0;
-        for (Eigen::Index c = cols - 1; c >= 0; --c) {  // highest power in column 0
-            V(r, c) = power;
-            power *= u;
+    // Householder QR of the augmented matrix [V | y], taken in chunks of rows: the
+    // triangle of what has been seen so far is stacked on the next chunk and factored
+    // again. Same result as one QR of the whole tall matrix, without ever holding it
+    // (50001 x 9 doubles per calibration fit, twice).
+    const Eigen::Index n = degree + 1;
+    constexpr Eigen::Index kChunk = 256;
+    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(n + 1 + kChunk, n + 1);
+    Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked.rows(), stacked.cols());
+    for (std::size_t begin = 0; begin < x.size(); begin += kChunk) {
+        const Eigen::Index rows =
+            std::min<Eigen::Index>(kChunk, static_cast<Eigen::Index>(x.size() - begin));
+        for (Eigen::Index r = 0; r < rows; ++r) {
+            const std::size_t i = begin + static_cast<std::size_t>(r);
+            const double u = (x[i] - center) / scale;
+            double power = 1.0;
+            for (Eigen::Index c = n - 1; c >= 0; --c) {  // highest power in column 0
+                stacked(n + 1 + r, c) = power;
+                power *= u;
+            }
+            stacked(n + 1 + r, n) = y[i];
         }
+        qr.compute(stacked.topRows(n + 1 + rows));
+        stacked.topRows(n + 1) = qr.matrixQR().topRows(n + 1).triangularView<Eigen::Upper>();
     }
-    const Eigen::Map<const Eigen::VectorXd> rhs(y.data(), rows);
-    // The complete orthogonal decomposition gives the minimum-norm solution when there are
-    // fewer distinct abscissae than coefficients, so such fits stay defined.
-    const Eigen::VectorXd solution = V.completeOrthogonalDecomposition().solve(rhs);
-    return Polynomial(center, scale, std::vector<double>(solution.data(), solution.data() + cols));
+    const Eigen::MatrixXd R = stacked.topLeftCorner(n, n);
+    const Eigen::VectorXd z = stacked.col(n).head(n);
+
+    // A (numerically) dependent column - fewer distinct abscissae than coefficients - has
+    // no unique solution: the complete orthogonal decomposition then gives the
+    // minimum-norm one, which keeps such fits defined.
+    const auto diag = R.diagonal().cwiseAbs();
+    const double tiny = diag.maxCoeff() *
+                        static_cast<double>(std::max<std::size_t>(x.size(), static_cast<std::size_t>(n))) *
+                        std::numeric_limits<double>::epsilon();
+    const bool full_rank = x.size() >= static_cast<std::size_t>(n) && diag.minCoeff() > tiny;
+    const Eigen::VectorXd solution =
+        full_rank ? Eigen::VectorXd(R.triangularView<Eigen::Upper>().solve(z))
+                  : Eigen::VectorXd(R.completeOrthogonalDecomposition().solve(z));
+    return Polynomial(center, scale, std::vector<double>(solution.data(), solution.data() + n));
 }
 
 Polynomial Polynomial::from_raw(const std::vector<double>& coeffs_highest_first) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -39,7 +40,7 @@ struct Rotation {
 
 // The rotation that zeroes `pivot` against the diagonal element `diag`, which becomes the
 // rotated length. The hypotenuse is scaled by the larger operand to avoid overflow.
-Rotation givens(double pivot, double& diag) {
+[[gnu::always_inline]] inline Rotation givens(double pivot, double& diag) {
     const double store = std::fabs(pivot);
     double dd;
     if (store >= diag) {
@@ -53,7 +54,7 @@ Rotation givens(double pivot, double& diag) {
 }
 
 // u belongs to the row being rotated in, v to the triangle.
-void rotate(const Rotation& rot, double& u, double& v) {
+[[gnu::always_inline]] inline void rotate(const Rotation& rot, double& u, double& v) {
     const double old_u = u;
     const double old_v = v;
     v = rot.cos * old_v + rot.sin * old_u;
@@ -61,7 +62,8 @@ void rotate(const Rotation& rot, double& u, double& v) {
 }
 
 // The k1 B-splines non-zero at x on knot interval l (t[l] <= x < t[l + 1]).
-Basis bspline_values(const std::vector<double>& t, std::size_t l, double x) {
+[[gnu::always_inline]] inline Basis bspline_values(const std::vector<double>& t, std::size_t l,
+                                                   double x) {
     Basis h{};
     h[0] = 1.0;
     for (std::size_t j = 1; j <= k; ++j) {
@@ -81,6 +83,32 @@ Basis bspline_values(const std::vector<double>& t, std::size_t l, double x) {
     }
     return h;
 }
+
+// The B-spline values at every data point, kept across the knot-search passes: on
+// interval l they depend only on the knots t[l-2] .. t[l+3], and a pass inserts few
+// knots, so most points can keep theirs (recomputed, they would be the same doubles).
+class BasisCache {
+public:
+    explicit BasisCache(std::size_t m)
+        : values_(m), knots_(m, Window{std::numeric_limits<double>::quiet_NaN()}) {}
+
+    const Basis& at(std::size_t p, const std::vector<double>& t, std::size_t l, double x) {
+        Window window;
+        std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
+                  t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
+        if (window != knots_[p]) {
+            values_[p] = bspline_values(t, l, x);
+            knots_[p] = window;
+        }
+        return values_[p];
+    }
+    const Basis& operator[](std::size_t p) const { return values_[p]; }
+
+private:
+    using Window = std::array<double, 2 * k>;
+    std::vector<Basis> values_;
+    std::vector<Window> knots_;
+};
 
 std::vector<double> back_substitute(const Band& a, const std::vector<double>& z) {
     const std::size_t rows = a.rows();
@@ -111,24 +139,44 @@ struct LeastSquares {
 };
 
 LeastSquares least_squares(const std::vector<double>& x, const std::vector<double>& y,
-                           const std::vector<double>& t, std::vector<Basis>& basis) {
+                           const std::vector<double>& t, BasisCache& basis) {
     const std::size_t nk1 = t.size() - k1;
+    const std::size_t m = x.size();
     LeastSquares ls{Band(nk1, k1), std::vector<double>(nk1, 0.0), {}, 0.0};
+
+    // Each observation row is rotated into rows l-3 .. l of the triangle in k1 dependent
+    // steps, each a chain of divisions and a square root. Step s of point p only waits
+    // for step s of point p-1 (same or earlier row) and step s-1 of point p, so the steps
+    // are issued by anti-diagonals: point p takes step s while p+1 takes step s-1. The
+    // processor can then overlap the chains, and every row still sees its rotations in
+    // point order (an interval holds at least one point, so a later point never works on
+    // an earlier row): the arithmetic, and so the result, is that of the plain loop.
+    struct Row {
+        Basis h;
+        double rhs;
+        std::size_t l;
+    };
+    std::array<Row, k1> in_flight{};
     std::size_t l = k;
-    for (std::size_t it = 0; it < x.size(); ++it) {
-        const double xi = x[it];
-        while (!(xi < t[l + 1]) && l != nk1 - 1) ++l;
-        Basis h = bspline_values(t, l, xi);
-        basis[it] = h;
-        double yi = y[it];
-        for (std::size_t i = 0; i < k1; ++i) {
-            if (h[i] == 0.0) continue;
-            const std::size_t r = l - k + i;
-            const Rotation rot = givens(h[i], ls.a.at(r, 0));
-            rotate(rot, yi, ls.z[r]);
-            for (std::size_t i1 = i + 1; i1 < k1; ++i1) rotate(rot, h[i1], ls.a.at(r, i1 - i));
+    for (std::size_t wave = 0; wave < m + k; ++wave) {
+        for (std::size_t step = k1; step-- > 0;) {  // oldest point first
+            if (wave < step || wave - step >= m) continue;
+            const std::size_t p = wave - step;
+            Row& row = in_flight[p % k1];
+            if (step == 0) {
+                while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
+                row.h = basis.at(p, t, l, x[p]);
+                row.rhs = y[p];
+                row.l = l;
+            }
+            if (row.h[step] != 0.0) {
+                const std::size_t r = row.l - k + step;
+                const Rotation rot = givens(row.h[step], ls.a.at(r, 0));
+                rotate(rot, row.rhs, ls.z[r]);
+                for (std::size_t i1 = step + 1; i1 < k1; ++i1) rotate(rot, row.h[i1], ls.a.at(r, i1 - step));
+            }
+            if (step == k) ls.fp += row.rhs * row.rhs;
         }
-        ls.fp += yi * yi;
     }
     ls.c = back_substitute(ls.a, ls.z);
     return ls;
@@ -139,7 +187,7 @@ LeastSquares least_squares(const std::vector<double>& x, const std::vector<doubl
 template <class F>
 void for_each_residual(const std::vector<double>& x, const std::vector<double>& y,
                        const std::vector<double>& t, const std::vector<double>& c,
-                       const std::vector<Basis>& basis, F&& f) {
+                       const BasisCache& basis, F&& f) {
     const std::size_t nk1 = c.size();
     std::size_t l = k1;  // the next interior knot to pass
     for (std::size_t it = 0; it < x.size(); ++it) {
@@ -158,7 +206,7 @@ void for_each_residual(const std::vector<double>& x, const std::vector<double>& 
 // Residual sum per knot interval; a point on a knot counts half to each side.
 std::vector<double> interval_residuals(const std::vector<double>& x, const std::vector<double>& y,
                                        const std::vector<double>& t, const std::vector<double>& c,
-                                       const std::vector<Basis>& basis) {
+                                       const BasisCache& basis) {
     std::vector<double> fpint;
     fpint.reserve(t.size() - nmin + 1);
     double part = 0.0;
@@ -279,7 +327,7 @@ struct Smoothed {
 // s, found by iterating on the weight p of the observations against the jump penalty.
 Smoothed smooth(const std::vector<double>& x, const std::vector<double>& y,
                 const std::vector<double>& t, const LeastSquares& ls,
-                const std::vector<Basis>& basis, double fp0, double s) {
+                const BasisCache& basis, double fp0, double s) {
     const double acc = kTolerance * s;
     const std::size_t nk1 = t.size() - k1;
     const std::size_t n8 = t.size() - nmin;
@@ -308,6 +356,8 @@ Smoothed smooth(const std::vector<double>& x, const std::vector<double>& y,
             for (std::size_t i = 0; i < k2; ++i) h[i] = b.at(it, i) * pinv;
             double yi = 0.0;
             for (std::size_t j = it; j < nk1; ++j) {
+                // Once the row is used up, the remaining rotations are the identity.
+                if (h[0] == 0.0 && h[1] == 0.0 && h[2] == 0.0 && h[3] == 0.0 && h[4] == 0.0) break;
                 const Rotation rot = givens(h[0], g.at(j, 0));
                 rotate(rot, yi, c[j]);
                 if (j == nk1 - 1) break;
@@ -386,7 +436,7 @@ SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::ve
     const std::size_t limit = std::min(m + k1, std::max(m + k + 1, 2 * k + 3));
 
     KnotSearch search{{}, {m - 2}, {}};
-    std::vector<Basis> basis(m);
+    BasisCache basis(m);
     double fp0 = 0.0;
     double fpold = 0.0;
     std::size_t nplus = 0;

@@ -1,6 +1,8 @@
 #include "numerics/splineSampler.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -59,6 +61,31 @@ SplineSampler::SplineSampler(const SmoothingSpline& spline, std::size_t count)
     for (std::size_t l = k; l < c.size(); ++l) {
         const Cubic s = interval_cubic(t, c, l);
         pieces_.push_back(Piece{t[l], s[0], s[1], s[2], s[3]});
+        for (double a : s) finite_ = finite_ && std::isfinite(a);
+    }
+    if (count == 0) return;
+    // Piece l takes the samples from the first position at or beyond its left end; the
+    // positions never decrease, so a binary search finds each boundary.
+    const std::size_t last = count - 1;
+    std::size_t begin = 0;
+    spans_.reserve(pieces_.size());
+    for (std::size_t l = 0; l < pieces_.size(); ++l) {
+        std::size_t end = last;
+        if (l + 1 < pieces_.size()) {
+            std::size_t lo = begin;
+            std::size_t hi = last;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (position(mid) < pieces_[l + 1].left) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            end = lo;
+        }
+        spans_.push_back(Span{l, begin, end});
+        begin = end;
     }
 }
 
@@ -66,4 +93,71 @@ std::vector<double> SplineSampler::materialise() const {
     std::vector<double> out(size());
     for_each([&out](std::size_t i, double v) { out[i] = v; });
     return out;
+}
+
+double SplineSampler::bound(const Span& run) const {
+    const Piece& p = pieces_[run.piece];
+    const double u0 = position(run.begin) - p.left;
+    const double w = (position(run.end - 1) - p.left) - u0;
+    // The cubic over the run as d0 + d1 s + d2 s^2 + d3 s^3, s in [0, 1]; the largest of
+    // its Bernstein coefficients bounds it from above.
+    const double d0 = ((p.a3 * u0 + p.a2) * u0 + p.a1) * u0 + p.a0;
+    const double d1 = ((3.0 * p.a3 * u0 + 2.0 * p.a2) * u0 + p.a1) * w;
+    const double d2 = (3.0 * p.a3 * u0 + p.a2) * w * w;
+    const double d3 = p.a3 * w * w * w;
+    const double top = std::max({d0, d0 + d1 / 3.0, d0 + (2.0 * d1 + d2) / 3.0, d0 + d1 + d2 + d3});
+    // Evaluation and the bound itself round at about 1e-16 of this magnitude.
+    const double reach = std::fabs(u0) + std::fabs(w);
+    const double magnitude =
+        ((std::fabs(p.a3) * reach + std::fabs(p.a2)) * reach + std::fabs(p.a1)) * reach + std::fabs(p.a0);
+    return top + 1e-11 * magnitude;
+}
+
+FirstMaximum SplineSampler::first_maximum() const {
+    FirstMaximum best;
+    const auto ordered_scan = [this, &best] {
+        for_each([&best](std::size_t i, double v) { best.offer(i, v); });
+        return best;
+    };
+    if (size() == 0 || !finite_) return ordered_scan();
+
+    // Runs short enough for the bound to be tight near the peak (it exceeds the cubic by
+    // about its curvature times the squared run width).
+    constexpr std::size_t kRun = 2048;
+    std::vector<Span> runs;
+    std::vector<double> bounds;
+    for (const Span& span : spans_) {
+        for (std::size_t b = span.begin; b < span.end; b += kRun) {
+            runs.push_back(Span{span.piece, b, std::min(b + kRun, span.end)});
+            bounds.push_back(bound(runs.back()));
+            // Beyond this magnitude the samples themselves might overflow: no shortcuts.
+            if (!std::isfinite(bounds.back())) return ordered_scan();
+        }
+    }
+
+    // Out of order, so equal values are resolved toward the smaller index explicitly.
+    const auto take = [&best](std::size_t i, double v) {
+        if (v > best.value || (v == best.value && i < best.index)) {
+            best.value = v;
+            best.index = i;
+        }
+    };
+    const auto scan = [&](const Span& run) {
+        const Piece piece = pieces_[run.piece];
+        for (std::size_t i = run.begin; i < run.end; ++i) take(i, piece(position(i)));
+    };
+    if (!runs.empty()) {
+        // The most promising run first, so that its best sample rules out most others.
+        std::size_t top = 0;
+        for (std::size_t r = 1; r < runs.size(); ++r) {
+            if (bounds[r] > bounds[top]) top = r;
+        }
+        scan(runs[top]);
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            if (r != top && !(bounds[r] < best.value)) scan(runs[r]);
+        }
+    }
+    std::size_t cursor = pieces_.size() - 1;
+    take(size() - 1, value(size() - 1, cursor));
+    return best;
 }

@@ -1,18 +1,17 @@
 #pragma once
 #include "numerics/evenGrid.h"
+#include "numerics/firstMaximum.h"
 #include "numerics/smoothingSpline.h"
 
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 // A smoothing spline sampled at `count` evenly spaced positions from its lower to its
-// upper end (EvenGrid). Millions of samples per sweep are read once each, so every knot
-// interval's cubic is turned once into powers of (x - left knot): a sample then costs a
-// subtraction and three multiply-adds, and a pass over all samples walks the intervals
-// in step with the positions. Agrees with SmoothingSpline::operator() to rounding (about
-// 1e-15 relative); every sample of this class, in whichever order it is read, is computed
-// by the same expression and is therefore the same double.
+// upper end (EvenGrid). Millions of samples per sweep are read, so every knot interval's
+// cubic is turned once into powers of (x - left knot): a sample then costs a subtraction
+// and three multiply-adds. Agrees with SmoothingSpline::operator() to rounding (about
+// 1e-15 relative). Every access path computes sample i by the same expression from the
+// same piece, so a sample is the same double whichever way it is read.
 class SplineSampler {
 public:
     SplineSampler(const SmoothingSpline& spline, std::size_t count);
@@ -28,31 +27,27 @@ public:
         return pieces_[piece](x);
     }
 
-    // f(i, sample i) for i = 0 .. size - 1 in order, in one pass over the knot intervals
-    // and without allocating.
+    // f(i, sample i) for i = 0 .. size - 1 in order, one pass over the knot intervals,
+    // without allocating.
     template <class F>
     void for_each(F&& f) const {
-        const std::size_t count = grid_.size();
-        if (count == 0) return;
-        const std::size_t last = count - 1;
-        const double step = grid_.step();
-        const double start = grid_.start();
-        std::size_t i = 0;
-        for (std::size_t l = 0; l < pieces_.size() && i < last; ++l) {
-            const Piece piece = pieces_[l];
-            const double end = l + 1 < pieces_.size() ? pieces_[l + 1].left
-                                                      : std::numeric_limits<double>::infinity();
-            for (; i < last; ++i) {
-                const double x = static_cast<double>(i) * step + start;  // as EvenGrid
-                if (!(x < end)) break;
-                f(i, piece(x));
-            }
+        for (const Span& span : spans_) {
+            const Piece piece = pieces_[span.piece];
+            for (std::size_t i = span.begin; i < span.end; ++i) f(i, piece(position(i)));
         }
-        std::size_t cursor = pieces_.size() - 1;
-        f(last, value(last, cursor));
+        if (size() > 0) {
+            std::size_t cursor = pieces_.size() - 1;
+            f(size() - 1, value(size() - 1, cursor));
+        }
     }
 
     std::vector<double> materialise() const;
+
+    // What FirstMaximum would find over all samples in order, without evaluating them
+    // all: runs of samples whose cubic is provably below the best sample found so far are
+    // skipped (bound with a rounding margin far above the evaluation error, so no sample
+    // that could equal the maximum is ever skipped).
+    FirstMaximum first_maximum() const;
 
 private:
     struct Piece {
@@ -63,6 +58,18 @@ private:
             return ((a3 * u + a2) * u + a1) * u + a0;
         }
     };
+    // Samples [begin, end) lie on piece `piece`. The spans cover every sample but the last,
+    // whose position is the grid's end itself rather than the step formula.
+    struct Span {
+        std::size_t piece;
+        std::size_t begin;
+        std::size_t end;
+    };
+
+    // Position of sample i < size() - 1: EvenGrid's formula, spelt out for the hot loops.
+    double position(std::size_t i) const {
+        return static_cast<double>(i) * grid_.step() + grid_.start();
+    }
 
     // The last piece whose left end is at or before x (the first piece for anything
     // before it), searched from `piece`.
@@ -73,6 +80,11 @@ private:
         return piece;
     }
 
+    // An upper bound of every sample of [begin, end) on `piece`.
+    double bound(const Span& run) const;
+
     std::vector<Piece> pieces_;
+    std::vector<Span> spans_;
+    bool finite_ = true;  // all piece coefficients finite
     EvenGrid grid_;
 };

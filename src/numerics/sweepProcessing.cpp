@@ -1,32 +1,16 @@
 #include "numerics/sweepProcessing.h"
 
 #include "numerics/evenGrid.h"
+#include "numerics/firstMaximum.h"
 #include "numerics/savitzkyGolay.h"
 #include "numerics/smoothingSpline.h"
 #include "numerics/splineSampler.h"
 
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
 namespace {
-
-// First index of the maximum. A NaN is taken as the maximum where it first occurs (and
-// sticks), so a curve with NaNs leads to NaN results rather than to a peak beside them.
-struct FirstMaximum {
-    double value = -std::numeric_limits<double>::infinity();
-    std::size_t index = 0;
-    bool is_nan = false;
-
-    void offer(std::size_t i, double v) {
-        if (!(v <= value) && !is_nan) {
-            value = v;
-            index = i;
-            is_nan = std::isnan(v);
-        }
-    }
-};
 
 // A curve the finder reads through value(i) and freq(i): stored arrays...
 class StoredCurve {
@@ -136,8 +120,7 @@ std::optional<SweepResult> process_filtered_sweep(std::vector<double> filtered,
     const SmoothingSpline spline = SmoothingSpline::fit(index, filtered, spline_factor);
     const SplineSampler sampler(spline, spline_points);
 
-    FirstMaximum top;
-    sampler.for_each([&top](std::size_t i, double v) { top.offer(i, v); });
+    const FirstMaximum top = sampler.first_maximum();
     const EvenGrid axis(readFREQ.front(), readFREQ.back(), spline_points);
     StreamedCurve curve(sampler, axis);
     const std::optional<PeakParameters> peak = half_power(curve, top, kHalfPowerFraction);
