@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -21,6 +22,10 @@ struct Case {
     golden::Plan plan;
     int sweep;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "overtone " << c.plan.overtone << " sweep " << c.sweep;
+}
 
 std::vector<Case> all_cases() {
     std::vector<Case> cases;

@@ -1,4 +1,5 @@
 #include "numerics/evenGrid.h"
+#include "numerics/firstMaximum.h"
 #include "numerics/smoothingSpline.h"
 #include "numerics/splineSampler.h"
 
@@ -126,6 +127,47 @@ TEST(SplineSampler, SamplesAgreeWithPointwiseEvaluation) {
         const std::size_t i = pick(rng);
         ASSERT_EQ(sampler.value(i, cursor), all[i]) << i;
     }
+}
+
+// The bounded search must find what an ordered scan of every sample finds.
+FirstMaximum ordered_scan(const std::vector<double>& samples) {
+    FirstMaximum best;
+    for (std::size_t i = 0; i < samples.size(); ++i) best.offer(i, samples[i]);
+    return best;
+}
+
+void expect_same_maximum(const SplineSampler& sampler) {
+    const FirstMaximum expected = ordered_scan(sampler.materialise());
+    const FirstMaximum found = sampler.first_maximum();
+    EXPECT_EQ(found.index, expected.index);
+    if (expected.is_nan) {
+        EXPECT_TRUE(std::isnan(found.value));
+    } else {
+        EXPECT_EQ(found.value, expected.value);
+    }
+}
+
+TEST(SplineSampler, BoundedMaximumSearchEqualsOrderedScan) {
+    const std::vector<double> x = sample_index(501);
+    for (double noise : {0.0, 0.01, 0.3}) {
+        const SmoothingSpline spline = SmoothingSpline::fit(x, noisy_peak(501, noise), 0.01);
+        for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{8001}, std::size_t{200001}}) {
+            SCOPED_TRACE(testing::Message() << "noise " << noise << " count " << count);
+            expect_same_maximum(SplineSampler(spline, count));
+        }
+    }
+}
+
+TEST(SplineSampler, BoundedMaximumSearchOnTiesEndsAndNaN) {
+    const std::vector<double> t{0, 0, 0, 0, 2, 5, 5, 5, 5};
+    // All samples equal: the first one.
+    expect_same_maximum(SplineSampler(SmoothingSpline(t, {0, 0, 0, 0, 0}), 100001));
+    // Rising to the end: the last sample, whose position is the end knot itself.
+    expect_same_maximum(SplineSampler(SmoothingSpline(t, {0, 1, 2, 3, 4}), 100001));
+    // Falling from the start.
+    expect_same_maximum(SplineSampler(SmoothingSpline(t, {4, 3, 2, 1, 0}), 100001));
+    // A NaN coefficient: the first NaN sample stands as the maximum.
+    expect_same_maximum(SplineSampler(SmoothingSpline(t, {0, 1, std::nan(""), 1, 0}), 100001));
 }
 
 TEST(SplineSampler, TinyCounts) {
