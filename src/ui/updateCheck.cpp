@@ -90,8 +90,12 @@ void UpdateCheck::_on_reply() {
     WebInfo info;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QByteArray page = reply->read(max_page_bytes);
-        if (std::optional<QStringList> table = read_webinfo(QString::fromUtf8(page))) {
+        // The size is checked again here: a fast sender can deliver the whole answer
+        // before the progress report that would have cut it off.
+        const QByteArray page = reply->read(max_page_bytes + 1);
+        std::optional<QStringList> table;
+        if (page.size() <= max_page_bytes) table = read_webinfo(QString::fromUtf8(page));
+        if (table) {
             info.online = true;
             info.webinfo = *table;
         }

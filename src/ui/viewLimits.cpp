@@ -46,10 +46,8 @@ QCPRange ViewLimits::limited(const QCPRange& range, const Setting& limits) {
     }
     const double extent = upper - lower;
     double wanted = extent;
-    if (max_extent && extent > *max_extent)
-        wanted = *max_extent;
-    else if (limits.min_y_range && extent < *limits.min_y_range)
-        wanted = *limits.min_y_range;
+    if (limits.min_y_range && wanted < *limits.min_y_range) wanted = *limits.min_y_range;
+    if (max_extent && wanted > *max_extent) wanted = *max_extent;
     if (wanted != extent) {
         const double centre = 0.5 * (lower + upper);
         lower = centre - 0.5 * wanted;
