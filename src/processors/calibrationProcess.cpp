@@ -6,6 +6,7 @@
 #include "common/numberFormat.h"
 #include "core/constants.h"
 #include "numerics/relativeMaxima.h"
+#include "processors/exchangeRecorders.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool CalibrationProcess::_scan(SerialLink& link) {
             SweepExchange::run(link,
                                SweepExchange::calibration_command(
                                    start, start + Constants::calib_fRange, Constants::calib_fStep),
-                               options);
+                               options, ExchangeRecorders::hook());
 
         if (section.status != ExchangeStatus::ok && stop_requested()) {
             // The wait was cut short by a stop request: the section never arrived.

@@ -1,6 +1,7 @@
 #include "processors/portDiscovery.h"
 
 #include "device/simulatedInstrument.h"
+#include "processors/replayLink.h"
 
 #include <QSerialPortInfo>
 
@@ -100,6 +101,7 @@ std::vector<std::string> PortDiscovery::get_ports() {
         lister = lister_slot();
     }
     std::vector<std::string> ports;
+    if (auto replay = ReplayLink::offered_port()) ports.push_back(std::move(*replay));
     if (simulation() && SimulatedInstrument::shared().port_present())
         ports.emplace_back(simulated_port_name());
     const std::vector<std::string> found = lister ? lister() : system_ports();

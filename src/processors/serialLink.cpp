@@ -3,6 +3,7 @@
 #include "device/simulatedLink.h"
 #include "processors/portDiscovery.h"
 #include "processors/qtSerialLink.h"
+#include "processors/replayLink.h"
 
 #include <mutex>
 
@@ -29,6 +30,8 @@ std::unique_ptr<SerialLink> SerialLinkFactory::create(const PortSettings& settin
         maker = override_maker();
     }
     if (maker) return maker(settings);
+    if (auto directory = ReplayLink::directory_of(settings.name))
+        return std::make_unique<ReplayLink>(std::move(*directory));
     if (PortDiscovery::simulation() && settings.name == PortDiscovery::simulated_port_name())
         return std::make_unique<SimulatedLink>(SimulatedInstrument::shared());
     return std::make_unique<QtSerialLink>(settings);

@@ -7,6 +7,7 @@
 #include "core/constants.h"
 #include "numerics/savitzkyGolay.h"
 #include "numerics/sweepProcessing.h"
+#include "processors/exchangeRecorders.h"
 #include "processors/serialProcessProgress.h"
 
 #include <chrono>
@@ -178,7 +179,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
     int k = 0;
     while (!stop_requested()) {
         options.timeout_ms = ExchangeTimeouts::measurement_ms();
-        const ConvertedSweep sweep = SweepExchange::run(link, command, options);
+        const ConvertedSweep sweep =
+            SweepExchange::run(link, command, options, ExchangeRecorders::hook());
         if (sweep.status != ExchangeStatus::ok) {
             // A wait cut short by STOP is no device fault: the sweep is abandoned
             // unpublished and uncounted, and the run ends.

@@ -1,0 +1,106 @@
+#include "processors/rawRecording.h"
+
+#include "common/console.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* command_extension = ".command";
+constexpr const char* reply_extension = ".reply";
+
+// At least six digits, so that a listing sorted by name is in exchange order for any
+// recording of fewer than a million exchanges.
+std::string numbered(std::uint64_t number, const char* extension) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    return digits + extension;
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Binary mode: the bytes go to the file without any line-end translation.
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot open " + path.string());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::string RawRecordingFiles::command_path(const std::string& directory, std::uint64_t number) {
+    return (fs::path(directory) / numbered(number, command_extension)).string();
+}
+
+std::string RawRecordingFiles::reply_path(const std::string& directory, std::uint64_t number) {
+    return (fs::path(directory) / numbered(number, reply_extension)).string();
+}
+
+bool RawRecordingFiles::holds_recording(const std::string& directory) {
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (ends_with(name, command_extension) || ends_with(name, reply_extension)) return true;
+    }
+    return false;
+}
+
+RawRecording::RawRecording(std::string directory) : directory_(std::move(directory)) {
+    std::error_code error;
+    fs::create_directories(directory_, error);
+    if (error || !fs::is_directory(directory_))
+        throw RawRecordingError("cannot create directory " + directory_ +
+                                (error ? ": " + error.message() : ": not a directory"));
+    if (RawRecordingFiles::holds_recording(directory_))
+        throw RawRecordingError("directory " + directory_ +
+                                " already holds a recording, which would be overwritten");
+}
+
+void RawRecording::record(const std::string& command, const std::string& reply_bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    const std::uint64_t number = recorded_ + 1;
+    try {
+        write_pair(number, command, reply_bytes);
+        recorded_ = number;
+    } catch (const std::exception& e) {
+        failed_ = true;
+        // Console only: this runs on the acquisition thread, which does not log.
+        Console::line("Warning: raw recording stopped after " + std::to_string(recorded_) +
+                      " exchanges, the run goes on without it: " + e.what());
+    }
+}
+
+void RawRecording::write_pair(std::uint64_t number, const std::string& command,
+                              const std::string& reply) {
+    const fs::path command_file = RawRecordingFiles::command_path(directory_, number);
+    write_file(RawRecordingFiles::reply_path(directory_, number), reply);
+    try {
+        write_file(command_file, command);
+    } catch (...) {
+        // A half-written command would make the pair look recorded.
+        std::error_code ignored;
+        fs::remove(command_file, ignored);
+        throw;
+    }
+}
+
+std::uint64_t RawRecording::recorded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorded_;
+}
+
+bool RawRecording::failed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "processors/sweepExchange.h"
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+// The directory of a raw recording could not be used (not creatable, not a directory, or
+// already holding a recording that would be overwritten).
+class RawRecordingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where exchange n of a recording lies: "000001.command" and "000001.reply" in the
+// recording's directory, numbered from 1 in the order of the exchanges.
+class RawRecordingFiles {
+public:
+    static std::string command_path(const std::string& directory, std::uint64_t number);
+    static std::string reply_path(const std::string& directory, std::uint64_t number);
+    // True when the directory holds any file of a recording.
+    static bool holds_recording(const std::string& directory);
+};
+
+// Saves every exchange of the program's runs, command and reply, byte for byte as sent
+// and received, so that a run can be examined later or replayed through the whole
+// pipeline. Installed process-wide (ExchangeRecorders); record() runs on acquisition
+// threads.
+//
+// A pair counts as recorded once its command file exists: the reply is written first, so
+// that a recording cut short by a failure ends with complete pairs only. The first
+// failed write ends the recording with one console warning; the run goes on, since the
+// measurement itself must not depend on the recording.
+class RawRecording : public ExchangeRecorder {
+public:
+    // Creates the directory when needed. RawRecordingError when it cannot be created or
+    // already holds a recording: an earlier run's data is never overwritten.
+    explicit RawRecording(std::string directory);
+
+    void record(const std::string& command, const std::string& reply_bytes) override;
+
+    const std::string& directory() const { return directory_; }
+    // Pairs written completely so far.
+    std::uint64_t recorded() const;
+    bool failed() const;
+
+private:
+    void write_pair(std::uint64_t number, const std::string& command, const std::string& reply);
+
+    std::string directory_;
+    mutable std::mutex mutex_;
+    std::uint64_t recorded_ = 0;
+    bool failed_ = false;
+};

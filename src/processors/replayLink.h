@@ -1,0 +1,66 @@
+#pragma once
+#include "processors/serialLink.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// How the program's replay has gone so far. Kept process-wide because the link itself
+// lives on the acquisition thread, while the headless run decides on the main thread to
+// end when the recording is used up.
+struct ReplayStatus {
+    enum class End {
+        none,       // replaying, or not begun
+        exhausted,  // every recorded exchange has been replayed
+        mismatch,   // the run asked for something else than the recording holds
+    };
+    End end = End::none;
+    std::string reason;  // what ended it, for the user
+};
+
+// A device that answers from a raw recording (RawRecording): each command must be the
+// next recorded command, and is answered with that exchange's recorded reply bytes, all
+// at once. Reprocessing a recorded run through the same pipeline therefore gives the same
+// values. Once the recording is used up, or a command differs from the recorded one,
+// every further exchange fails as a link failure (SerialLinkError).
+//
+// A recorded reply without the terminator (an exchange that failed or was cut short in
+// the recorded run) is delivered as it was and then fails as a link failure, as the
+// original exchange failed, but at once rather than after the reply-wait bound.
+class ReplayLink : public SerialLink {
+public:
+    static constexpr const char* port_prefix = "REPLAY:";
+
+    explicit ReplayLink(std::string directory);
+
+    void open() override;
+    void close() override;
+    bool is_open() const override;
+    void write(const std::string& bytes) override;
+    std::int64_t bytes_waiting() override;
+    std::string read(std::int64_t count) override;
+    void discard() override;
+    void wait_for_input(int timeout_ms) override;
+
+    // The replay offered in the port lists (program option --replay), or none.
+    static void offer(std::optional<std::string> directory);
+    // "REPLAY:" + the directory, while a replay is offered.
+    static std::optional<std::string> offered_port();
+    // The directory of a replay port name; nullopt for any other name.
+    static std::optional<std::string> directory_of(const std::string& port_name);
+
+    // The current replay's state; open() starts it afresh.
+    static ReplayStatus status();
+
+private:
+    [[noreturn]] void end(ReplayStatus::End how, const std::string& reason);
+    void check_open() const;
+
+    std::string directory_;
+    bool open_ = false;
+    bool ended_ = false;
+    std::uint64_t number_ = 0;  // of the last exchange written
+    std::string pending_;       // reply bytes not yet read
+    bool reply_incomplete_ = false;
+    bool last_ = false;  // the exchange in progress is the recording's last
+};
