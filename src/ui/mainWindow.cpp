@@ -160,24 +160,10 @@ void MainWindow::start() {
     worker = std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
                                       ui.sBox_Samples->value(), source,
                                       ui.chBox_export->isChecked());
-    bool started = false;
-    try {
-        started = worker->start();
-    } catch (const std::exception& e) {
-        // A calibration file that can't be read: nothing was started.
-        const std::string text = std::string("Warning: unable to start the acquisition: ") + e.what();
-        Logger::report_warning(text);
-        PopUp::warning(&ControlsWin, Constants::app_title, q(text));
+    if (!worker->start()) {
+        _refuse_start(port);
         return;
     }
-    if (!started) {
-        Console::line("Warning: port is not available!");
-        Logger::i(Console::TAG, "Warning: port is not available");
-        PopUp::warning(&ControlsWin, Constants::app_title,
-                       "Warning: Selected Port [" + port + "] is not available!");
-        return;
-    }
-
     _readFREQ = worker->get_frequency_range().value_or(std::vector<double>{});
     _reference_flag = false;
     _vector_reference_frequency = _readFREQ;
@@ -197,6 +183,19 @@ void MainWindow::start() {
         ui.pButton_Clear->setEnabled(false);
         ui.pButton_Reference->setEnabled(false);
     }
+}
+
+// The Worker has already printed why. A run that could not even be set up (an unreadable
+// calibration file) is named as such rather than blamed on the port.
+void MainWindow::_refuse_start(const QString& port) {
+    if (const auto failure = worker->run_failure()) {
+        PopUp::warning(&ControlsWin, Constants::app_title, q("Warning: " + *failure));
+        return;
+    }
+    Console::line("Warning: port is not available!");
+    Logger::i(Console::TAG, "Warning: port is not available");
+    PopUp::warning(&ControlsWin, Constants::app_title,
+                   "Warning: Selected Port [" + port + "] is not available!");
 }
 
 void MainWindow::_fill_setup_information(SourceType source) {

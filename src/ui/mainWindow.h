@@ -110,6 +110,7 @@ private:
     std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
     void _show_no_calibration(bool missing);
     bool _refuse_start_without_calibration();
+    void _refuse_start(const QString& port);
     void _fill_setup_information(SourceType source);
     void _show_measurement_status();
     bool _show_calibration_status();

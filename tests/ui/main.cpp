@@ -1,0 +1,16 @@
+#include "ui/updateCheck.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// The window tests need one application object for the whole program; ctest runs them on
+// the offscreen platform. No test reaches the maker's site: the update check goes to a
+// local port where nothing listens, so it answers offline at once.
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs this program without ctest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UpdateCheck::set_default_site("http://127.0.0.1:9");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,182 @@
+#include "common/console.h"
+#include "common/numberFormat.h"
+#include "controllerFixture.h"
+#include "core/worker.h"
+#include "ui/mainWindow.h"
+#include "ui/statusDisplay.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList five_peaks_highest_first = {"44982000.0", "34986000.0", "24990000.0", "14994000.0",
+                                              "4998000.0"};
+
+QStringList items(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    return list;
+}
+
+}  // namespace
+
+class Controller : public ControllerFixture {};
+
+TEST_F(Controller, ConstructionPlacesTheWindowsAndLeavesTheControlsIdle) {
+    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    MainWindow w(1000);
+    EXPECT_EQ(w.ControlsWin.pos(), QPoint(530, 568));
+    EXPECT_EQ(w.PlotsWin.pos(), QPoint(530, 10));
+    EXPECT_EQ(w.InfoWin.pos(), QPoint(1242, 10));
+    for (QWidget* window : {static_cast<QWidget*>(&w.ControlsWin), static_cast<QWidget*>(&w.PlotsWin),
+                            static_cast<QWidget*>(&w.InfoWin)})
+        EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(w.isVisible());
+
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    EXPECT_EQ(items(ui.cBox_Source),
+              QStringList({"Measurement Lunaro K-5 Device", "Calibration Lunaro K-5 Device"}));
+    EXPECT_EQ(w._get_source(), SourceType::serial);
+    EXPECT_EQ(ui.sBox_Samples->value(), 1000);
+    // The spin box's change gave the start-up Worker buffers of that size.
+    EXPECT_EQ(w.worker->get_value1_buffer().size(), 1000u);
+    EXPECT_FALSE(w._timer_plot.isActive());
+    EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
+    EXPECT_NE(console.text().find(" Scanning the source: Measurement Lunaro K-5 Device\n"),
+              std::string::npos);
+    expect_idle(w);
+}
+
+TEST_F(Controller, EnableUiSwitchesBetweenIdleAndRunningControls) {
+    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    MainWindow w;
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const struct {
+        const char* name;
+        QWidget* control;
+        bool when_idle;
+    } table[] = {
+        {"cBox_Port", ui.cBox_Port, true},           {"cBox_Speed", ui.cBox_Speed, true},
+        {"pButton_Start", ui.pButton_Start, true},   {"chBox_export", ui.chBox_export, true},
+        {"cBox_Source", ui.cBox_Source, true},       {"pButton_Stop", ui.pButton_Stop, false},
+        {"sBox_Samples", ui.sBox_Samples, false},    {"pButton_Clear", ui.pButton_Clear, false},
+        {"pButton_Reference", ui.pButton_Reference, false},
+    };
+    for (bool enabled : {false, true, false}) {
+        w._enable_ui(enabled);
+        for (const auto& row : table)
+            EXPECT_EQ(row.control->isEnabled(), enabled ? row.when_idle : !row.when_idle)
+                << row.name << " after _enable_ui(" << enabled << ")";
+    }
+}
+
+TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
+    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
+    MainWindow w;
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const struct {
+        int source;
+        QStringList speeds;
+        int current;
+        const char* console;
+    } steps[] = {
+        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
+        {1, {"@10MHz_QCM", "@5MHz_QCM"}, 0, " Scanning the source: Calibration Lunaro K-5 Device\n"},
+        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
+    };
+    for (const auto& step : steps) {
+        console.clear();
+        if (ui.cBox_Source->currentIndex() != step.source) ui.cBox_Source->setCurrentIndex(step.source);
+        else w._source_changed();
+        EXPECT_EQ(items(ui.cBox_Speed), step.speeds);
+        EXPECT_EQ(ui.cBox_Speed->currentIndex(), step.current);
+        EXPECT_EQ(items(ui.cBox_Port), QStringList({"/dev/ttyACM0", "/dev/ttyACM1"}));
+        EXPECT_EQ(console.text().rfind(step.console, 0), 0u) << console.text();
+        EXPECT_NE(console.text().find(" Port connected: ['/dev/ttyACM0', '/dev/ttyACM1']\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(Controller, StartWithoutPortIsRefusedAndTheControlsStayIdle) {
+    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    MainWindow w;
+    console.clear();
+    w.start();
+
+    const std::string out = console.text();
+    const auto clicked = out.find(" Clicked START\n");
+    const auto worker_line = out.find(" Warning: port is not available\n");
+    const auto controller_line = out.find(" Warning: port is not available!\n");
+    ASSERT_NE(clicked, std::string::npos);
+    ASSERT_NE(worker_line, std::string::npos);
+    ASSERT_NE(controller_line, std::string::npos);
+    EXPECT_LT(clicked, worker_line);
+    EXPECT_LT(worker_line, controller_line);
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes.shown[0].title, "Real-Time Lunaro GUI");
+    EXPECT_EQ(boxes.shown[0].text, "Warning: Selected Port [] is not available!");
+    EXPECT_EQ(boxes.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_FALSE(w._timer_plot.isActive());
+    EXPECT_FALSE(w.worker->is_running());
+    expect_idle(w);
+}
+
+TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
+    ports = {"/dev/ttyACM0"};
+    MainWindow w;
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    EXPECT_EQ(ui.cBox_Speed->count(), 0);
+    EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
+
+    const Worker* before = w.worker.get();
+    w.start();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(boxes.shown[0].text.contains("No calibration found")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(w.worker.get(), before);
+    EXPECT_FALSE(w._timer_plot.isActive());
+    expect_idle(w);
+
+    // The calibration source does not need the file; its notice stays until a list exists.
+    ui.cBox_Source->setCurrentIndex(1);
+    EXPECT_EQ(ui.cBox_Speed->count(), 2);
+    EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
+
+    write_peaks({9990000.0, 29970000.0, 49950000.0});
+    ui.cBox_Source->setCurrentIndex(0);
+    EXPECT_EQ(items(ui.cBox_Speed), QStringList({"49950000.0", "29970000.0", "9990000.0"}));
+    EXPECT_EQ(ui.cBox_Speed->currentText(), "9990000.0");
+    EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
+}
+
+TEST_F(Controller, UnreadablePeakFileLeavesTheListEmptyInsteadOfFailing) {
+    write_file("Lunaro/PeakFrequencies.txt", "not a number\n");
+    MainWindow w;
+    EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->count(), 0);
+    EXPECT_EQ(w.ControlsWin.ui1.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
+}
+
+TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
+    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    MainWindow w;
+    Ui_Controls& ui = w.ControlsWin.ui1;
+    ui.infostatus->setStyleSheet(StatusDisplay::style_green);
+    ui.infostatus->setText("<font color=#000000 > Program Status </font>Monitoring");
+    ui.infobar->setText("something else");
+    w.InfoWin.ui3.inforef1->setText("x");
+    w.InfoWin.ui3.inforef2->setText("y");
+    w._enable_ui(false);
+    console.clear();
+    w.stop();
+
+    EXPECT_EQ(ui.infostatus->styleSheet(), "background: white; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status Stanby</font>");
+    EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
+    EXPECT_EQ(w.InfoWin.ui3.inforef1->text(), "<font color=#0000ff > Ref. Frequency </font>");
+    EXPECT_EQ(w.InfoWin.ui3.inforef2->text(), "<font color=#0000ff > Ref. Dissipation </font>");
+    EXPECT_EQ(console.text(), "\n Clicked STOP\n Running processes stopped...\n Processes finished\n");
+    expect_idle(w);
+}

@@ -1,0 +1,262 @@
+#include "common/logger.h"
+#include "controllerFixture.h"
+#include "device/simulatedInstrument.h"
+#include "ui/setupInformation.h"
+#include "ui/statusDisplay.h"
+
+#include <QRegularExpression>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// Whole runs against the simulated K-5, from START to STOP or to the calibration outcome.
+// The tests call the tick themselves rather than waiting for the timer; between ticks
+// they only give the acquisition thread room to work.
+
+namespace {
+
+const char* const yellow = "background: #ffff00; padding: 1px; border: 1px solid #cccccc";
+const char* const red = "background: #ff0000; padding: 1px; border: 1px solid #cccccc";
+const char* const green = "background: #00ff72; padding: 1px; border: 1px solid #cccccc";
+
+// Ticks until `done` holds; the bound only keeps a broken run from hanging the suite.
+bool tick_until(MainWindow& w, const std::function<bool()>& done,
+                const std::function<void()>& after_each_tick = {}) {
+    for (int i = 0; i < 20000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w._update_plot();
+        if (after_each_tick) after_each_tick();
+        if (done()) return true;
+    }
+    return false;
+}
+
+// QObject::receivers is protected; a member pointer formed in a derived class reaches it.
+struct Receivers : QObject {
+    static int of(const QObject& sender, const char* signal) {
+        return (sender.*(&Receivers::receivers))(signal);
+    }
+};
+
+QString status(const MainWindow& w) { return w.ControlsWin.ui1.infostatus->text(); }
+
+}  // namespace
+
+class Runs : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        InstrumentSettings settings;
+        settings.crystal = CrystalType::MHz5;
+        settings.point_time_s = 0.0;
+        SimulatedInstrument::shared().configure(settings);
+        PortDiscovery::set_simulation(true);
+    }
+    void TearDown() override {
+        ControllerFixture::TearDown();
+        SimulatedInstrument::shared().configure(InstrumentSettings{});
+    }
+
+    // Runs a 5 MHz calibration through the windows and checks its successful end.
+    void calibrate(MainWindow& w) {
+        Ui_Controls& ui = w.ControlsWin.ui1;
+        ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::calibration));
+        ASSERT_EQ(ui.cBox_Port->currentText(), "SIMULATED-K5");
+        ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->findText("@5MHz_QCM"));
+        w.start();
+        ASSERT_TRUE(w._timer_plot.isActive());
+        ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
+        ASSERT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Success");
+    }
+
+    void start_measurement(MainWindow& w) {
+        Ui_Controls& ui = w.ControlsWin.ui1;
+        ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+        w.start();
+        ASSERT_TRUE(w._timer_plot.isActive());
+        ASSERT_TRUE(w.worker->is_running());
+    }
+};
+
+TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
+    MainWindow w;
+    Ui_Controls& ui = w.ControlsWin.ui1;
+    Ui_Info& info = w.InfoWin.ui3;
+    EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
+
+    ui.cBox_Source->setCurrentIndex(1);
+    EXPECT_EQ(ui.cBox_Port->currentText(), "SIMULATED-K5");
+    ui.cBox_Speed->setCurrentIndex(1);
+    w.start();
+
+    const auto setup = SetupInformation::calibration("@5MHz_QCM");
+    EXPECT_EQ(info.info1a->text().toStdString(), setup.info1a);
+    EXPECT_EQ(info.info3->text().toStdString(), setup.info3);
+    EXPECT_EQ(info.info7->text().toStdString(), setup.info7);
+    EXPECT_TRUE(w._timer_plot.isActive());
+    EXPECT_TRUE(ui.pButton_Stop->isEnabled());  // until the first tick
+    for (QWidget* off : {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
+                         static_cast<QWidget*>(ui.sBox_Samples), static_cast<QWidget*>(ui.pButton_Clear),
+                         static_cast<QWidget*>(ui.pButton_Reference)})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+
+    int last_progress = 0, ticks = 0;
+    const bool ended = tick_until(
+        w, [&] { return !w._timer_plot.isActive(); },
+        [&] {
+            ++ticks;
+            EXPECT_FALSE(ui.pButton_Stop->isEnabled());
+            EXPECT_GE(ui.progressBar->value(), last_progress);
+            EXPECT_LE(ui.progressBar->value(), 100);
+            last_progress = ui.progressBar->value();
+            if (w._timer_plot.isActive()) {
+                EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Processing");
+                EXPECT_EQ(ui.infostatus->styleSheet(), yellow);
+                ui.pButton_Stop->setEnabled(true);  // whatever enables it, the next tick disables it
+            }
+        });
+    ASSERT_TRUE(ended);
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Success");
+    EXPECT_EQ(ui.infostatus->styleSheet(), green);
+    EXPECT_EQ(ui.infobar->text().toStdString(),
+              StatusDisplay::infobar("#000000", "Calibration Success for baseline correction!"));
+    EXPECT_EQ(ui.progressBar->value(), 100);
+    EXPECT_EQ(info.l7->text(), "<font color=#0000ff>  Resonance Frequency </font>not available");
+    expect_idle(w);
+
+    // The measurement list is read again on the switch; the outcome stays on screen.
+    ui.cBox_Source->setCurrentIndex(0);
+    EXPECT_EQ(ui.cBox_Speed->count(), 5);
+    EXPECT_EQ(ui.cBox_Speed->currentIndex(), 4);
+    EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Success");
+}
+
+TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
+    MainWindow w;
+    Ui_Controls& ui = w.ControlsWin.ui1;
+    ui.cBox_Source->setCurrentIndex(1);
+    SimulatedInstrument::shared().set_reply_fault(ReplyFault::non_numeric_field);
+    w.start();
+    ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
+    EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Warning");
+    EXPECT_EQ(ui.infostatus->styleSheet(), red);
+    EXPECT_TRUE(ui.infobar->text().contains("Calibration Warning: ")) << ui.infobar->text().toStdString();
+    expect_idle(w);
+}
+
+TEST_F(Runs, MeasurementRunFromStartToStop) {
+    MainWindow w;
+    calibrate(w);
+    Ui_Controls& ui = w.ControlsWin.ui1;
+    Ui_Info& info = w.InfoWin.ui3;
+    start_measurement(w);
+
+    ASSERT_EQ(w._readFREQ.size(), 501u);
+    EXPECT_EQ(w._overtone_name, "fundamental");
+    const auto setup = SetupInformation::measurement(5, w._overtone_name, w._overtone_value, w._fStep, w._readFREQ);
+    EXPECT_EQ(info.info1a->text(), "<font color=#0000ff > Device Setup </font>@5MHz_QCM");
+    EXPECT_EQ(info.info11->text(), "<font color=#0000ff > Operation Mode </font>Measurement Lunaro K-5");
+    EXPECT_EQ(info.info2->text().toStdString(), setup.info2);
+    EXPECT_EQ(info.info3->text().toStdString(), setup.info3);
+    EXPECT_EQ(info.info4a->text().toStdString(), setup.info4a);
+    EXPECT_EQ(info.info7->text(), "<font color=#0000ff > Sample Number </font>500");
+    EXPECT_EQ(w._labelref1, "not set");
+    for (QWidget* on : {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.pButton_Clear),
+                        static_cast<QWidget*>(ui.pButton_Reference)})
+        EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
+    for (QWidget* off : {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
+                         static_cast<QWidget*>(ui.cBox_Port), static_cast<QWidget*>(ui.cBox_Speed),
+                         static_cast<QWidget*>(ui.chBox_export), static_cast<QWidget*>(ui.sBox_Samples)})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+
+    const QRegularExpression value("^<font color=#0000ff > Resonance Frequency </font>\\d+\\.\\d+ Hz$");
+    const bool monitoring = tick_until(
+        w, [&] { return status(w).endsWith("Monitoring"); },
+        [&] {
+            EXPECT_LE(ui.progressBar->value(), 100);
+            const QString s = status(w);
+            if (s.endsWith("Processing")) {
+                EXPECT_EQ(ui.infostatus->styleSheet(), yellow);
+                EXPECT_EQ(info.l7->text(), "<font color=#0000ff > Resonance Frequency </font>processing...");
+            } else if (s.endsWith("Warning")) {
+                EXPECT_EQ(ui.infostatus->styleSheet(), red);
+            }
+            EXPECT_EQ(info.inforef1->text(), "<font color=#0000ff > Ref. Frequency </font>not set");
+        });
+    ASSERT_TRUE(monitoring);
+    EXPECT_EQ(ui.infostatus->styleSheet(), green);
+    EXPECT_TRUE(value.match(info.l7->text()).hasMatch()) << info.l7->text().toStdString();
+    EXPECT_TRUE(info.l6a->text().endsWith(" °C"));
+    EXPECT_GE(w._ser_control, 49);
+    // Ticks may skip sweep indexes, so the bar's last in-range value is all that is certain.
+    EXPECT_LE(ui.progressBar->value(), 100);
+
+    console.clear();
+    w.stop();
+    EXPECT_FALSE(w._timer_plot.isActive());
+    EXPECT_EQ(status(w), "<font color=#000000 > Program Status Stanby</font>");
+    EXPECT_NE(console.text().find(" Clicked STOP\n Running processes stopped...\n Processes finished\n"),
+              std::string::npos);
+    expect_idle(w);
+}
+
+TEST_F(Runs, EveryStartReplacesTheWorkerAndTheTimerStillTicksOnce) {
+    MainWindow w;
+    calibrate(w);
+    for (int run = 0; run < 2; ++run) {
+        const Worker* previous = w.worker.get();
+        start_measurement(w);
+        EXPECT_NE(w.worker.get(), previous);
+        EXPECT_EQ(Receivers::of(w._timer_plot, SIGNAL(timeout())), 1);
+        w._update_plot();
+        w.stop();
+    }
+}
+
+TEST_F(Runs, RunThatEndsByItselfReturnsTheControlsToIdleWithTheReason) {
+    MainWindow w;
+    calibrate(w);
+    // Without the calibration sweep the measurement cannot correct its baseline and ends.
+    std::filesystem::remove(dir.path() / Constants::csv_calibration_path());
+    start_measurement(w);
+    ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
+
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    EXPECT_EQ(ui.infostatus->styleSheet(), red);
+    EXPECT_EQ(status(w).toStdString(), StatusDisplay::run_ended_status());
+    EXPECT_TRUE(ui.infobar->text().contains("Acquisition stopped: cannot read the calibration"))
+        << ui.infobar->text().toStdString();
+    EXPECT_NE(console.text().find(" Warning: acquisition stopped: cannot read the calibration"),
+              std::string::npos);
+    expect_idle(w);
+}
+
+TEST_F(Runs, QuittingDuringARunStopsItAndLogsInOrder) {
+    auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
+    {
+        MainWindow w;
+        calibrate(w);
+        start_measurement(w);
+        w._update_plot();
+        console.clear();
+        w.close();
+        EXPECT_FALSE(w._timer_plot.isActive());
+    }
+    Logger::close();
+    const std::string expected[] = {
+        "Window closed without stopping the capture, application will stop...", "Clicked STOP",
+        "Running processes stopped...", "Processes finished"};
+    const std::string log = testsupport::read_file(dir.path() / Logger::log_file_path());
+    const std::string out = console.text();
+    std::size_t in_log = log.find(",INFO,[] " + expected[0]), in_console = out.find(" " + expected[0]);
+    ASSERT_NE(in_log, std::string::npos);
+    ASSERT_NE(in_console, std::string::npos);
+    for (const std::string& line : expected) {
+        in_log = log.find(",INFO,[] " + line + "\n", in_log);
+        in_console = out.find(" " + line + "\n", in_console);
+        EXPECT_NE(in_log, std::string::npos) << line;
+        EXPECT_NE(in_console, std::string::npos) << line;
+    }
+}
