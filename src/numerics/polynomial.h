@@ -9,16 +9,19 @@ public:
     Polynomial() = default;
     Polynomial(double center, double scale, std::vector<double> scaled_coeffs_highest_first);
 
-    // Least-squares fit of the given degree to (x, y) with equal weights (QR, never the
-    // normal equations). Throws std::invalid_argument when x and y differ in length or
-    // there are no points.
+    // Least-squares fit of the given degree to (x, y) with equal weights (Householder QR,
+    // never the normal equations). With fewer distinct abscissae than coefficients the
+    // minimum-norm solution. Throws std::invalid_argument when x and y differ in length,
+    // there are no points or the degree is negative.
     static Polynomial fit(const std::vector<double>& x, const std::vector<double>& y, int degree);
     // A polynomial given by raw coefficients over x, highest power first.
     static Polynomial from_raw(const std::vector<double>& coeffs_highest_first);
 
     double operator()(double x) const;
     std::vector<double> evaluate(const std::vector<double>& x) const;
-    // Coefficients over the raw abscissa x, highest power first.
+    // Coefficients over the raw abscissa x, highest power first. Evaluated by Horner's
+    // rule at large x they cancel heavily (a few 1e-12 dB at 45 MHz for the degree-8
+    // calibration baseline); operator() on the fitted object does not.
     std::vector<double> raw_coefficients() const;
     int degree() const { return static_cast<int>(c_.size()) - 1; }
 

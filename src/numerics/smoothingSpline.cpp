@@ -85,8 +85,8 @@ struct Rotation {
 }
 
 // The B-spline values at every data point, kept across the knot-search passes: on
-// interval l they depend only on the knots t[l-2] .. t[l+3], and a pass inserts few
-// knots, so most points can keep theirs (recomputed, they would be the same doubles).
+// interval l they depend only on the knots t[l-2] .. t[l+3], so points away from the
+// knots a pass inserted keep theirs (recomputed, they would be the same doubles).
 class BasisCache {
 public:
     explicit BasisCache(std::size_t m)
@@ -431,8 +431,8 @@ SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::ve
 
     const std::size_t m = x.size();
     const double acc = kTolerance * s;
-    // Beyond m + k1 knots the spline would interpolate; the storage bound of the method
-    // is m + k + 1, the smaller of the two here.
+    // With m + k + 1 knots the spline interpolates the data; the method's knot storage
+    // has the same bound (the larger of m + k + 1 and 2k + 3, which is m + k + 1 here).
     const std::size_t limit = std::min(m + k1, std::max(m + k + 1, 2 * k + 3));
 
     KnotSearch search{{}, {m - 2}, {}};

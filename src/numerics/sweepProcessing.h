@@ -55,8 +55,9 @@ std::optional<SweepResult> process_filtered_sweep(std::vector<double> filtered,
 // the sample index, oversampling at spline_points positions, frequency axis, half-power
 // finder at 0.707. The oversampled curve (SplineSampler) and the frequency axis (EvenGrid
 // from readFREQ.front() to readFREQ.back()) are never materialised, yet the result is
-// exactly what parameters_finder gives on SplineSampler::materialise() and that axis:
-// one pass finds the first maximum, and the walks then read only the samples they step on.
+// exactly what parameters_finder gives on SplineSampler::materialise() and that axis: a
+// bounded search finds the first maximum (SplineSampler::first_maximum), and the walks
+// then compute only the samples they step on. Memory does not grow with spline_points.
 // Throws SavitzkyGolayError for bad windows (or a sweep shorter than the window),
 // std::invalid_argument when readFREQ and Xm differ in length or there are fewer than four
 // samples; returns nullopt when the finder abandons the sweep (the filtered array is then
