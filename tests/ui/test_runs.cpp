@@ -75,7 +75,6 @@ protected:
         ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
         w.start();
         ASSERT_TRUE(w._timer_plot.isActive());
-        ASSERT_TRUE(w.worker->is_running());
     }
 };
 
@@ -240,6 +239,7 @@ TEST_F(Runs, QuittingDuringARunStopsItAndLogsInOrder) {
         calibrate(w);
         start_measurement(w);
         w._update_plot();
+        ASSERT_TRUE(w.worker->is_running());
         console.clear();
         w.close();
         EXPECT_FALSE(w._timer_plot.isActive());
