@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -122,20 +123,33 @@ FirstMaximum SplineSampler::first_maximum() const {
     if (size() == 0 || !finite_) return ordered_scan();
 
     // Runs short enough for the bound to be tight near the peak (it exceeds the cubic by
-    // about its curvature times the squared run width).
+    // about its curvature times the squared run width). They are generated, not stored,
+    // so memory stays independent of the number of samples.
     constexpr std::size_t kRun = 2048;
-    std::vector<Span> runs;
-    std::vector<double> bounds;
-    for (const Span& span : spans_) {
-        for (std::size_t b = span.begin; b < span.end; b += kRun) {
-            runs.push_back(Span{span.piece, b, std::min(b + kRun, span.end)});
-            bounds.push_back(bound(runs.back()));
-            // Beyond this magnitude the samples themselves might overflow: no shortcuts.
-            if (!std::isfinite(bounds.back())) return ordered_scan();
+    const auto for_each_run = [this](auto&& f) {
+        for (const Span& span : spans_) {
+            for (std::size_t b = span.begin; b < span.end; b += kRun) {
+                f(Span{span.piece, b, std::min(b + kRun, span.end)});
+            }
         }
-    }
+    };
 
-    // Out of order, so equal values are resolved toward the smaller index explicitly.
+    // The most promising run first, so that its best sample rules out most others.
+    bool bounded = true;
+    Span top{0, 0, 0};
+    double top_bound = -std::numeric_limits<double>::infinity();
+    for_each_run([&](const Span& run) {
+        const double b = bound(run);
+        // Beyond this magnitude the samples themselves might overflow: no shortcuts.
+        bounded = bounded && std::isfinite(b);
+        if (b > top_bound) {
+            top_bound = b;
+            top = run;
+        }
+    });
+    if (!bounded) return ordered_scan();
+
+    // Runs are visited out of order, so equal values go to the smaller index explicitly.
     const auto take = [&best](std::size_t i, double v) {
         if (v > best.value || (v == best.value && i < best.index)) {
             best.value = v;
@@ -146,17 +160,10 @@ FirstMaximum SplineSampler::first_maximum() const {
         const Piece piece = pieces_[run.piece];
         for (std::size_t i = run.begin; i < run.end; ++i) take(i, piece(position(i)));
     };
-    if (!runs.empty()) {
-        // The most promising run first, so that its best sample rules out most others.
-        std::size_t top = 0;
-        for (std::size_t r = 1; r < runs.size(); ++r) {
-            if (bounds[r] > bounds[top]) top = r;
-        }
-        scan(runs[top]);
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (r != top && !(bounds[r] < best.value)) scan(runs[r]);
-        }
-    }
+    scan(top);
+    for_each_run([&](const Span& run) {
+        if (run.begin != top.begin && !(bound(run) < best.value)) scan(run);
+    });
     std::size_t cursor = pieces_.size() - 1;
     take(size() - 1, value(size() - 1, cursor));
     return best;
