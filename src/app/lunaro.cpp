@@ -1,10 +1,23 @@
 #include "app/lunaro.h"
 
+#include "app/quitSignals.h"
 #include "common/architecture.h"
 #include "common/console.h"
 #include "common/logger.h"
 #include "core/constants.h"
+#include "core/headlessRun.h"
+#include "core/worker.h"
+#include "device/simulatedInstrument.h"
+#include "processors/exchangeRecorders.h"
 #include "processors/portDiscovery.h"
+#include "processors/rawRecording.h"
+#include "processors/replayLink.h"
+
+#if defined(LUNARO_HAS_UI)
+#include "ui/mainWindow.h"
+
+#include <QApplication>
+#endif
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -12,10 +25,14 @@
 
 namespace {
 
-// --- seam: the toolkit's application object -------------------------------------------
-// A console application object until the windowed front end exists; the user-interface
-// side replaces this with QApplication (same argument list, same lifetime).
-std::unique_ptr<QCoreApplication> create_application(int& argc, char** argv) {
+// The toolkit's application object: the windows need a QApplication; a run without them
+// takes a QCoreApplication, so that no display is needed or even looked for.
+std::unique_ptr<QCoreApplication> create_application(int& argc, char** argv, bool windows) {
+#if defined(LUNARO_HAS_UI)
+    if (windows) return std::make_unique<QApplication>(argc, argv);
+#else
+    (void)windows;
+#endif
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
@@ -32,13 +49,19 @@ LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
     PortDiscovery::set_simulation(_args.get_simulate());
-    _app = create_application(_argc, _argv.data());
+    if (const auto point_us = _args.get_sim_point_us())
+        SimulatedInstrument::shared().set_point_time(*point_us * 1e-6);
+    ReplayLink::offer(_args.get_replay());
+    _app = create_application(_argc, _argv.data(), !_args.get_headless());
 #if defined(_WIN32)
     SetConsoleTitleW(L"Real-Time Lunaro GUI - command line");
 #endif
 }
 
-LUNARO::~LUNARO() = default;
+LUNARO::~LUNARO() {
+    // The notifier and the timer behind the signals belong to the application object.
+    _signals.reset();
+}
 
 void LUNARO::run() {
     if (!Architecture::is_runtime_version(MinimalVersion::major, MinimalVersion::minor)) {
@@ -49,9 +72,65 @@ void LUNARO::run() {
     Console::raw("\n");
     Logger::report_info("Application started");
 
-    // hand-over to the main controller: it is created with get_user_samples(), opens the
-    // windows and runs the event loop until the user quits. Nothing to hand over yet.
+    // Installed before anything waits, so that an interrupt that comes early is still
+    // handled once the event loop runs.
+    _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
+    if (!_start_recording()) {
+        _status = 1;
+        _print_closing();
+        return;
+    }
+    if (_args.get_headless())
+        _run_headless();
+    else
+        _run_windows();
+}
 
+bool LUNARO::_start_recording() {
+    const auto directory = _args.get_record_raw();
+    if (!directory) return true;
+    try {
+        _recording = std::make_unique<ScopedExchangeRecorder>(std::make_shared<RawRecording>(*directory));
+    } catch (const RawRecordingError& e) {
+        Logger::report_warning(std::string("Raw recording failed: ") + e.what());
+        return false;
+    }
+    Logger::report_info("Raw recording in: " + *directory);
+    return true;
+}
+
+void LUNARO::_run_windows() {
+#if defined(LUNARO_HAS_UI)
+    // The hand-over to the main controller: it opens the windows; the event loop runs
+    // until the user quits through the control window or an interrupt arrives.
+    MainWindow window(_args.get_user_samples());
+    _app->exec();
+    _print_closing();
+    // Its close handling stops a run still going, so that run's lines follow the closing
+    // lines, as they do when the control window is closed.
+    window.close();
+#else
+    _print_closing();
+#endif
+}
+
+void LUNARO::_run_headless() {
+    HeadlessOptions options;
+    options.source = _args.get_source();
+    options.port = _args.get_port();
+    options.speed = _args.get_speed();
+    options.export_enabled = _args.get_export();
+    if (const auto count = _args.get_count()) options.count = static_cast<std::size_t>(*count);
+    options.duration_s = _args.get_duration();
+
+    HeadlessRun headless(options);
+    _signals->set_on_quit([&headless] { headless.interrupt(); });
+    _status = headless.exec();
+    _signals->set_on_quit([] {});
+    _print_closing();
+}
+
+void LUNARO::_print_closing() {
     Console::line("Finishing Application...");
     Console::line("Application closed");
     Logger::i(Console::TAG, "Finishing Application...\n");
@@ -69,5 +148,8 @@ void LUNARO::_fail() {
 int LUNARO::close() {
     if (_app) _app->quit();
     Logger::close();
-    return 0;
+    // The exit waits for an acquisition thread that is still finishing its sweep.
+    Worker::join_all_runs();
+    _recording.reset();
+    return _status;
 }

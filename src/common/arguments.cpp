@@ -1,8 +1,10 @@
 #include "common/arguments.h"
 
 #include "common/console.h"
+#include "common/numberFormat.h"
 #include "core/constants.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -13,6 +15,48 @@ constexpr const char* kDebug = "log_level_debug";
 constexpr const char* kConsole = "log_to_console";
 constexpr const char* kSamples = "user_samples";
 constexpr const char* kSimulate = "simulate";
+constexpr const char* kHeadless = "headless";
+constexpr const char* kSource = "source";
+constexpr const char* kPort = "port";
+constexpr const char* kSpeed = "speed";
+constexpr const char* kExport = "export";
+constexpr const char* kCount = "count";
+constexpr const char* kDuration = "seconds";
+constexpr const char* kRecordRaw = "record_dir";
+constexpr const char* kReplay = "replay_dir";
+constexpr const char* kSimPointUs = "microseconds";
+
+constexpr const char* kMeasurement = "measurement";
+constexpr const char* kCalibration = "calibration";
+
+// The options that only a run without windows uses: in the windows these choices are
+// made in the control window. Destination and option name.
+struct Named {
+    const char* dest;
+    const char* option;
+};
+constexpr Named headless_only[] = {{kSource, "--source"}, {kPort, "--port"},
+                                   {kSpeed, "--speed"},   {kCount, "--count"},
+                                   {kDuration, "--duration"}};
+
+std::optional<std::string> source_choice(const std::string& text) {
+    if (text == kMeasurement || text == kCalibration) return std::nullopt;
+    return "invalid choice: '" + text + "' (choose from '" + kMeasurement + "', '" +
+           kCalibration + "')";
+}
+
+std::optional<std::string> positive_seconds(const std::string& text) {
+    double seconds = 0.0;
+    if (!NumberFormat::parse_double(text, seconds) || !std::isfinite(seconds))
+        return "invalid number of seconds: '" + text + "'";
+    if (seconds <= 0.0) return "must be more than 0 seconds: '" + text + "'";
+    return std::nullopt;
+}
+
+std::optional<std::string> not_empty(const std::string& text) {
+    if (text.empty()) return std::string("expected a directory");
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -28,12 +72,58 @@ Arguments::Arguments()
                       ArgumentParser::whole_number(1));
     parser_.add_flag("", "--simulate", kSimulate,
                      "Offer the simulated K-5 device in the port lists");
+    parser_.add_flag("", "--headless", kHeadless,
+                     "Run one acquisition without windows and without a display, then end");
+    parser_.add_value("", "--source", kSource,
+                      "Headless: measurement (default) or calibration", std::nullopt,
+                      source_choice);
+    parser_.add_value("", "--port", kPort,
+                      "Headless: the port as the port list shows it (default: the replay, "
+                      "else the simulated device, else the first port found)");
+    parser_.add_value("", "--speed", kSpeed,
+                      "Headless: the resonance frequency as the resonance list shows it "
+                      "(measurement, default the fundamental) or the crystal type @5MHz_QCM "
+                      "or @10MHz_QCM (calibration, required)");
+    parser_.add_flag("", "--export", kExport, "Headless: export every sweep to a text file");
+    parser_.add_value("", "--count", kCount,
+                      "Headless measurement: end after this many stored samples", std::nullopt,
+                      ArgumentParser::whole_number(1));
+    parser_.add_value("", "--duration", kDuration, "Headless: end after this many seconds",
+                      std::nullopt, positive_seconds);
+    parser_.add_value("", "--record-raw", kRecordRaw,
+                      "Save every command sent to the device and every reply received in "
+                      "this new directory", std::nullopt, not_empty);
+    parser_.add_value("", "--replay", kReplay,
+                      "Offer a port that answers from the recording in this directory",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--sim-point-us", kSimPointUs,
+                      "Microseconds the simulated device takes per sweep point (default 400)",
+                      std::nullopt, ArgumentParser::whole_number(0));
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
     auto outcome = parser_.parse(args);
     if (outcome.exit) return outcome.exit;
+    if (const auto problem = combination_error(*outcome.result))
+        return ParseExit{2, "", parser_.format_usage() + "lunaro: error: " + *problem + "\n"};
     result_ = std::move(outcome.result);
+    return std::nullopt;
+}
+
+std::optional<std::string> Arguments::combination_error(const ParseResult& result) const {
+    if (!result.flag(kHeadless)) {
+        for (const Named& named : headless_only)
+            if (result.value(named.dest))
+                return "argument " + std::string(named.option) + ": only with --headless";
+        if (result.flag(kExport)) return "argument --export: only with --headless";
+    }
+    if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
+        // A calibration ends by itself and stores no samples or sweeps.
+        if (result.value(kCount)) return "argument --count: not with --source calibration";
+        if (result.flag(kExport)) return "argument --export: not with --source calibration";
+    }
+    if (result.value(kSimPointUs) && !result.flag(kSimulate))
+        return "argument --sim-point-us: only with --simulate";
     return std::nullopt;
 }
 
@@ -78,4 +168,47 @@ bool Arguments::get_user_console_log() const {
 
 bool Arguments::get_simulate() const {
     return result_ && result_->flag(kSimulate);
+}
+
+bool Arguments::get_headless() const { return result_ && result_->flag(kHeadless); }
+
+SourceType Arguments::get_source() const {
+    const auto text = result_ ? result_->value(kSource) : std::nullopt;
+    return text == std::optional<std::string>(kCalibration) ? SourceType::calibration
+                                                            : SourceType::serial;
+}
+
+std::optional<std::string> Arguments::get_port() const {
+    return result_ ? result_->value(kPort) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_speed() const {
+    return result_ ? result_->value(kSpeed) : std::nullopt;
+}
+
+bool Arguments::get_export() const { return result_ && result_->flag(kExport); }
+
+std::optional<int> Arguments::get_count() const {
+    const auto text = result_ ? result_->value(kCount) : std::nullopt;
+    return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+}
+
+std::optional<double> Arguments::get_duration() const {
+    const auto text = result_ ? result_->value(kDuration) : std::nullopt;
+    double seconds = 0.0;
+    if (!text || !NumberFormat::parse_double(*text, seconds)) return std::nullopt;
+    return seconds;
+}
+
+std::optional<std::string> Arguments::get_record_raw() const {
+    return result_ ? result_->value(kRecordRaw) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_replay() const {
+    return result_ ? result_->value(kReplay) : std::nullopt;
+}
+
+std::optional<int> Arguments::get_sim_point_us() const {
+    const auto text = result_ ? result_->value(kSimPointUs) : std::nullopt;
+    return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/argumentParser.h"
 #include "common/logger.h"
+#include "core/constants.h"
 
 #include <optional>
 #include <string>
@@ -27,6 +28,18 @@ class Arguments {
     int get_user_samples() const;
     bool get_user_console_log() const;
     bool get_simulate() const;
+
+    // The program's own additions: a run without windows, raw recording and replay.
+    bool get_headless() const;
+    SourceType get_source() const;  // measurement unless --source calibration
+    std::optional<std::string> get_port() const;
+    std::optional<std::string> get_speed() const;
+    bool get_export() const;
+    std::optional<int> get_count() const;
+    std::optional<double> get_duration() const;  // seconds
+    std::optional<std::string> get_record_raw() const;
+    std::optional<std::string> get_replay() const;
+    std::optional<int> get_sim_point_us() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.
@@ -36,6 +49,10 @@ class Arguments {
     const ArgumentParser& parser() const { return parser_; }
 
   private:
+    // Combinations that the parser cannot see option by option; a usage error when one
+    // is given.
+    std::optional<std::string> combination_error(const ParseResult& result) const;
+
     ArgumentParser parser_;
     std::optional<ParseResult> result_;
 };

@@ -91,6 +91,11 @@ void ReplayLink::end(ReplayStatus::End how, const std::string& reason) {
     throw SerialLinkError(reason);
 }
 
+std::string ReplayLink::replayed_to_end() const {
+    return "the recording in " + directory_ + " is replayed to its end (" +
+           std::to_string(number_) + " exchanges)";
+}
+
 void ReplayLink::write(const std::string& bytes) {
     check_open();
     if (ended_) throw SerialLinkError(status().reason);
@@ -98,9 +103,7 @@ void ReplayLink::write(const std::string& bytes) {
     reply_incomplete_ = false;
     const std::uint64_t number = number_ + 1;
     const auto command = read_file(RawRecordingFiles::command_path(directory_, number));
-    if (!command)
-        end(ReplayStatus::End::exhausted, "the recording in " + directory_ + " ends after " +
-                                              std::to_string(number_) + " exchanges");
+    if (!command) end(ReplayStatus::End::exhausted, replayed_to_end());
     if (*command != bytes)
         end(ReplayStatus::End::mismatch, "exchange " + std::to_string(number) +
                                              " asks for another sweep than the recording in " +
@@ -122,7 +125,7 @@ std::int64_t ReplayLink::bytes_waiting() {
         const std::string reason =
             "recorded reply " + std::to_string(number_) + " ended without its terminator";
         // A cut-short last exchange is where the recorded run stopped: nothing follows.
-        if (last_) end(ReplayStatus::End::exhausted, reason);
+        if (last_) end(ReplayStatus::End::exhausted, replayed_to_end());
         throw SerialLinkError(reason);
     }
     return static_cast<std::int64_t>(pending_.size());

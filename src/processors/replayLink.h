@@ -55,6 +55,7 @@ public:
 private:
     [[noreturn]] void end(ReplayStatus::End how, const std::string& reason);
     void check_open() const;
+    std::string replayed_to_end() const;
 
     std::string directory_;
     bool open_ = false;

@@ -1,0 +1,195 @@
+#include "core/headlessRun.h"
+
+#include "common/console.h"
+#include "common/logger.h"
+#include "common/numberFormat.h"
+#include "core/headlessChoice.h"
+#include "core/headlessPacer.h"
+#include "core/headlessSamples.h"
+#include "core/worker.h"
+#include "processors/exchangeRecorders.h"
+#include "processors/replayLink.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// The resonance or crystal list as the control window would fill it; none while the
+// peak-frequency file is missing or unreadable.
+std::optional<std::vector<std::string>> listed_speeds(SourceType source) {
+    try {
+        return Worker::get_source_speeds(source);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+double newest(const std::vector<double>& history) {
+    return history.empty() ? std::nan("") : history.front();
+}
+
+bool replay_ended() { return ReplayLink::status().end != ReplayStatus::End::none; }
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(HeadlessOptions options) : options_(std::move(options)) {}
+
+HeadlessRun::~HeadlessRun() = default;
+
+int HeadlessRun::refuse(const std::string& why) {
+    Logger::report_warning("Headless run failed: " + why);
+    return 1;
+}
+
+int HeadlessRun::exec() {
+    const std::vector<std::string> ports =
+        Worker::get_source_ports(options_.source).value_or(std::vector<std::string>{});
+    const HeadlessChoice::Outcome port = HeadlessChoice::port(options_.port, ports);
+    if (port.refusal) return refuse(*port.refusal);
+    const HeadlessChoice::Outcome speed =
+        HeadlessChoice::speed(options_.source, options_.speed, listed_speeds(options_.source));
+    if (speed.refusal) return refuse(*speed.refusal);
+
+    worker_ = std::make_unique<Worker>(port.value, speed.value, Constants::argument_default_samples,
+                                       options_.source, options_.export_enabled);
+    pacer_ = std::make_shared<ExchangePacer>([channels = worker_->channels()] {
+        // A finished replay holds the run too: only a stop may follow, so that no failed
+        // exchange after the recording's end is processed into a sample.
+        return channels->queue5.empty() && !replay_ended();
+    });
+    ScopedExchangeRecorder pacing(pacer_);
+
+    if (!worker_->start()) {
+        if (const auto failure = worker_->run_failure()) return refuse(*failure);
+        return refuse("port " + port.value.value_or("") + " is not available");
+    }
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(Constants::plot_update_ms);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [this, &loop] {
+        if (tick()) loop.quit();
+    });
+    loop_ = &loop;
+    elapsed_.start();
+    timer.start();
+    loop.exec();
+    timer.stop();
+    loop_ = nullptr;
+    return finish();
+}
+
+void HeadlessRun::interrupt() {
+    if (end_ == End::none) end_ = End::interrupted;
+    if (loop_) loop_->quit();
+}
+
+bool HeadlessRun::tick() {
+    // Sampled before draining: a run that had ended by then has published everything.
+    const bool alive = worker_->is_running();
+    if (samples_due_beyond_count()) {
+        end_ = End::count;
+        return true;
+    }
+    drain();
+    pacer_->wake();
+    if (options_.count && stored_ >= *options_.count) {
+        end_ = End::count;
+    } else if (!measuring() && !std::isnan(newest(worker_->get_t3_buffer()))) {
+        end_ = End::calibration;  // the outcome pair has arrived
+    } else if (replay_ended()) {
+        end_ = End::replay;
+    } else if (!alive) {
+        end_ = End::run_ended;
+    } else if (options_.duration_s &&
+               static_cast<double>(elapsed_.elapsed()) >= *options_.duration_s * 1000.0) {
+        end_ = End::duration;
+    }
+    return end_ != End::none;
+}
+
+// A drain stores every waiting sample, so it must not run while more samples wait than
+// the count still allows; the run is then stopped and the surplus left unstored.
+bool HeadlessRun::samples_due_beyond_count() const {
+    if (!options_.count) return false;
+    const std::size_t remaining = *options_.count - std::min(stored_, *options_.count);
+    return worker_->channels()->queue5.size() >= remaining;
+}
+
+void HeadlessRun::drain() {
+    const std::vector<double> before = worker_->get_t3_buffer();
+    worker_->consume_queue1();
+    worker_->consume_queue2();
+    worker_->consume_queue3();
+    worker_->consume_queue4();
+    worker_->consume_queue5();
+    worker_->consume_queue6();
+    if (measuring()) stored_ += HeadlessSamples::appended(before, worker_->get_t3_buffer());
+}
+
+int HeadlessRun::finish() {
+    worker_->stop();
+    pacer_->release();
+    Worker::join_all_runs();
+    if (options_.count)
+        HeadlessSamples::keep_oldest(*worker_->channels(),
+                                     *options_.count - std::min(stored_, *options_.count));
+    drain();
+    return report();
+}
+
+int HeadlessRun::report() const {
+    return measuring() ? report_measurement() : report_calibration();
+}
+
+int HeadlessRun::report_measurement() const {
+    const ReplayStatus replay = ReplayLink::status();
+    int status = 0;
+    if (replay.end == ReplayStatus::End::mismatch) {
+        status = 1;
+        Logger::report_warning("Headless run failed: " + replay.reason);
+    } else if (end_ == End::run_ended) {
+        status = 1;
+        Logger::report_warning("Headless run failed: " +
+                               worker_->run_failure().value_or("the acquisition ended by itself"));
+    } else {
+        std::string why;
+        switch (end_) {
+            case End::count: why = "sample count reached"; break;
+            case End::duration: why = "duration elapsed"; break;
+            case End::replay: why = replay.reason; break;
+            default: why = "interrupted"; break;
+        }
+        Logger::report_info("Headless run ended: " + why);
+    }
+    Logger::report_info("Samples stored: " + std::to_string(stored_));
+    return status;
+}
+
+int HeadlessRun::report_calibration() const {
+    const double error_flag = newest(worker_->get_t3_buffer());
+    const double peak_flag = newest(worker_->get_d3_buffer());
+    if (error_flag == 0.0 && peak_flag == 0.0) {
+        Logger::report_info("Headless run ended: calibration finished");
+        return 0;
+    }
+    std::string why;
+    if (end_ == End::interrupted) {
+        why = "calibration interrupted before it finished";
+    } else if (end_ == End::duration) {
+        why = "calibration not finished within " +
+              NumberFormat::round_trip(*options_.duration_s) + " seconds";
+    } else if (peak_flag == 1.0 && error_flag == 0.0) {
+        why = "calibration rejected the peaks";
+    } else if (const auto failure = worker_->run_failure()) {
+        why = *failure;
+    } else if (ReplayLink::status().end != ReplayStatus::End::none) {
+        why = "calibration sweep failed: " + ReplayLink::status().reason;
+    } else {
+        why = "calibration sweep failed";
+    }
+    return refuse(why);
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include "core/constants.h"
+
+#include <QElapsedTimer>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+class ExchangePacer;
+class QEventLoop;
+class Worker;
+
+// What a run without windows does; the choices the control window would offer.
+struct HeadlessOptions {
+    SourceType source = SourceType::serial;
+    std::optional<std::string> port;   // default: the first of the port list
+    std::optional<std::string> speed;  // resonance text or crystal type
+    bool export_enabled = false;
+    std::optional<std::size_t> count;  // stored samples (measurement)
+    std::optional<double> duration_s;
+};
+
+// One acquisition without windows: the Worker is created and started exactly as START
+// does, drained at the plot timer's period, and stopped on the sample count, the
+// duration, the end of a calibration, the end of a replayed recording or an interrupt.
+// Before it ends, every sample the run published (up to the count) is written.
+//
+// Console lines of its own, each also an INFO record (WARNING for a failure):
+//   "Headless run ended: <why>"   the run ended as asked
+//   "Samples stored: <n>"         measurement: the rows written to the measurement log
+//   "Headless run failed: <why>"  refused start, failed calibration, run that ended by
+//                                 itself, or a replay that does not fit the run
+class HeadlessRun {
+public:
+    explicit HeadlessRun(HeadlessOptions options);
+    ~HeadlessRun();
+    HeadlessRun(const HeadlessRun&) = delete;
+    HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+    // Runs to the end in a local event loop of the calling (main) thread. The exit status:
+    // 0 when the run ended as asked, 1 when it was refused or failed.
+    int exec();
+
+    // Ends the run at once, as asked (a termination signal). Called from the event loop.
+    void interrupt();
+
+private:
+    enum class End { none, count, duration, calibration, replay, run_ended, interrupted };
+
+    static int refuse(const std::string& why);
+    bool tick();  // true when the run is to end
+    void drain();
+    bool samples_due_beyond_count() const;
+    int finish();
+    int report() const;
+    int report_measurement() const;
+    int report_calibration() const;
+    bool measuring() const { return options_.source == SourceType::serial; }
+
+    HeadlessOptions options_;
+    std::unique_ptr<Worker> worker_;
+    std::shared_ptr<ExchangePacer> pacer_;
+    QEventLoop* loop_ = nullptr;
+    QElapsedTimer elapsed_;
+    End end_ = End::none;
+    std::size_t stored_ = 0;
+};
