@@ -32,22 +32,26 @@ bool second_byte_ok(unsigned char lead, unsigned char b) {
 
 }  // namespace
 
-ReplyText::Utf8 ReplyText::check_utf8(std::string_view bytes) {
+ReplyText::Utf8 ReplyText::check_utf8(std::string_view bytes, std::size_t* complete) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
+    auto outcome = [&](Utf8 u) {
+        if (complete) *complete = i;
+        return u;
+    };
     while (i < n) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         const std::size_t len = sequence_length(lead);
-        if (len == 0) return Utf8::invalid;
+        if (len == 0) return outcome(Utf8::invalid);
         for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n) return Utf8::incomplete;
+            if (i + k >= n) return outcome(Utf8::incomplete);
             const auto b = static_cast<unsigned char>(bytes[i + k]);
             const bool ok = k == 1 ? second_byte_ok(lead, b) : (b >= 0x80 && b <= 0xBF);
-            if (!ok) return Utf8::invalid;
+            if (!ok) return outcome(Utf8::invalid);
         }
         i += len;
     }
-    return Utf8::valid;
+    return outcome(Utf8::valid);
 }
 
 bool ReplyText::parse_number(std::string_view text, double& out) {

@@ -16,7 +16,9 @@ public:
         incomplete,  // valid up to a multi-byte character that is still arriving
         invalid,     // a byte sequence that no later byte can repair
     };
-    static Utf8 check_utf8(std::string_view bytes);
+    // `complete`, when given, receives the length of the leading run of whole valid
+    // characters, so that a growing text need only be checked from there on.
+    static Utf8 check_utf8(std::string_view bytes, std::size_t* complete = nullptr);
 
     // A number of the reply: blanks (CR included), optional sign, digits with an optional
     // fraction (".5" and "5." are numbers), optional exponent, blanks. "nan" and "inf" are

@@ -58,7 +58,7 @@ public:
                 c.bytes += chunk;
                 // 's' is ASCII, so it never occurs inside a multi-byte character.
                 if (chunk.find('s') != std::string::npos) return;
-                if (ReplyText::check_utf8(c.bytes) == ReplyText::Utf8::invalid) return;
+                if (!still_utf8()) return;
             }
             if (options_.stop_flag && options_.stop_flag->load()) {
                 fail_with("stopped");
@@ -82,6 +82,16 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Checks only what arrived since the last whole character, so that a reply read in
+    // many small pieces costs no more than one read at once.
+    bool still_utf8() {
+        std::size_t complete = 0;
+        const auto state =
+            ReplyText::check_utf8(std::string_view(result_.bytes).substr(checked_), &complete);
+        checked_ += complete;
+        return state != ReplyText::Utf8::invalid;
+    }
+
     // Milliseconds left of the bound; a bound of 0 or less means no bound.
     int remaining_ms() const {
         if (options_.timeout_ms <= 0) return stop_poll_ms;
@@ -94,6 +104,7 @@ private:
     const ExchangeOptions& options_;
     Clock::time_point started_;
     Collected result_;
+    std::size_t checked_ = 0;  // length of the text known to be whole UTF-8 characters
 };
 
 }  // namespace

@@ -69,6 +69,19 @@ TEST(ReplyUtf8, ClassifiesByteSequences) {
     for (const Case& c : cases) EXPECT_EQ(ReplyText::check_utf8(c.bytes), c.expected) << c.name;
 }
 
+TEST(ReplyUtf8, ReportsTheRunOfWholeCharacters) {
+    struct Case {
+        std::string bytes;
+        std::size_t complete;
+    };
+    const Case cases[] = {{"abc", 3}, {"ab\xc2", 2}, {"a\xc2\xb0\xe2\x82", 3}, {"ab\xff" "cd", 2}};
+    for (const Case& c : cases) {
+        std::size_t complete = 99;
+        ReplyText::check_utf8(c.bytes, &complete);
+        EXPECT_EQ(complete, c.complete) << c.bytes;
+    }
+}
+
 TEST(ReplySplit, CountsEveryPieceIncludingEmptyOnes) {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(ReplyText::split("", '\n'), V{""});
