@@ -70,19 +70,20 @@ bool Worker::start() {
     reset_buffers(_samples);
     _parser_process = std::make_unique<ParserProcess>(_channels);
 
+    SerialProcess* measurement = nullptr;
+    if (_source == SourceType::serial) {
+        auto process = std::make_unique<SerialProcess>(*_parser_process);
+        measurement = process.get();
+        _acquisition_process = std::move(process);
+    } else {
+        _acquisition_process = std::make_unique<CalibrationProcess>(*_parser_process);
+    }
+
     std::optional<SweepPlan> plan;
     bool available = false;
     try {
-        if (_source == SourceType::serial) {
-            auto process = std::make_unique<SerialProcess>(*_parser_process);
-            available = process->open(_port, _speed);
-            if (available) plan = process->get_frequencies(_samples);
-            _acquisition_process = std::move(process);
-        } else {
-            auto process = std::make_unique<CalibrationProcess>(*_parser_process);
-            available = process->open(_port, _speed);
-            _acquisition_process = std::move(process);
-        }
+        available = _acquisition_process->open(_port, _speed);
+        if (available && measurement) plan = measurement->get_frequencies(_samples);
     } catch (const std::exception& e) {
         // Without a readable peak-frequency file there is no resonance to sweep.
         _start_failure =
