@@ -1,0 +1,158 @@
+// Calibration runs against the simulated K-5 whose device misbehaves in a section: it
+// falls silent, sends garbage, too many lines or a line end after the terminator, trickles
+// its replies byte by byte, or its port vanishes in the middle of a section. A broken
+// section ends the scan with the error outcome and stores nothing; STOP ends a scan that
+// waits for a section.
+#include "processors/calibrationProcess.h"
+#include "test_faults_support.h"
+
+namespace {
+
+using namespace faults;
+
+struct Scan {
+    std::vector<SweepArray> ch1;
+    std::vector<TimedValue> ch5;
+    std::vector<StatusMessage> ch6;
+    std::string console;
+    std::optional<std::string> failure;
+};
+
+// Runs a 5 MHz calibration until it ends by itself, or until `stop_when` holds and STOP
+// has ended it.
+Scan calibrate(const std::function<bool()>& stop_when = nullptr) {
+    auto channels = std::make_shared<ChannelSet>();
+    CalibrationProcess process{ParserProcess(channels)};
+    Scan out;
+    ConsoleCapture console;
+    EXPECT_TRUE(process.open(SimulatedDevice::port(), std::string("@5MHz_QCM")));
+    process.start();
+    if (stop_when) {
+        EXPECT_TRUE(wait_until(stop_when)) << "the scan never got there";
+        process.stop();
+        EXPECT_TRUE(wait_until([&] { return !process.is_alive(); },
+                               std::chrono::duration_cast<std::chrono::seconds>(stop_bound)))
+            << "STOP did not end the scan within the bound";
+    }
+    EXPECT_TRUE(wait_until([&] { return !process.is_alive(); })) << "the scan hangs";
+    out.console = console.text();
+    out.failure = process.failure();
+    out.ch1 = drain(channels->queue1);
+    out.ch5 = drain(channels->queue5);
+    out.ch6 = drain(channels->queue6);
+    return out;
+}
+
+const std::string section_warning =
+    " WARNING: ValueError during calibration!\n"
+    " Please, repeat the calibration after disconnecting/reconnecting device!\n";
+
+struct SectionFaultCase {
+    const char* label;
+    Delivery delivery;
+    std::function<void(UnpluggablePort&)> inject;  // before the scan starts
+    int failed_section;                            // -1: the scan succeeds
+    int timeout_ms = ExchangeTimeouts::calibration_default_ms;
+};
+
+class CalibrationFault : public ::testing::TestWithParam<SectionFaultCase> {
+  protected:
+    testsupport::TempDir dir{true};
+};
+
+TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
+    const SectionFaultCase& c = GetParam();
+    SimulatedDevice device;
+    UnpluggablePort port;
+    fs::create_directories(Constants::csv_calibration_export_path);
+    SimulatedDevice::instrument().set_delivery(c.delivery);
+    ExchangeTimeouts::set(c.timeout_ms, c.timeout_ms);
+    c.inject(port);
+
+    const Scan scan = calibrate();
+    EXPECT_FALSE(scan.failure) << *scan.failure;
+    ASSERT_EQ(scan.ch5.size(), 1u) << "exactly one outcome";
+    if (c.failed_section < 0) {
+        EXPECT_EQ(scan.ch5[0].timestamp, 0) << scan.console;
+        EXPECT_EQ(scan.ch6.size(), 10u);
+        EXPECT_EQ(scan.console.find(section_warning), std::string::npos);
+        EXPECT_TRUE(fs::exists(Constants::cvs_peakfrequencies_path()));
+        return;
+    }
+    EXPECT_EQ(scan.ch5[0].timestamp, 1);
+    EXPECT_EQ(scan.ch5[0].value, 0.0);
+    ASSERT_EQ(scan.ch6.size(), static_cast<std::size_t>(c.failed_section + 1));
+    EXPECT_EQ(scan.ch6.back(), (StatusMessage{1, 0, 0, c.failed_section}));
+    // The joined sweep holds the sections before the broken one, and nothing of it.
+    const std::size_t joined = c.failed_section == 0 ? 0 : 5001 + 5000 * (c.failed_section - 1);
+    ASSERT_FALSE(scan.ch1.empty());
+    EXPECT_EQ(scan.ch1.back().size(), joined);
+    EXPECT_NE(scan.console.find(section_warning), std::string::npos) << scan.console;
+    EXPECT_EQ(scan.console.find("Baseline Correction"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path)) << "nothing is stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, CalibrationFault,
+    ::testing::Values(
+        SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+                         },
+                         0, 300},
+        SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::non_numeric_field, 1);
+                         },
+                         0},
+        SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::too_many_lines, 1);
+                         },
+                         0},
+        // "s\n" in one read: one piece too many.
+        SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
+                         },
+                         0},
+        // "s" read alone: the line end stays pending and spoils the second section.
+        SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
+                         },
+                         1},
+        // The port is pulled out after 2000 bytes of the fourth section.
+        SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort& port) {
+                             port.plug->after_bytes = 2000;
+                             port.plug->in_reply = 4;
+                         },
+                         3},
+        // Fifty thousand single bytes per section still make a whole calibration.
+        SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
+                         [](UnpluggablePort&) {}, -1}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// STOP while a section trickles in byte by byte and then stops: the scan ends within the
+// bound with the failed outcome, and the sections before are not evaluated.
+TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
+    testsupport::TempDir dir(true);
+    SimulatedDevice device;
+    UnpluggablePort port;
+    fs::create_directories(Constants::csv_calibration_export_path);
+    SimulatedDevice::instrument().set_delivery(Delivery::byte_by_byte);
+    ExchangeTimeouts::set(3600000, 3600000);  // only STOP can end the wait
+    SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, -1);
+
+    const Scan scan = calibrate([&] { return port.plug->writes >= 1; });
+    ASSERT_EQ(scan.ch5.size(), 1u);
+    EXPECT_EQ(scan.ch5[0].timestamp, 1);
+    EXPECT_NE(scan.console.find(" Warning: calibration stopped before all sections were acquired!\n"),
+              std::string::npos)
+        << scan.console;
+    EXPECT_EQ(scan.console.find("Baseline Correction"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Measurement runs whose device misbehaves part-way: it falls silent in a reply, sends
+// garbage or too many lines or a line end after the terminator, trickles its replies byte
+// by byte, or its port vanishes, between replies or in the middle of one. Each run is
+// driven through a Worker as the plot timer drives it and ends with STOP. Whatever
+// happens, the run reports through channel 6 and the console, STOP ends it, and every
+// sample the Worker drained before, during and after the fault is a row of the
+// measurement log.
+#include "test_faults_support.h"
+
+namespace {
+
+using namespace faults;
+
+const std::string value_warning = " WARNING (ValueError): convert raw to float failed\r";
+
+struct FaultCase {
+    const char* label;
+    Delivery delivery;
+    // Applied once the run has published its first samples.
+    std::function<void(UnpluggablePort&)> inject;
+    int timeout_ms;            // bound of the reply wait during the run
+    bool counts_usb_errors;    // exchange failures, counted on channel 6
+    bool warns;                // the sweep warning on the console
+    bool sweeps_go_on;         // the run keeps sweeping after the fault
+};
+
+void reply_fault(ReplyFault fault, int replies) {
+    SimulatedDevice::instrument().set_reply_fault(fault, replies);
+}
+
+class MeasurementFault : public ::testing::TestWithParam<FaultCase> {
+  protected:
+    testsupport::TempDir dir{true};
+};
+
+TEST_P(MeasurementFault, ReportsKeepsEverySampleAndStops) {
+    const FaultCase& c = GetParam();
+    SimulatedDevice device;
+    UnpluggablePort port;
+    install_reference_calibration();
+    make_log_directory();
+    SimulatedDevice::instrument().set_delivery(c.delivery);
+    ExchangeTimeouts::set(c.timeout_ms, c.timeout_ms);
+
+    ConsoleCapture console;
+    DrivenRun run;
+    ASSERT_TRUE(run.start_until(3));
+    const std::vector<std::string> rows_before = lines_of(csv_path());
+    const std::size_t samples_before = samples_drained(run.worker);
+    ASSERT_EQ(rows_before.size(), samples_before + 1) << "header and one row per sample";
+    const std::int64_t sweep_at_fault = run.worker.get_ser_error()[2];
+    EXPECT_EQ(run.worker.get_ser_error()[3], 0) << "no failure before the fault";
+
+    const int commands_at_fault = port.plug->writes;
+    c.inject(port);
+    if (c.sweeps_go_on) {
+        EXPECT_TRUE(run.until_sweeps_after(sweep_at_fault, 4));
+    } else {
+        // Once the next command is out, the run is waiting for a reply that never ends.
+        EXPECT_TRUE(drive_until(run.worker, [&] { return port.plug->writes > commands_at_fault; }));
+    }
+    ASSERT_TRUE(run.stop());
+
+    EXPECT_FALSE(run.worker.is_running());
+    EXPECT_FALSE(run.worker.run_failure()) << *run.worker.run_failure();
+    const auto status = run.worker.get_ser_error();
+    if (c.counts_usb_errors)
+        EXPECT_GE(status[3], 1) << "the failed exchanges are counted";
+    else
+        EXPECT_EQ(status[3], 0) << "only exchange failures are counted";
+    if (c.warns)
+        EXPECT_NE(console.text().find(value_warning), std::string::npos);
+    else
+        EXPECT_EQ(console.text().find(value_warning), std::string::npos);
+
+    // Every drained sample has its row, and the rows from before the fault are untouched.
+    const std::vector<std::string> rows = lines_of(csv_path());
+    EXPECT_EQ(rows.size(), samples_drained(run.worker) + 1);
+    ASSERT_GE(rows.size(), rows_before.size());
+    EXPECT_TRUE(std::equal(rows_before.begin(), rows_before.end(), rows.begin()));
+    expect_whole_rows(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Device, MeasurementFault,
+    ::testing::Values(
+        // Half the data lines, then silence: the bounded wait fails the sweep, the next
+        // sweep is whole again.
+        FaultCase{"falls_silent_in_a_reply_once", Delivery::paced,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, 1); }, 300, true,
+                  true, true},
+        // Silent in every reply, far beyond the hang guard: only STOP ends the wait.
+        FaultCase{"falls_silent_in_a_reply_until_stop", Delivery::paced,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, -1); }, 3600000,
+                  false, false, false},
+        // The same while the reply trickles in one byte at a time.
+        FaultCase{"falls_silent_byte_by_byte_until_stop", Delivery::byte_by_byte,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, -1); }, 3600000,
+                  false, false, false},
+        // A field that is no number in every reply: conversion failures are not counted.
+        FaultCase{"garbage_in_every_reply", Delivery::paced,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::non_numeric_field, -1); }, 10000,
+                  false, true, true},
+        FaultCase{"a_line_without_phase_in_every_reply", Delivery::random_chunks,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::truncated_line, -1); }, 10000,
+                  true, true, true},
+        FaultCase{"too_many_lines_in_every_reply", Delivery::paced,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::too_many_lines, -1); }, 10000,
+                  true, true, true},
+        // "s\n" read at once: one piece too many, an exchange failure.
+        FaultCase{"line_end_after_the_terminator", Delivery::paced,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
+                  true, true, true},
+        // "s" read alone: the line end waits and spoils the next reply's first line, a
+        // conversion failure that is not counted.
+        FaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
+                  [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
+                  false, true, true},
+        // No fault at all: whole replies in single bytes are whole sweeps.
+        FaultCase{"every_reply_byte_by_byte", Delivery::byte_by_byte,
+                  [](UnpluggablePort&) {}, 10000, false, false, true},
+        // The port vanishes between replies: every later exchange fails and is counted.
+        FaultCase{"port_vanishes", Delivery::paced,
+                  [](UnpluggablePort&) { SimulatedDevice::instrument().set_port_present(false); },
+                  10000, true, true, true},
+        // The port vanishes after the first kilobyte of a reply.
+        FaultCase{"port_vanishes_in_a_reply", Delivery::random_chunks,
+                  [](UnpluggablePort& port) { port.plug->arm_next_reply(); }, 10000, true, true,
+                  true}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace

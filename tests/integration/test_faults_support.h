@@ -1,0 +1,154 @@
+#pragma once
+// Shared by the fault runs: a measurement run of the simulated K-5 driven through a Worker
+// as the plot timer drives it, counting every sample it drained, and a device link that
+// pulls the simulated port out in the middle of a reply.
+#include "common/console.h"
+#include "core/constants.h"
+#include "device/simulatedLink.h"
+#include "processors/serialProcess.h"
+#include "test_runs_support.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace faults {
+
+using namespace runs;
+
+// STOP must end a run promptly; this bound only catches a run that does not end at all.
+// The reply wait looks at the stop flag every 100 ms and a fundamental sweep is processed
+// in milliseconds, so 10 s leaves room for a sanitizer build on a busy 2-core machine.
+constexpr auto stop_bound = 10s;
+
+inline const fs::path& golden_calibration() {
+    static const fs::path dir = testsupport::golden_dir() / "crystal5" / "calibration";
+    return dir;
+}
+
+// The reference calibration of the 5 MHz crystal, which the simulated K-5 models.
+inline void install_reference_calibration() {
+    fs::create_directories(Constants::csv_calibration_export_path);
+    fs::copy_file(golden_calibration() / "PeakFrequencies.txt", Constants::cvs_peakfrequencies_path(),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(golden_calibration() / "Calibration.txt", Constants::csv_calibration_path(),
+                  fs::copy_options::overwrite_existing);
+}
+
+inline std::string fundamental_speed() { return SerialProcess::get_speeds().back(); }
+
+inline fs::path csv_path() {
+    return fs::path(Constants::csv_export_path) / (Constants::csv_filename() + "_fundamental.csv");
+}
+
+inline fs::path export_dir() { return Constants::csv_sweeps_export_path() + "_fundamental"; }
+
+// Samples the Worker has drained so far: one timestamp each in the temperature history.
+inline std::size_t samples_drained(const Worker& worker) {
+    std::size_t n = 0;
+    for (double t : worker.get_t3_buffer()) n += std::isnan(t) ? 0 : 1;
+    return n;
+}
+
+// Every line after the header is a whole row: six fields, ended by CR LF.
+inline void expect_whole_rows(const std::vector<std::string>& lines) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(split(lines[i], ',').size(), 6u) << "line " << i << ": " << lines[i];
+        EXPECT_TRUE(!lines[i].empty() && lines[i].back() == '\r') << "line " << i;
+    }
+}
+
+// A measurement run of the simulated K-5 on its fundamental, driven through a Worker.
+class DrivenRun {
+  public:
+    explicit DrivenRun(bool export_enabled = false)
+        : worker(SimulatedDevice::port(), fundamental_speed(),
+                 Constants::argument_default_samples, SourceType::serial, export_enabled) {}
+
+    // Starts the run and ticks until `samples` samples have been drained.
+    ::testing::AssertionResult start_until(std::size_t samples) {
+        if (!worker.start()) return ::testing::AssertionFailure() << "start refused";
+        return until_samples(samples);
+    }
+    ::testing::AssertionResult until_samples(std::size_t samples) {
+        if (drive_until(worker, [&] { return samples_drained(worker) >= samples || !worker.is_running(); }) &&
+            samples_drained(worker) >= samples)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "only " << samples_drained(worker) << " samples, run failure: "
+               << worker.run_failure().value_or("none");
+    }
+    // Ticks until the run has finished `more` further sweeps (channel 6's sweep index).
+    ::testing::AssertionResult until_sweeps_after(std::int64_t sweep, std::int64_t more) {
+        if (drive_until(worker, [&] { return worker.get_ser_error()[2] >= sweep + more; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the run stalled at sweep " << worker.get_ser_error()[2];
+    }
+    // STOP, then ticks until the run has ended, within the liveness bound; then waits for
+    // the run's thread and drains what it left, as the program does at exit.
+    ::testing::AssertionResult stop() {
+        worker.stop();
+        const bool ended =
+            drive_until(worker, [&] { return !worker.is_running(); }, std::chrono::duration_cast<std::chrono::seconds>(stop_bound));
+        Worker::join_all_runs();
+        tick(worker);
+        if (ended) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "STOP did not end the run within the bound";
+    }
+
+    Worker worker;
+};
+
+// Where the simulated port is pulled out: in reply number `in_reply` (counted from 1 over
+// the link's life), once `after_bytes` bytes of it have been read. -1: not armed.
+struct Unplug {
+    std::atomic<int> writes{0};
+    std::atomic<int> in_reply{-1};
+    std::size_t after_bytes = 1000;
+
+    void arm_next_reply() { in_reply = writes.load() + 1; }
+};
+
+// The simulated K-5's own link, with the unplugging of `Unplug` on top.
+class UnpluggingLink : public SerialLink {
+  public:
+    explicit UnpluggingLink(std::shared_ptr<Unplug> plug)
+        : inner_(SimulatedInstrument::shared()), plug_(std::move(plug)) {}
+    void open() override { inner_.open(); }
+    void close() override { inner_.close(); }
+    bool is_open() const override { return inner_.is_open(); }
+    void write(const std::string& bytes) override {
+        read_in_reply_ = 0;
+        ++plug_->writes;
+        inner_.write(bytes);
+    }
+    std::int64_t bytes_waiting() override { return inner_.bytes_waiting(); }
+    std::string read(std::int64_t count) override {
+        std::string bytes = inner_.read(count);
+        read_in_reply_ += bytes.size();
+        if (plug_->writes == plug_->in_reply && read_in_reply_ >= plug_->after_bytes)
+            SimulatedInstrument::shared().set_port_present(false);
+        return bytes;
+    }
+    void discard() override { inner_.discard(); }
+    void wait_for_input(int timeout_ms) override { inner_.wait_for_input(timeout_ms); }
+
+  private:
+    SimulatedLink inner_;
+    std::shared_ptr<Unplug> plug_;
+    std::size_t read_in_reply_ = 0;
+};
+
+// Puts the unplugging link behind every port for the lifetime of the object.
+class UnpluggablePort {
+  public:
+    UnpluggablePort()
+        : plug(std::make_shared<Unplug>()),
+          override_([p = plug](const PortSettings&) { return std::make_unique<UnpluggingLink>(p); }) {}
+    std::shared_ptr<Unplug> plug;
+
+  private:
+    ScopedLinkOverride override_;
+};
+
+}  // namespace faults
