@@ -41,6 +41,7 @@ const char* usage =
     "                       an unplugged device\n";
 
 struct Options {
+    bool help = false;
     InstrumentSettings settings;
     std::string link;
     ReplyFault fault = ReplyFault::none;
@@ -74,7 +75,10 @@ std::optional<Options> parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
-        if (key == "-h" || key == "--help") return std::nullopt;
+        if (key == "-h" || key == "--help") {
+            o.help = true;
+            return o;
+        }
         if (i + 1 >= argc) return std::nullopt;
         const std::string value = argv[++i];
         double x = 0;
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << usage;
         return 2;
+    }
+    if (options->help) {
+        std::cout << usage;
+        return 0;
     }
     install_signal_handlers();
 
