@@ -55,10 +55,12 @@ int HeadlessRun::exec() {
 
     worker_ = std::make_unique<Worker>(port.value, speed.value, Constants::argument_default_samples,
                                        options_.source, options_.export_enabled);
-    pacer_ = std::make_shared<ExchangePacer>([channels = worker_->channels()] {
-        // A finished replay holds the run too: only a stop may follow, so that no failed
-        // exchange after the recording's end is processed into a sample.
-        return channels->queue5.empty() && !replay_ended();
+    // Only a measurement publishes a sample per sweep; a calibration needs no pacing, and
+    // its own handling of a failed section is what a replay that does not fit should show.
+    pacer_ = std::make_shared<ExchangePacer>([channels = worker_->channels(), this] {
+        // A finished replay holds a measurement too: only a stop may follow, so that no
+        // failed exchange after the recording's end is processed into a sample.
+        return !measuring() || (channels->queue5.empty() && !replay_ended());
     });
     ScopedExchangeRecorder pacing(pacer_);
 

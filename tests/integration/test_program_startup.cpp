@@ -1,9 +1,7 @@
-// The lunaro program run end to end in a fresh working directory.
+// The lunaro program run end to end in a fresh working directory, with its windows drawn
+// off screen.
+#include "test_headless_program.h"
 #include "test_support.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,48 +15,42 @@ using ::testing::StartsWith;
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out, err;
-};
-
-ProgramRun run_lunaro(const fs::path& working_dir, const QStringList& args) {
-    QProcess p;
-    p.setWorkingDirectory(QString::fromStdString(working_dir.string()));
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string()), args);
-    // Generous bound only so that a hang fails instead of blocking the suite.
-    const bool finished = p.waitForStarted() && p.waitForFinished(120000);
-    ProgramRun r;
-    if (!finished) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+// With windows the program runs until it is told to end; an interrupt is the one way a
+// test can tell it, and it must lead through the normal shutdown. A program that ends by
+// itself (help, usage errors, an unusable log) is just collected.
+program::Outcome run_lunaro(const fs::path& working_dir, const QStringList& args,
+                            int signal_number = SIGTERM) {
+    program::Program p(working_dir, args, program::Display::offscreen);
+    if (p.wait_for_output(" Application started\n")) p.send(signal_number);
+    return p.finish();
 }
 
 const char* kLog = "logged_data/Real-Time Lunaro GUI.log";
 
-TEST(ProgramStartup, NormalRunEndsWithClosedRecordAndEmptyLine) {
+TEST(ProgramStartup, InterruptedRunEndsWithClosedRecordAndEmptyLine) {
     testsupport::TempDir dir;
-    const ProgramRun r = run_lunaro(dir.path(), {});
+    const program::Outcome r = run_lunaro(dir.path(), {});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_THAT(r.out, StartsWith("-----------------------------\n Real-Time Lunaro GUI - 2.1\n"));
     EXPECT_THAT(r.out, HasSubstr("\n Path: "));
-    EXPECT_THAT(r.out, HasSubstr("\n\n Application started\n Finishing Application...\n"
-                                 " Application closed\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n\n Application started\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n Finishing Application...\n Application closed\n"));
+    EXPECT_LT(r.out.find(" Application started\n"), r.out.find(" Finishing Application...\n"));
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr(",INFO,"))) << "records are echoed only with -v";
     const std::string log = testsupport::read_file(dir.path() / kLog);
     EXPECT_THAT(log, HasSubstr(",INFO,[] Application started\n"));
     EXPECT_THAT(log, HasSubstr(",INFO,[] Finishing Application...\n\n"));
     EXPECT_THAT(log, EndsWith(",INFO,[] Application closed\n\n"));
+}
+
+TEST(ProgramStartup, ControlCEndsTheWindowsLikeTermination) {
+    testsupport::TempDir dir;
+    const program::Outcome r = run_lunaro(dir.path(), {}, SIGINT);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n Finishing Application...\n Application closed\n"));
+    EXPECT_THAT(testsupport::read_file(dir.path() / kLog),
+                EndsWith(",INFO,[] Application closed\n\n"));
 }
 
 TEST(ProgramStartup, SecondRunAppendsToTheLog) {
@@ -73,7 +65,7 @@ TEST(ProgramStartup, SecondRunAppendsToTheLog) {
 
 TEST(ProgramStartup, VerboseEchoesRecordsAfterTheirLines) {
     testsupport::TempDir dir;
-    const ProgramRun r = run_lunaro(dir.path(), {"-v"});
+    const program::Outcome r = run_lunaro(dir.path(), {"-v"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, ::testing::ContainsRegex(
                            "\n Application started\n[0-9: ,-]+ INFO \\[\\] Application started\n"));
@@ -91,7 +83,7 @@ class ProgramEarlyExit : public ::testing::TestWithParam<EarlyExitCase> {};
 
 TEST_P(ProgramEarlyExit, LeavesNoLogBehind) {
     testsupport::TempDir dir;
-    const ProgramRun r = run_lunaro(dir.path(), GetParam().args);
+    const program::Outcome r = run_lunaro(dir.path(), GetParam().args);
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_THAT(r.out, StartsWith(GetParam().out_start));
     EXPECT_THAT(r.err, HasSubstr(GetParam().err_part));
@@ -114,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramStartup, UnusableLogLocationIsOneLineErrorStatus1) {
     testsupport::TempDir dir;
     testsupport::write_file(dir.path() / "logged_data", "a file where the directory belongs");
-    ProgramRun r = run_lunaro(dir.path(), {});
+    program::Outcome r = run_lunaro(dir.path(), {});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, StartsWith("lunaro: error: cannot create directory logged_data"));
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);

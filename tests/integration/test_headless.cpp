@@ -1,0 +1,301 @@
+// Runs without windows: the lunaro program started with --headless in a working directory
+// of its own, with no display at all, against the simulated K-5 at full speed.
+#include "test_headless_program.h"
+#include "test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const char* kLog = "logged_data/Real-Time Lunaro GUI.log";
+const char* kPeaks = "Lunaro/PeakFrequencies.txt";
+const char* kCalibration5 = "Lunaro/Calibration_5MHz.txt";
+
+// The simulated device without its sweep time: runs take only their processing time.
+const QStringList kFastDevice{"--headless", "--simulate", "--sim-point-us", "0"};
+
+QStringList with(QStringList base, const QStringList& more) {
+    base.append(more);
+    return base;
+}
+
+const QStringList kCalibrate =
+    with(kFastDevice, {"--source", "calibration", "--speed", "@5MHz_QCM"});
+
+struct Csv {
+    std::string header;
+    std::vector<std::vector<std::string>> rows;
+    bool every_row_complete = true;  // six fields, ended by CR LF
+};
+
+// The one measurement log a run in `dir` wrote.
+Csv read_measurement_log(const fs::path& dir) {
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(dir / "logged_data"))
+        if (entry.path().extension() == ".csv") logs.push_back(entry.path());
+    if (logs.size() != 1) throw std::runtime_error("expected one measurement log");
+    const std::string text = testsupport::read_file(logs.front());
+    Csv csv;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            csv.every_row_complete = false;  // a last row without its line end
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 2;
+        if (first) {
+            csv.header = line;
+            first = false;
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+        if (fields.size() != 6) csv.every_row_complete = false;
+        csv.rows.push_back(fields);
+    }
+    return csv;
+}
+
+// Temperature, resonance frequency and dissipation of every row: what a replay must
+// reproduce (date, time and relative time depend on when it runs).
+std::vector<std::vector<std::string>> values(const Csv& csv, std::size_t rows) {
+    std::vector<std::vector<std::string>> v;
+    for (std::size_t i = 0; i < rows && i < csv.rows.size(); ++i)
+        v.push_back({csv.rows[i].begin() + 3, csv.rows[i].end()});
+    return v;
+}
+
+std::size_t count_of(const std::string& out, const std::string& prefix) {
+    const std::size_t at = out.rfind(prefix);
+    if (at == std::string::npos) return static_cast<std::size_t>(-1);
+    return std::stoul(out.substr(at + prefix.size()));
+}
+
+std::size_t files_in(const fs::path& dir) {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// Every test that measures needs a calibration first; one calibration, made once by the
+// program itself, is copied into each working directory.
+class Headless : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        calibrated_ = std::make_unique<testsupport::TempDir>();
+        const program::Outcome r = program::run(calibrated_->path(), kCalibrate);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    static void TearDownTestSuite() { calibrated_.reset(); }
+
+    static void calibrate(const fs::path& dir) {
+        ASSERT_TRUE(fs::exists(calibrated_->path() / kPeaks));
+        fs::copy(calibrated_->path() / "Lunaro", dir / "Lunaro", fs::copy_options::recursive);
+    }
+
+    static std::unique_ptr<testsupport::TempDir> calibrated_;
+};
+std::unique_ptr<testsupport::TempDir> Headless::calibrated_;
+
+TEST_F(Headless, CalibrationWritesBothFilesWithoutADisplay) {
+    testsupport::TempDir dir;
+    const program::Outcome r = program::run(dir.path(), kCalibrate);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "") << "nothing may look for a display";
+    EXPECT_THAT(r.out, HasSubstr("\n Application started\n Port connected: ['SIMULATED-K5']\n"
+                                 " Selected Quartz Crystal Sensor: @5MHz_QCM\n"));
+    EXPECT_THAT(r.out, HasSubstr("\n Calibration success for baseline correction!\n"
+                                 " Running processes stopped...\n Processes finished\n"
+                                 " Headless run ended: calibration finished\n"
+                                 " Finishing Application...\n Application closed\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Clicked"))) << "there is no button to click";
+    EXPECT_EQ(testsupport::read_table(dir.path() / kPeaks).size(), 5u);
+    EXPECT_EQ(testsupport::read_table(dir.path() / kCalibration5).size(), 50001u);
+    const std::string log = testsupport::read_file(dir.path() / kLog);
+    EXPECT_THAT(log, HasSubstr(",INFO,[] Headless run ended: calibration finished\n"));
+    EXPECT_THAT(log, EndsWith(",INFO,[] Application closed\n\n"));
+}
+
+TEST_F(Headless, MeasurementStopsAtTheSampleCount) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    const program::Outcome r = program::run(dir.path(), with(kFastDevice, {"--count", "20", "--export"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("\n Selected frequency: fundamental - 4995000.0Hz\n"));
+    EXPECT_THAT(r.out, HasSubstr(" Running processes stopped...\n Processes finished\n"
+                                 " Headless run ended: sample count reached\n"
+                                 " Samples stored: 20\n Finishing Application...\n"));
+    const Csv csv = read_measurement_log(dir.path());
+    EXPECT_EQ(csv.header, "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation");
+    EXPECT_EQ(csv.rows.size(), 20u);
+    EXPECT_TRUE(csv.every_row_complete);
+    // One sweep file per stored sample, in the run's sweep directory.
+    std::size_t sweep_files = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+        if (entry.is_directory()) sweep_files += files_in(entry.path());
+    EXPECT_EQ(sweep_files, 20u);
+}
+
+TEST_F(Headless, TerminationLeavesACompleteLogOfEveryStoredSample) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    program::Program p(dir.path(), kFastDevice, program::Display::none);
+    // The first row has been written once the log file is announced.
+    ASSERT_TRUE(p.wait_for_output(" Storing in: ")) << p.output_so_far();
+    p.send(SIGTERM);
+    const program::Outcome r = p.finish();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" Headless run ended: interrupted\n Samples stored: "));
+    EXPECT_THAT(r.out, EndsWith(" Finishing Application...\n Application closed\n"));
+    const Csv csv = read_measurement_log(dir.path());
+    EXPECT_TRUE(csv.every_row_complete);
+    EXPECT_GE(csv.rows.size(), 1u);
+    EXPECT_EQ(csv.rows.size(), count_of(r.out, " Samples stored: "));
+    EXPECT_THAT(testsupport::read_file(dir.path() / kLog),
+                EndsWith(",INFO,[] Application closed\n\n"));
+}
+
+struct RefusalCase {
+    const char* name;
+    bool calibrated;
+    QStringList args;
+    std::vector<const char*> lines;  // in this order
+};
+
+class HeadlessRefusal : public Headless, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(HeadlessRefusal, EndsWithItsLinesAndStatus1) {
+    const RefusalCase& c = GetParam();
+    testsupport::TempDir dir;
+    if (c.calibrated) calibrate(dir.path());
+    const program::Outcome r = program::run(dir.path(), c.args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::size_t at = 0;
+    for (const char* line : c.lines) {
+        const std::size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << r.out;
+        at = found;
+    }
+    EXPECT_THAT(r.out, EndsWith(" Finishing Application...\n Application closed\n"));
+    const std::string log = testsupport::read_file(dir.path() / kLog);
+    EXPECT_THAT(log, HasSubstr(",WARNING,[] Headless run failed: "));
+    EXPECT_THAT(log, EndsWith(",INFO,[] Application closed\n\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, HeadlessRefusal,
+    ::testing::Values(
+        RefusalCase{"NoCalibrationYet", false, kFastDevice,
+                    {" Warning: cannot read the peak frequencies, the run cannot start",
+                     " Headless run failed: cannot read the peak frequencies"}},
+        RefusalCase{"PortNotAvailable", true, with(kFastDevice, {"--port", "/dev/no-such-port"}),
+                    {" Warning: port is not available\n",
+                     " Headless run failed: port /dev/no-such-port is not available\n"}},
+        RefusalCase{"UnknownCrystalType", false,
+                    with(kFastDevice, {"--source", "calibration", "--speed", "@7MHz_QCM"}),
+                    {" Headless run failed: unknown crystal type: '@7MHz_QCM', choose "
+                     "@10MHz_QCM or @5MHz_QCM\n"}},
+        RefusalCase{"CrystalTypeMissing", false, with(kFastDevice, {"--source", "calibration"}),
+                    {" Headless run failed: the crystal type is required: --speed @10MHz_QCM "
+                     "or --speed @5MHz_QCM\n"}},
+        RefusalCase{"UnreadableResonance", true, with(kFastDevice, {"--speed", "4995k"}),
+                    {" Headless run failed: unreadable resonance frequency: '4995k'\n"}},
+        RefusalCase{"ResonanceNotListed", true, with(kFastDevice, {"--speed", "5000000"}),
+                    {" Headless run failed: resonance frequency 5000000 is not in the resonance "
+                     "list: 44955000.0, 34965000.0, 24975000.0, 14985000.0, 4995000.0\n"}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+
+// The replay reprocesses the recording through the same pipeline: the values of every
+// row are those of the recorded run.
+TEST_F(Headless, ReplayOfARecordedMeasurementGivesTheSameValues) {
+    testsupport::TempDir recorded, replayed, replayed_to_end;
+    for (const auto* dir : {&recorded, &replayed, &replayed_to_end}) calibrate(dir->path());
+    const fs::path recording = recorded.path() / "raw";
+    const program::Outcome record =
+        program::run(recorded.path(), with(kFastDevice, {"--count", "12", "--record-raw",
+                                                          QString::fromStdString(recording.string())}));
+    ASSERT_EQ(record.status, 0) << record.out << record.err;
+    EXPECT_THAT(record.out, HasSubstr(" Raw recording in: " + recording.string() + "\n"));
+    // The first exchange as sent and received: the fundamental's band, the reply up to
+    // its terminator.
+    EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "4989500.0;4997500.0;16\n");
+    EXPECT_THAT(testsupport::read_file(recording / "000001.reply"), EndsWith("s"));
+    const Csv original = read_measurement_log(recorded.path());
+    ASSERT_EQ(original.rows.size(), 12u);
+
+    const QString replay = QString::fromStdString(recording.string());
+    const program::Outcome again =
+        program::run(replayed.path(), {"--headless", "--replay", replay, "--count", "12"});
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_THAT(again.out, HasSubstr(" Port connected: ['REPLAY:" + recording.string() + "']\n"));
+    const Csv copy = read_measurement_log(replayed.path());
+    EXPECT_EQ(values(copy, 99), values(original, 99));
+
+    // Without a count the replay ends when the recording is used up.
+    const program::Outcome to_end =
+        program::run(replayed_to_end.path(), {"--headless", "--replay", replay});
+    ASSERT_EQ(to_end.status, 0) << to_end.out << to_end.err;
+    EXPECT_THAT(to_end.out, HasSubstr(" Headless run ended: the recording in " +
+                                      recording.string() + " is replayed to its end ("));
+    const Csv all = read_measurement_log(replayed_to_end.path());
+    ASSERT_GE(all.rows.size(), 12u) << "the recording holds at least the stored samples";
+    EXPECT_EQ(values(all, 12), values(original, 12));
+    EXPECT_EQ(all.rows.size(), count_of(to_end.out, " Samples stored: "));
+}
+
+TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {
+    testsupport::TempDir recorded, replayed;
+    calibrate(recorded.path());
+    const fs::path recording = recorded.path() / "raw";
+    ASSERT_EQ(program::run(recorded.path(),
+                           with(kFastDevice, {"--count", "1", "--record-raw",
+                                              QString::fromStdString(recording.string())}))
+                  .status,
+              0);
+    // A measurement's sweeps replayed as a calibration: the first section differs.
+    const program::Outcome r = program::run(
+        replayed.path(), {"--headless", "--replay", QString::fromStdString(recording.string()),
+                          "--source", "calibration", "--speed", "@5MHz_QCM"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" WARNING: ValueError during calibration!\n"));
+    EXPECT_THAT(r.out, HasSubstr(" Headless run failed: calibration sweep failed: exchange 1 "
+                                 "asks for another sweep than the recording in " +
+                                 recording.string() + " holds\n"));
+    EXPECT_FALSE(fs::exists(replayed.path() / kPeaks));
+}
+
+TEST_F(Headless, RecordingNeverOverwritesAnEarlierOne) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    const fs::path recording = dir.path() / "raw";
+    fs::create_directories(recording);
+    testsupport::write_file(recording / "000001.command", "earlier");
+    const program::Outcome r = program::run(
+        dir.path(), with(kFastDevice, {"--count", "1", "--record-raw",
+                                       QString::fromStdString(recording.string())}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, HasSubstr(" Raw recording failed: directory " + recording.string() +
+                                 " already holds a recording, which would be overwritten\n"
+                                 " Finishing Application...\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Training for plot")));
+    EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "earlier");
+}
+
+}  // namespace
