@@ -11,10 +11,10 @@
 #include "ui/plotReference.h"
 #include "ui/statusDisplay.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -27,7 +27,8 @@ constexpr std::int64_t sample_period = 200000;
 std::vector<double> sweep(std::size_t n, double phase_shift) {
     std::vector<double> s(n);
     for (std::size_t i = 0; i < n; ++i)
-        s[i] = -40.0 + 30.0 * std::exp(-std::pow((double(i) - 0.5 * double(n)) / (0.05 * double(n)), 2)) +
+        s[i] = -40.0 +
+               30.0 * std::exp(-std::pow((double(i) - 0.5 * double(n)) / (0.05 * double(n)), 2)) +
                phase_shift;
     return s;
 }
@@ -52,10 +53,11 @@ struct Window {
 };
 
 class Tick {
-public:
+  public:
     Tick(SourceType source, std::size_t sweep_points, std::size_t history_samples)
         : _worker(std::nullopt, std::nullopt, int(sweep_points), source, false),
-          _source(source), _points(sweep_points) {
+          _source(source),
+          _points(sweep_points) {
         // As the controller does at start-up: the buffers exist before the first message.
         _worker.reset_buffers(int(sweep_points));
         if (source == SourceType::serial) _grid = grid(sweep_points);
@@ -81,7 +83,7 @@ public:
         _window.panels->redraw(data, _grid, _reference);
     }
 
-private:
+  private:
     void _publish_sweep() {
         const auto& channels = _worker.channels();
         channels->queue1.put(sweep(_points, 0.01 * double(_k % 7)));
@@ -112,10 +114,12 @@ private:
         if (_source == SourceType::serial) {
             benchmark::DoNotOptimize(StatusDisplay::measurement(
                 {_worker.get_d1_buffer().front(), _worker.get_d2_buffer().front(),
-                 _worker.get_d3_buffer().front(), status[0], status[1], status[2], false, 0.0, 0.0, 100}));
+                 _worker.get_d3_buffer().front(), status[0], status[1], status[2], false, 0.0, 0.0,
+                 100}));
         } else {
-            benchmark::DoNotOptimize(StatusDisplay::calibration(
-                {status[0], status[3], _worker.get_t3_buffer().front(), _worker.get_d3_buffer().front(), 0}));
+            benchmark::DoNotOptimize(
+                StatusDisplay::calibration({status[0], status[3], _worker.get_t3_buffer().front(),
+                                            _worker.get_d3_buffer().front(), 0}));
         }
     }
 

@@ -60,8 +60,8 @@ QVector<QString> DateAxis::tick_strings(const QVector<double>& values) {
     return texts;
 }
 
-QVector<QString> DateAxis::createLabelVector(const QVector<double>& ticks, const QLocale&,
-                                             QChar, int) {
+QVector<QString> DateAxis::createLabelVector(const QVector<double>& ticks, const QLocale&, QChar,
+                                             int) {
     QVector<QString> texts = tick_strings(ticks);
     if (texts.size() != ticks.size()) texts = QVector<QString>(ticks.size());
     return texts;

@@ -7,7 +7,7 @@
 // (a real HTML reader, so markup inside cells, entities and odd spacing are handled the
 // way a browser would). A cell spanning several places repeats its text in each.
 class HtmlTable {
-public:
+  public:
     using Grid = QVector<QStringList>;  // rows of cell texts, all rows equally long
 
     // Every table in document order, nested tables after the one holding them.

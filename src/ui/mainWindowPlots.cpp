@@ -51,7 +51,9 @@ PlotData read(const Worker& worker, SourceType source) {
 
 }  // namespace
 
-void MainWindow::PlotPanelsDeleter::operator()(PlotPanels* panels) const { delete panels; }
+void MainWindow::PlotPanelsDeleter::operator()(PlotPanels* panels) const {
+    delete panels;
+}
 
 void MainWindow::_configure_plot() {
     _plots.reset(new PlotPanels(PlotsWin.ui2.plt, PlotsWin.ui2.pltB));

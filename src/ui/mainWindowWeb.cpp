@@ -8,7 +8,9 @@
 // without blocking the windows; until it has finished, lweb2 and lweb3 keep their
 // initial texts and the download button stays disabled.
 
-void MainWindow::UpdateCheckDeleter::operator()(UpdateCheck* check) const { delete check; }
+void MainWindow::UpdateCheckDeleter::operator()(UpdateCheck* check) const {
+    delete check;
+}
 
 void MainWindow::get_web_info() {
     _update_check.reset(new UpdateCheck());
@@ -28,4 +30,6 @@ void MainWindow::start_download() {
     QDesktopServices::openUrl(UpdateCheck::download_url(_webinfo.front()));
 }
 
-void MainWindow::_open_link(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+void MainWindow::_open_link(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}

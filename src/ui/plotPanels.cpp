@@ -16,13 +16,22 @@ const QColor background("#0e1c20");
 const QColor foreground(150, 150, 150);  // axes, tick texts, unlabelled axis captions
 const QColor title_colour(200, 200, 200);
 const QColor grid_colour(150, 150, 150, 77);
-constexpr double y_padding = 1.05;   // a curve never runs along the frame
-constexpr int date_tick_count = 4;   // "Jan-01 00:00:00" is wide
+constexpr double y_padding = 1.05;  // a curve never runs along the frame
+constexpr int date_tick_count = 4;  // "Jan-01 00:00:00" is wide
 
-enum Colour { amplitude_c = 0, phase_c = 1, frequency_c = 2, dissipation_c = 3,
-              temperature_c = 4, relative_frequency_c = 6, relative_dissipation_c = 7 };
+enum Colour {
+    amplitude_c = 0,
+    phase_c = 1,
+    frequency_c = 2,
+    dissipation_c = 3,
+    temperature_c = 4,
+    relative_frequency_c = 6,
+    relative_dissipation_c = 7
+};
 
-QColor plot_colour(int index) { return QColor(Constants::plot_colors[std::size_t(index)]); }
+QColor plot_colour(int index) {
+    return QColor(Constants::plot_colors[std::size_t(index)]);
+}
 
 void style_axis(QCPAxis* axis) {
     const QPen pen(foreground);
@@ -79,7 +88,8 @@ void set_history(QCPGraph* graph, const std::vector<double>& t, const std::vecto
     for (std::size_t i = n; i-- > 0;)
         if (std::isfinite(t[i])) points.append(QCPGraphData(t[i], y[i] - offset));
     // The wall clock can step back (daylight saving); the graph then orders by time.
-    const bool sorted = std::is_sorted(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
+    const bool sorted =
+        std::is_sorted(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
     graph->data()->set(points, sorted);
 }
 
@@ -91,7 +101,8 @@ std::optional<QCPRange> data_range(QCPAxis* axis) {
         const QCPRange r = axis->orientation() == Qt::Horizontal ? curve->getKeyRange(found)
                                                                  : curve->getValueRange(found);
         if (!found) continue;
-        range = range ? QCPRange(std::min(range->lower, r.lower), std::max(range->upper, r.upper)) : r;
+        range =
+            range ? QCPRange(std::min(range->lower, r.lower), std::max(range->upper, r.upper)) : r;
     }
     return range;
 }
@@ -101,7 +112,8 @@ void follow(QCPAxis* axis, double padding) {
     if (!range || !std::isfinite(range->lower) || !std::isfinite(range->upper)) return;
     const double centre = range->center();
     // A single value keeps the current extent, centred on it.
-    const double half = range->size() > 0 ? 0.5 * range->size() * padding : 0.5 * axis->range().size();
+    const double half =
+        range->size() > 0 ? 0.5 * range->size() * padding : 0.5 * axis->range().size();
     axis->setRange(centre - half, centre + half);
 }
 
@@ -127,7 +139,8 @@ WelcomeText read_welcome(const QString& html) {
     return {doc.toPlainText().trimmed(), size};
 }
 
-void set_limits(ViewLimits& limits, const std::vector<double>& bounds, ViewLimits::Setting setting) {
+void set_limits(ViewLimits& limits, const std::vector<double>& bounds,
+                ViewLimits::Setting setting) {
     if (!bounds.empty()) {
         const auto [lo, hi] = std::minmax(bounds.front(), bounds.back());
         setting.y_min = lo;
@@ -154,7 +167,8 @@ void PlotPanels::_configure_plot() {
         _watch_user(plot);
     }
 
-    _sweep_rect = _add_plot(_plt, 0, PlotTexts::title_sweep, PlotTexts::title_sweep_pt, &_sweep_title);
+    _sweep_rect =
+        _add_plot(_plt, 0, PlotTexts::title_sweep, PlotTexts::title_sweep_pt, &_sweep_title);
     QCPAxis* frequency_x = _sweep_rect->axis(QCPAxis::atBottom);
     label_axis(frequency_x, PlotTexts::frequency_axis, std::nullopt);
     show_all_digits(frequency_x);
@@ -163,8 +177,8 @@ void PlotPanels::_configure_plot() {
     _plt0 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atLeft), amplitude_c);
     _plt1 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atRight), phase_c);
 
-    _history_rect = _add_plot(_pltB, 0, PlotTexts::title_history, PlotTexts::title_history_pt,
-                              &_history_title);
+    _history_rect =
+        _add_plot(_pltB, 0, PlotTexts::title_history, PlotTexts::title_history_pt, &_history_title);
     _xaxis.reset(new DateAxis);
     _xaxis->setTickCount(date_tick_count);
     QCPAxis* history_x = _history_rect->axis(QCPAxis::atBottom);
@@ -184,7 +198,8 @@ void PlotPanels::_configure_plot() {
     QCPAxis* temperature_x = _temperature_rect->axis(QCPAxis::atBottom);
     temperature_x->setTicker(temperature_time);
     label_axis(temperature_x, PlotTexts::time_axis, std::nullopt);
-    label_axis(_temperature_rect->axis(QCPAxis::atLeft), PlotTexts::temperature_axis, temperature_c);
+    label_axis(_temperature_rect->axis(QCPAxis::atLeft), PlotTexts::temperature_axis,
+               temperature_c);
     _plt4 = add_curve(temperature_x, _temperature_rect->axis(QCPAxis::atLeft), temperature_c);
 
     _frequency_limits = std::make_unique<ViewLimits>(_yaxis);
@@ -330,9 +345,11 @@ void PlotPanels::_watch_user(QCustomPlot* plot) {
     // gives it back.
     connect(plot, &QCustomPlot::mousePress, this,
             [this, plot](QMouseEvent* event) { _pressed_rect = plot->axisRectAt(event->pos()); });
-    connect(plot, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) { _pressed_rect = nullptr; });
+    connect(plot, &QCustomPlot::mouseRelease, this,
+            [this](QMouseEvent*) { _pressed_rect = nullptr; });
     connect(plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
-        if (_pressed_rect && (event->buttons() & Qt::LeftButton)) _user_ranged.insert(_pressed_rect);
+        if (_pressed_rect && (event->buttons() & Qt::LeftButton))
+            _user_ranged.insert(_pressed_rect);
     });
     connect(plot, &QCustomPlot::mouseWheel, this, [this, plot](QWheelEvent* event) {
         if (QCPAxisRect* rect = plot->axisRectAt(event->position())) _user_ranged.insert(rect);

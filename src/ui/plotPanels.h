@@ -3,12 +3,12 @@
 #include "ui/dateAxis.h"
 #include "ui/viewLimits.h"
 
+#include <qcustomplot.h>
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
 #include <array>
 #include <memory>
-#include <qcustomplot.h>
 #include <vector>
 
 struct PlotReference;
@@ -31,7 +31,7 @@ struct PlotData {
 // dragged or zoomed a plot, its axes follow the data; a double click hands them back to
 // the data. The y views of the history plots are bounded by their ViewLimits.
 class PlotPanels : public QObject {
-public:
+  public:
     // Builds the plots into the two (empty) widgets, with the welcome texts shown.
     PlotPanels(QCustomPlot* plt, QCustomPlot* pltB, QObject* parent = nullptr);
     ~PlotPanels() override;
@@ -62,7 +62,7 @@ public:
     const ViewLimits& dissipation_limits() const { return *_dissipation_limits; }
     const ViewLimits& temperature_limits() const { return *_temperature_limits; }
 
-private:
+  private:
     void _configure_plot();
     QCPAxisRect* _add_plot(QCustomPlot* plot, int column, const char* title, int title_pt,
                            QCPTextElement** title_element);
@@ -83,11 +83,11 @@ private:
     QCPTextElement* _sweep_title = nullptr;
     QCPTextElement* _history_title = nullptr;
     QCPTextElement* _temperature_title = nullptr;
-    QCPGraph* _plt0 = nullptr;  // amplitude
-    QCPGraph* _plt1 = nullptr;  // phase, right axis of the sweep plot
-    QCPGraph* _plt2 = nullptr;  // resonance frequency
-    QCPGraph* _plt3 = nullptr;  // dissipation, right axis of the frequency plot
-    QCPGraph* _plt4 = nullptr;  // temperature
+    QCPGraph* _plt0 = nullptr;        // amplitude
+    QCPGraph* _plt1 = nullptr;        // phase, right axis of the sweep plot
+    QCPGraph* _plt2 = nullptr;        // resonance frequency
+    QCPGraph* _plt3 = nullptr;        // dissipation, right axis of the frequency plot
+    QCPGraph* _plt4 = nullptr;        // temperature
     QSharedPointer<DateAxis> _xaxis;  // time axis of the frequency plot
     QCPAxis* _yaxis = nullptr;        // its left axis
     QCPItemText* _text1 = nullptr;

@@ -8,7 +8,8 @@
 // rescaled to SI prefixes, the tick texts show the numbers themselves.
 struct PlotTexts {
     static constexpr const char* title_sweep = "Real-Time Plot: Amplitude / Phase";
-    static constexpr const char* title_history = "Real-Time Plot: Resonance Frequency / Dissipation";
+    static constexpr const char* title_history =
+        "Real-Time Plot: Resonance Frequency / Dissipation";
     static constexpr const char* title_temperature = "Real-Time Plot: Temperature";
     // Point sizes of the titles; the temperature title has none of its own and takes the
     // plot widget's font.

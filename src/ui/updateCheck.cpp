@@ -26,15 +26,21 @@ QString& site_setting() {
 
 }  // namespace
 
-QString UpdateCheck::default_site() { return site_setting(); }
+QString UpdateCheck::default_site() {
+    return site_setting();
+}
 
-void UpdateCheck::set_default_site(const QString& site) { site_setting() = site; }
+void UpdateCheck::set_default_site(const QString& site) {
+    site_setting() = site;
+}
 
 bool WebInfo::update_available() const {
     return online && latest_version() != QLatin1String(Constants::app_version);
 }
 
-QString WebInfo::status() const { return online ? WebTexts::online : WebTexts::offline; }
+QString WebInfo::status() const {
+    return online ? WebTexts::online : WebTexts::offline;
+}
 
 QString WebInfo::update_text() const {
     if (!online) return WebTexts::offline_update;
@@ -47,7 +53,9 @@ QString WebInfo::lweb2_text() const {
                 {online ? WebTexts::online_colour : WebTexts::offline_colour, status()});
 }
 
-QString WebInfo::lweb3_text() const { return WebTexts::lweb3_caption + update_text(); }
+QString WebInfo::lweb3_text() const {
+    return WebTexts::lweb3_caption + update_text();
+}
 
 UpdateCheck::UpdateCheck(QString site, int timeout_ms, QObject* parent)
     : QObject(parent),
@@ -109,7 +117,8 @@ void UpdateCheck::_finish(WebInfo result) {
     emit finished();
 }
 
-void UpdateCheck::show(const WebInfo& info, QLabel* lweb2, QLabel* lweb3, QAbstractButton* download) {
+void UpdateCheck::show(const WebInfo& info, QLabel* lweb2, QLabel* lweb3,
+                       QAbstractButton* download) {
     Console::line((WebTexts::console_caption + info.status() + " ").toStdString());
     lweb2->setText(info.lweb2_text());
     lweb3->setText(info.lweb3_text());
@@ -139,8 +148,7 @@ std::optional<QStringList> UpdateCheck::read_webinfo(const QString& html) {
         return -1;
     };
     auto column_of = [&column_labels](const QString& label) {
-        const int c = column_labels.indexOf(label, 1);
-        return c;
+        return column_labels.indexOf(label, 1);
     };
 
     const int data_cells = (table->size() - 1) * (column_labels.size() - 1);

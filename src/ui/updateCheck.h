@@ -28,7 +28,8 @@ struct WebTexts {
     static constexpr const char* lweb2_pattern =
         "<font color=#0000ff > Checking your internet connection &nbsp;&nbsp;&nbsp;&nbsp;</font>"
         "<font size=4 color={}>{}</font>";
-    static constexpr const char* lweb3_caption = "<font color=#0000ff > Software update status </font>";
+    static constexpr const char* lweb3_caption =
+        "<font color=#0000ff > Software update status </font>";
     static constexpr const char* console_caption = "Checking your internet connection ";
 };
 
@@ -56,7 +57,7 @@ struct WebInfo {
 // read from the same response that proves the connection.
 class UpdateCheck : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int default_timeout_ms = 10000;
     // A news page is a few kilobytes; a larger answer is not the page we expect and would
     // only stall the windows while it is read.
@@ -92,10 +93,10 @@ public:
     // "3" in its first row. None when there is no such table or cell A1 is empty.
     static std::optional<QStringList> read_webinfo(const QString& html);
 
-signals:
+  signals:
     void finished();
 
-private:
+  private:
     void _on_reply();
     void _finish(WebInfo result);
 

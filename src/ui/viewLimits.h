@@ -1,14 +1,14 @@
 #pragma once
+#include <qcustomplot.h>
 #include <QObject>
 #include <optional>
-#include <qcustomplot.h>
 
 // What one view's y axis may show, whether it ranges to its data or the user pans or
 // zooms: the range stays between a lower and an upper bound and its extent between a
 // minimum and a maximum. The limits are applied every time the axis range changes, so
 // no caller has to remember them.
 class ViewLimits : public QObject {
-public:
+  public:
     // The limits one setting names; the ones left empty keep what they last received.
     struct Setting {
         std::optional<double> y_min, y_max, min_y_range, max_y_range;
@@ -26,7 +26,7 @@ public:
     // its centre, then it is shifted inside the bounds.
     static QCPRange limited(const QCPRange& range, const Setting& limits);
 
-private:
+  private:
     void _enforce();
 
     QCPAxis* _axis;

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{1735689599999999.0, "Dec-31 23:59:59"},
                       // Before 1970 the second is still the one that has begun.
                       TickCase{-1.0, "Dec-31 23:59:59"},
-                      TickCase{-62135596800000000.0, "Jan-01 00:00:00"},  // year 1
+                      TickCase{-62135596800000000.0, "Jan-01 00:00:00"},    // year 1
                       TickCase{253402300799000000.0, "Dec-31 23:59:59"}));  // year 9999
 
 TEST(DateAxis, FormatsEveryValueOfAList) {
@@ -49,14 +49,13 @@ TEST_P(DateAxisFailure, OneValueWithoutCalendarTimeLeavesTheWholeListWithoutText
     EXPECT_TRUE(DateAxis::tick_strings({0.0, GetParam(), 60e6}).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, DateAxisFailure,
-    ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
-                      std::numeric_limits<double>::infinity(),
-                      -std::numeric_limits<double>::infinity(),
-                      253402300800000000.0,   // year 10000
-                      -62135596801000000.0,   // before year 1
-                      1e300));
+INSTANTIATE_TEST_SUITE_P(Values, DateAxisFailure,
+                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           253402300800000000.0,  // year 10000
+                                           -62135596801000000.0,  // before year 1
+                                           1e300));
 
 TEST(DateAxis, AnAxisWhoseTicksHaveNoCalendarTimeShowsBlankTicksAndStillDraws) {
     QCustomPlot plot;

@@ -21,7 +21,8 @@ std::vector<double> sweep_grid() {
 // of frequency and dissipation, the newest last. (No temperature: that would write the
 // measurement log.)
 std::unique_ptr<Worker> worker_with_samples() {
-    auto worker = std::make_unique<Worker>(std::nullopt, std::nullopt, 501, SourceType::serial, false);
+    auto worker =
+        std::make_unique<Worker>(std::nullopt, std::nullopt, 501, SourceType::serial, false);
     worker->reset_buffers(501);
     const auto& channels = worker->channels();
     channels->queue1.put(std::vector<double>(501, -20.0));
@@ -42,7 +43,7 @@ std::unique_ptr<Worker> worker_with_samples() {
 // The controller's side of the plots: panels built into the plot window, the plotting
 // half of the tick, and the two plot buttons before any sample has arrived.
 class PlotWindowTest : public ::testing::Test {
-protected:
+  protected:
     ConsoleCapture console;
     MainWindow window;
 };

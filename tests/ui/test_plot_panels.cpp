@@ -51,7 +51,8 @@ PlotData measurement(std::size_t count = 100) {
         d.amplitude[i] = -60.0 + 50.0 * std::exp(-std::pow((double(i) - 250.0) / 40.0, 2));
         d.phase[i] = 90.0 * double(i) / 500.0;
     }
-    std::tie(d.t1, d.d1) = samples(count, [](std::size_t k) { return 9998000.0 + 0.1 * double(k); });
+    std::tie(d.t1, d.d1) =
+        samples(count, [](std::size_t k) { return 9998000.0 + 0.1 * double(k); });
     std::tie(d.t2, d.d2) = samples(count, [](std::size_t k) { return 3.0e-5 + 1e-9 * double(k); });
     std::tie(d.t3, d.d3) = samples(count, [](std::size_t k) { return 25.0 + 0.001 * double(k); });
     return d;
@@ -64,10 +65,12 @@ PlotReference reference_on(double frequency, double dissipation) {
     return r;
 }
 
-QColor colour(int index) { return QColor(Constants::plot_colors[std::size_t(index)]); }
+QColor colour(int index) {
+    return QColor(Constants::plot_colors[std::size_t(index)]);
+}
 
 class PlotPanelsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         plt.resize(900, 300);
         pltB.resize(900, 300);
@@ -116,7 +119,8 @@ TEST_F(PlotPanelsTest, AxesCarryTheirLabelsUnitsAndColours) {
         {2, QCPAxis::atBottom, "Time (s)", -1},
         {2, QCPAxis::atLeft, "Temperature (\u00b0C)", 4},
     };
-    QCPAxisRect* rects[] = {panels->sweep_rect(), panels->history_rect(), panels->temperature_rect()};
+    QCPAxisRect* rects[] = {panels->sweep_rect(), panels->history_rect(),
+                            panels->temperature_rect()};
     for (const AxisCase& c : cases) {
         SCOPED_TRACE(c.label);
         QCPAxis* a = axis(rects[c.rect], c.type);
@@ -135,12 +139,20 @@ TEST_F(PlotPanelsTest, AxesCarryTheirLabelsUnitsAndColours) {
 }
 
 TEST_F(PlotPanelsTest, TimeAxesAreDateAxesAndCurvesHaveTheirColours) {
-    EXPECT_NE(dynamic_cast<DateAxis*>(axis(panels->history_rect(), QCPAxis::atBottom)->ticker().data()), nullptr);
-    EXPECT_NE(dynamic_cast<DateAxis*>(axis(panels->temperature_rect(), QCPAxis::atBottom)->ticker().data()), nullptr);
-    EXPECT_EQ(dynamic_cast<DateAxis*>(axis(panels->sweep_rect(), QCPAxis::atBottom)->ticker().data()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<DateAxis*>(axis(panels->history_rect(), QCPAxis::atBottom)->ticker().data()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<DateAxis*>(
+                  axis(panels->temperature_rect(), QCPAxis::atBottom)->ticker().data()),
+              nullptr);
+    EXPECT_EQ(
+        dynamic_cast<DateAxis*>(axis(panels->sweep_rect(), QCPAxis::atBottom)->ticker().data()),
+        nullptr);
 
-    const std::pair<QCPGraph*, int> curves[] = {{panels->amplitude(), 0}, {panels->phase(), 1},
-                                                {panels->frequency(), 2}, {panels->dissipation(), 3},
+    const std::pair<QCPGraph*, int> curves[] = {{panels->amplitude(), 0},
+                                                {panels->phase(), 1},
+                                                {panels->frequency(), 2},
+                                                {panels->dissipation(), 3},
                                                 {panels->temperature(), 4}};
     for (auto [graph, c] : curves) EXPECT_EQ(graph->pen().color(), colour(c));
     // The second quantity of a plot shares its x axis and has the right-hand scale.
@@ -168,7 +180,8 @@ TEST_F(PlotPanelsTest, WelcomeTextsShowUntilTheFirstRedrawAndNeverReturn) {
     const Expected expected[] = {
         {"Welcome to the real-time Lunaro K-5 device GUI", 0.6, 14, QColor(255, 255, 255)},
         {"Please do not forget, if needed, to calibrate (in air) your device with the properly "
-         "selected quartz before starting.", 0.3, 10, QColor(250, 250, 250)},
+         "selected quartz before starting.",
+         0.3, 10, QColor(250, 250, 250)},
         {"Please check the command line on the side for useful information.", 0.2, 10,
          QColor(250, 250, 250)},
         {"(https://www.example.com - info@example.com)", 0.1, 10, QColor(250, 250, 250)},
@@ -244,7 +257,8 @@ TEST_F(PlotPanelsTest, CalibrationSweepIsDrawnOnTheOneKilohertzGridOfItsOwnLengt
         ASSERT_EQ(panels->phase()->dataCount(), int(n));
         EXPECT_DOUBLE_EQ(panels->amplitude()->data()->at(0)->key, 1000000.0);
         EXPECT_DOUBLE_EQ(panels->amplitude()->data()->at(1)->key, 1001000.0);
-        EXPECT_DOUBLE_EQ(panels->phase()->data()->at(int(n) - 1)->key, 1000000.0 + double(n - 1) * 1000.0);
+        EXPECT_DOUBLE_EQ(panels->phase()->data()->at(int(n) - 1)->key,
+                         1000000.0 + double(n - 1) * 1000.0);
         EXPECT_EQ(panels->frequency()->dataCount(), 0);
     }
 }
@@ -411,7 +425,8 @@ TEST_F(PlotPanelsTest, AWheelZoomHoldsTheViewUntilADoubleClick) {
     panels->redraw(measurement(100), sweep_grid, absolute);  // more samples: wider data
     EXPECT_EQ(x->range(), zoomed);
 
-    QMouseEvent click(QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonDblClick, centre, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&pltB, &click);
     EXPECT_DOUBLE_EQ(x->range().lower, t0);
     EXPECT_DOUBLE_EQ(x->range().upper, t0 + 99 * 200000.0);
@@ -434,15 +449,14 @@ TEST_P(ViewLimitsCase, ClampsExtentThenPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ViewLimitsCase,
-    ::testing::Values(
-        LimitCase{"none", {1, 2}, {}, {1, 2}},
-        LimitCase{"widened", {4, 6}, {{}, {}, 10.0, {}}, {0, 10}},
-        LimitCase{"narrowed", {0, 100}, {{}, {}, {}, 10.0}, {45, 55}},
-        LimitCase{"shifted_up", {-5, 5}, {0.0, 100.0, {}, {}}, {0, 10}},
-        LimitCase{"shifted_down", {95, 105}, {0.0, 100.0, {}, {}}, {90, 100}},
-        LimitCase{"bounds_narrow", {-50, 150}, {0.0, 100.0, {}, {}}, {0, 100}},
-        LimitCase{"max_beats_min", {4, 6}, {0.0, 8.0, 10.0, {}}, {0, 8}},
-        LimitCase{"widened_at_bound", {0, 1}, {0.0, 100.0, 10.0, {}}, {0, 10}}),
+    ::testing::Values(LimitCase{"none", {1, 2}, {}, {1, 2}},
+                      LimitCase{"widened", {4, 6}, {{}, {}, 10.0, {}}, {0, 10}},
+                      LimitCase{"narrowed", {0, 100}, {{}, {}, {}, 10.0}, {45, 55}},
+                      LimitCase{"shifted_up", {-5, 5}, {0.0, 100.0, {}, {}}, {0, 10}},
+                      LimitCase{"shifted_down", {95, 105}, {0.0, 100.0, {}, {}}, {90, 100}},
+                      LimitCase{"bounds_narrow", {-50, 150}, {0.0, 100.0, {}, {}}, {0, 100}},
+                      LimitCase{"max_beats_min", {4, 6}, {0.0, 8.0, 10.0, {}}, {0, 8}},
+                      LimitCase{"widened_at_bound", {0, 1}, {0.0, 100.0, 10.0, {}}, {0, 10}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ViewLimits, EachSettingChangesOnlyWhatItNames) {

@@ -36,12 +36,12 @@ TEST_P(ReferenceTexts, SetShowsTheRoundedReference) {
     EXPECT_EQ(console.text(), " Reference set!     \r");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ReferenceTexts,
-    ::testing::Values(TextCase{10004567.891, 3.456789e-05, "10004567.89Hz", "34.5679e-06"},
-                      TextCase{10004567.5, 1e-06, "10004567.5Hz", "1.0e-06"},
-                      TextCase{4998000.0, 2.5e-05, "4998000.0Hz", "25.0e-06"},
-                      TextCase{-0.004, -1e-12, "-0.0Hz", "-0.0e-06"}));
+INSTANTIATE_TEST_SUITE_P(Values, ReferenceTexts,
+                         ::testing::Values(TextCase{10004567.891, 3.456789e-05, "10004567.89Hz",
+                                                    "34.5679e-06"},
+                                           TextCase{10004567.5, 1e-06, "10004567.5Hz", "1.0e-06"},
+                                           TextCase{4998000.0, 2.5e-05, "4998000.0Hz", "25.0e-06"},
+                                           TextCase{-0.004, -1e-12, "-0.0Hz", "-0.0e-06"}));
 
 TEST(PlotReference, SetTakesTheNewestSamplesAndShiftsTheBoundsByThem) {
     ConsoleCapture console;

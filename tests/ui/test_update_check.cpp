@@ -25,18 +25,20 @@ namespace {
 // A web server on 127.0.0.1 that answers each request for a known path with canned bytes.
 // A path it does not know is never answered (the connection stays open and silent).
 class CannedServer {
-public:
-    explicit CannedServer(QMap<QByteArray, QByteArray> responses) : _responses(std::move(responses)) {
+  public:
+    explicit CannedServer(QMap<QByteArray, QByteArray> responses)
+        : _responses(std::move(responses)) {
         _server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = _server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { _serve(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead,
+                                 [this, socket] { _serve(socket); });
         });
     }
     QString site() const { return QString("http://127.0.0.1:%1").arg(_server.serverPort()); }
     QStringList requested;
 
-private:
+  private:
     void _serve(QTcpSocket* socket) {
         QByteArray& request = _pending[socket];
         request += socket->readAll();
@@ -54,7 +56,8 @@ private:
     QMap<QTcpSocket*, QByteArray> _pending;
 };
 
-QByteArray response(const QByteArray& status, const QByteArray& body, const QByteArray& extra = {}) {
+QByteArray response(const QByteArray& status, const QByteArray& body,
+                    const QByteArray& extra = {}) {
     return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + body;
 }
@@ -121,7 +124,8 @@ TEST(UpdateCheck, LatestVersionInstalled) {
     CannedServer server({{update_path, response("200 OK", news_page("2.1"))}});
     const WebInfo info = run_check(server.site());
     ASSERT_TRUE(info.online);
-    EXPECT_EQ(info.webinfo, QStringList({"2.1", "2021-05-01", "notes", "k-5", "x", "y", "c1", "c2", "c3"}));
+    EXPECT_EQ(info.webinfo,
+              QStringList({"2.1", "2021-05-01", "notes", "k-5", "x", "y", "c1", "c2", "c3"}));
     const Shown shown = show(info);
     EXPECT_EQ(shown.lweb2, online_lweb2);
     EXPECT_EQ(shown.lweb3, lweb3_caption + "last version installed!");
@@ -177,10 +181,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OfflineCase{"not_found", response("404 Not Found", news_page("2.2"))},
         OfflineCase{"server_error", response("500 Internal Server Error", news_page("2.2"))},
-        OfflineCase{"no_table", response("200 OK", "<html><body><p>Version 2.2 is out</p></body></html>")},
+        OfflineCase{"no_table",
+                    response("200 OK", "<html><body><p>Version 2.2 is out</p></body></html>")},
         OfflineCase{"table_without_version_rows",
-                    response("200 OK", "<table><tr><th></th><th>1</th><th>2</th></tr>"
-                                       "<tr><td>A</td><td>2.2</td><td>x</td></tr></table>")},
+                    response("200 OK",
+                             "<table><tr><th></th><th>1</th><th>2</th></tr>"
+                             "<tr><td>A</td><td>2.2</td><td>x</td></tr></table>")},
         OfflineCase{"oversized_page",
                     response("200 OK", news_page("2.2") + QByteArray(2 << 20, ' '))}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -228,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                   nine},
         TableCase{"markup_and_entities_in_cells",
                   "<table><tr><th></th><th> 1 </th><th>2</th><th>3</th></tr>"
-                  "<tr><td><i>A</i></td><td><span style='color:red'>2.2</span></td><td>a&amp;2</td><td>a3</td></tr>"
+                  "<tr><td><i>A</i></td><td><span "
+                  "style='color:red'>2.2</span></td><td>a&amp;2</td><td>a3</td></tr>"
                   "<tr><td>B</td><td>b1</td><td>b2</td><td>b3</td></tr>"
                   "<tr><td>C</td><td>c1</td><td>c2</td><td>c3</td></tr></table>",
                   QStringList{"2.2", "a&2", "a3", "b1", "b2", "b3", "c1", "c2", "c3"}},
@@ -305,24 +312,29 @@ INSTANTIATE_TEST_SUITE_P(
     Versions, DownloadAddress,
     ::testing::Values(
         UrlCase{"2.2", "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2.zip"},
-        UrlCase{"2.2 beta", "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2%20beta.zip"},
+        UrlCase{"2.2 beta",
+                "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2%20beta.zip"},
         UrlCase{"/../../evil?x=1#top",
-                "https://www.example.com/shared/k-5/Lunaro_K-5_software_v%2F..%2F..%2Fevil%3Fx%3D1%23top.zip"},
-        UrlCase{"@evil.example.org", "https://www.example.com/shared/k-5/Lunaro_K-5_software_v%40evil.example.org.zip"}));
+                "https://www.example.com/shared/k-5/"
+                "Lunaro_K-5_software_v%2F..%2F..%2Fevil%3Fx%3D1%23top.zip"},
+        UrlCase{
+            "@evil.example.org",
+            "https://www.example.com/shared/k-5/Lunaro_K-5_software_v%40evil.example.org.zip"}));
 
 // Records the addresses the desktop would open instead of opening them.
 class OpenedUrls : public QObject {
     Q_OBJECT
-public:
+  public:
     OpenedUrls() {
         for (const char* scheme : {"http", "https", "mailto"})
             QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~OpenedUrls() override {
-        for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
     }
     QList<QUrl> urls;
-public slots:
+  public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
@@ -343,12 +355,14 @@ TEST(UpdateCheckWindows, TheControllerShowsTheCheckAndOpensTheDownload) {
     EXPECT_EQ(window.InfoWin.ui3.lweb2->text(), online_lweb2);
     EXPECT_EQ(window.InfoWin.ui3.lweb3->text(), lweb3_caption + "version 2.2 available!");
     ASSERT_TRUE(window.InfoWin.ui3.pButton_Download->isEnabled());
-    EXPECT_NE(console.text().find(" Checking your internet connection ONLINE \n"), std::string::npos);
+    EXPECT_NE(console.text().find(" Checking your internet connection ONLINE \n"),
+              std::string::npos);
 
     OpenedUrls opened;
     window.InfoWin.ui3.pButton_Download->click();
     ASSERT_EQ(opened.urls.size(), 1);
-    EXPECT_EQ(opened.urls[0].toString(), "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2.zip");
+    EXPECT_EQ(opened.urls[0].toString(),
+              "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2.zip");
 }
 
 TEST(UpdateCheckWindows, OfflineLeavesTheDownloadButtonDisabledAndLinksOpenAsGiven) {
