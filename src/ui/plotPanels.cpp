@@ -93,23 +93,32 @@ void set_history(QCPGraph* graph, const std::vector<double>& t, const std::vecto
     graph->data()->set(points, sorted);
 }
 
-// The range of every curve drawn against `axis`; none when no curve has data.
+// The range of the finite values of every curve drawn against `axis`; none when there
+// are none. An infinite sample (a division by zero upstream) must not freeze the scale
+// for as long as it stays in the history, so it is left out like a NaN.
 std::optional<QCPRange> data_range(QCPAxis* axis) {
+    const bool keys = axis->orientation() == Qt::Horizontal;
     std::optional<QCPRange> range;
-    for (QCPAbstractPlottable* curve : axis->plottables()) {
-        bool found = false;
-        const QCPRange r = axis->orientation() == Qt::Horizontal ? curve->getKeyRange(found)
-                                                                 : curve->getValueRange(found);
-        if (!found) continue;
-        range =
-            range ? QCPRange(std::min(range->lower, r.lower), std::max(range->upper, r.upper)) : r;
+    for (QCPAbstractPlottable* plottable : axis->plottables()) {
+        auto* curve = qobject_cast<QCPGraph*>(plottable);
+        if (!curve) continue;
+        for (const QCPGraphData& point : *curve->data()) {
+            const double v = keys ? point.key : point.value;
+            if (!std::isfinite(v)) continue;
+            if (!range)
+                range = QCPRange(v, v);
+            else if (v < range->lower)
+                range->lower = v;
+            else if (v > range->upper)
+                range->upper = v;
+        }
     }
     return range;
 }
 
 void follow(QCPAxis* axis, double padding) {
-    std::optional<QCPRange> range = data_range(axis);
-    if (!range || !std::isfinite(range->lower) || !std::isfinite(range->upper)) return;
+    const std::optional<QCPRange> range = data_range(axis);
+    if (!range) return;
     const double centre = range->center();
     // A single value keeps the current extent, centred on it.
     const double half =

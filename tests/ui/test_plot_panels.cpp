@@ -244,6 +244,17 @@ TEST_F(PlotPanelsTest, ANaNSampleIsKeptAsAGapInTheCurve) {
     EXPECT_TRUE(std::isfinite(panels->frequency()->valueAxis()->range().lower));
 }
 
+TEST_F(PlotPanelsTest, AnInfiniteSampleDoesNotStopTheScaleFollowingTheOthers) {
+    PlotData d = measurement(10);
+    d.d2[5] = std::numeric_limits<double>::infinity();
+    d.d2[0] = 3.5e-5;  // the newest moves the data range
+    panels->redraw(d, sweep_grid, absolute);
+    const QCPRange range = panels->dissipation()->valueAxis()->range();
+    EXPECT_TRUE(std::isfinite(range.lower) && std::isfinite(range.upper));
+    EXPECT_TRUE(range.contains(3.0e-5) && range.contains(3.5e-5));
+    EXPECT_LT(range.size(), 1e-5);
+}
+
 TEST_F(PlotPanelsTest, CalibrationSweepIsDrawnOnTheOneKilohertzGridOfItsOwnLength) {
     for (std::size_t n : {std::size_t(5001), std::size_t(50001)}) {
         SCOPED_TRACE(n);
