@@ -5,31 +5,47 @@
 #include <functional>
 #include <mutex>
 
-// Keeps an acquisition no more than one sample ahead of the drains of a run without
-// windows. Installed as an exchange recorder, it holds the acquisition thread after each
-// exchange, before the sweep is processed, until the condition allows it to go on (the
-// previous sample has been drained) or until it is released for good.
+// Keeps a measurement without windows one sample ahead of the drains at most, and keeps
+// the drains out of the stretch in which a sweep is processed and published.
 //
 // Why: a drain gives every row it writes the frequency and dissipation of the newest
-// sample it finds. A device (or a replay) faster than the drain period would otherwise
-// write rows that carry a later sample's values, and a replay of a recording would not
-// reproduce the recorded run's rows.
+// sample it finds, and a sample is published on three channels one after the other. A
+// device (or a replay) faster than the drain period, or a sample published in the middle
+// of a drain, would give a row another sample's values, and a replay of a recording
+// would not reproduce the recorded rows.
+//
+// Installed as an exchange recorder, it sees the acquisition thread after every exchange,
+// before the sweep is processed: the gate. There the thread waits while a drain is going
+// on or asked for, and while the condition (no undrained sample) does not hold. Between
+// leaving the gate and coming back to it after the next exchange, the sweep is "in
+// flight"; a drain asked for then is done when the thread is back at the gate.
 class ExchangePacer : public ExchangeRecorder {
 public:
-    explicit ExchangePacer(std::function<bool()> may_go_on);
+    // `may_go_on`: the thread may leave the gate (asked under the pacer's lock, from the
+    // acquisition thread). `drain_awaited`: called on the acquisition thread when it is
+    // back at the gate and a drain waits for it; it must hand the drain to the main thread.
+    ExchangePacer(std::function<bool()> may_go_on, std::function<void()> drain_awaited);
 
-    // Acquisition thread: returns once the condition holds or the pacer is released.
+    // Acquisition thread: the gate.
     void record(const std::string& command, const std::string& reply_bytes) override;
 
-    // Main thread: the condition may have changed (after a drain).
-    void wake();
-    // Main thread: never hold again (the run is being stopped; a held thread must reach
-    // its stop check).
+    // Main thread. True: drain now, then end_drain(). False: a sweep is in flight; the
+    // drain is due when drain_awaited is called, through begin_awaited_drain().
+    bool begin_drain();
+    // True when the awaited drain is to be done now (then end_drain()).
+    bool begin_awaited_drain();
+    void end_drain();
+    // Never hold again (the run is being stopped; a held thread must reach its stop
+    // check). Drains are then done directly, once the run's thread has been joined.
     void release();
 
 private:
     std::function<bool()> may_go_on_;
+    std::function<void()> drain_awaited_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool in_flight_ = false;
+    bool draining_ = false;
+    bool drain_due_ = false;
     bool released_ = false;
 };

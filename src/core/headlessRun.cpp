@@ -55,14 +55,22 @@ int HeadlessRun::exec() {
 
     worker_ = std::make_unique<Worker>(port.value, speed.value, Constants::argument_default_samples,
                                        options_.source, options_.export_enabled);
-    // Only a measurement publishes a sample per sweep; a calibration needs no pacing, and
-    // its own handling of a failed section is what a replay that does not fit should show.
-    pacer_ = std::make_shared<ExchangePacer>([channels = worker_->channels(), this] {
-        // A finished replay holds a measurement too: only a stop may follow, so that no
-        // failed exchange after the recording's end is processed into a sample.
-        return !measuring() || (channels->queue5.empty() && !replay_ended());
-    });
-    ScopedExchangeRecorder pacing(pacer_);
+    // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
+    // own handling of a failed section is what a replay that does not fit should show.
+    std::unique_ptr<ScopedExchangeRecorder> pacing;
+    if (measuring()) {
+        pacer_ = std::make_shared<ExchangePacer>(
+            [channels = worker_->channels()] {
+                // A finished replay holds the run too: only a stop may follow, so that no
+                // failed exchange after the recording's end is processed into a sample.
+                return channels->queue5.empty() && !replay_ended();
+            },
+            [this] {
+                QMetaObject::invokeMethod(&context_, [this] { awaited_drain(); },
+                                          Qt::QueuedConnection);
+            });
+        pacing = std::make_unique<ScopedExchangeRecorder>(pacer_);
+    }
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
@@ -72,9 +80,7 @@ int HeadlessRun::exec() {
     QEventLoop loop;
     QTimer timer;
     timer.setInterval(Constants::plot_update_ms);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [this, &loop] {
-        if (tick()) loop.quit();
-    });
+    QObject::connect(&timer, &QTimer::timeout, &context_, [this] { tick(); });
     loop_ = &loop;
     elapsed_.start();
     timer.start();
@@ -86,31 +92,56 @@ int HeadlessRun::exec() {
 
 void HeadlessRun::interrupt() {
     if (end_ == End::none) end_ = End::interrupted;
-    if (loop_) loop_->quit();
+    quit_if_ending();
 }
 
-bool HeadlessRun::tick() {
-    // Sampled before draining: a run that had ended by then has published everything.
+void HeadlessRun::quit_if_ending() {
+    if (end_ != End::none && loop_) loop_->quit();
+}
+
+void HeadlessRun::tick() {
+    // Sampled before draining: a run that had ended by then has published everything,
+    // and nothing can publish during the drain.
     const bool alive = worker_->is_running();
+    if (!pacer_ || !alive) {
+        drain_and_check();
+    } else if (pacer_->begin_drain()) {
+        drain_and_check();
+        pacer_->end_drain();
+    }
+    if (end_ == End::none) {
+        if (replay_ended())
+            end_ = End::replay;
+        else if (!alive)
+            end_ = End::run_ended;
+        else if (options_.duration_s &&
+                 static_cast<double>(elapsed_.elapsed()) >= *options_.duration_s * 1000.0)
+            end_ = End::duration;
+    }
+    quit_if_ending();
+}
+
+// The drain a tick asked for while a sweep was in flight; the sweep is now published and
+// its thread waits at the gate.
+void HeadlessRun::awaited_drain() {
+    if (!pacer_ || !pacer_->begin_awaited_drain()) return;
+    drain_and_check();
+    pacer_->end_drain();
+    quit_if_ending();
+}
+
+void HeadlessRun::drain_and_check() {
+    // Once the run is ending, the final drain after the join stores what is left.
+    if (end_ != End::none) return;
     if (samples_due_beyond_count()) {
         end_ = End::count;
-        return true;
+        return;
     }
     drain();
-    pacer_->wake();
-    if (options_.count && stored_ >= *options_.count) {
+    if (options_.count && stored_ >= *options_.count)
         end_ = End::count;
-    } else if (!measuring() && !std::isnan(newest(worker_->get_t3_buffer()))) {
+    else if (!measuring() && !std::isnan(newest(worker_->get_t3_buffer())))
         end_ = End::calibration;  // the outcome pair has arrived
-    } else if (replay_ended()) {
-        end_ = End::replay;
-    } else if (!alive) {
-        end_ = End::run_ended;
-    } else if (options_.duration_s &&
-               static_cast<double>(elapsed_.elapsed()) >= *options_.duration_s * 1000.0) {
-        end_ = End::duration;
-    }
-    return end_ != End::none;
 }
 
 // A drain stores every waiting sample, so it must not run while more samples wait than
@@ -134,7 +165,7 @@ void HeadlessRun::drain() {
 
 int HeadlessRun::finish() {
     worker_->stop();
-    pacer_->release();
+    if (pacer_) pacer_->release();
     Worker::join_all_runs();
     if (options_.count)
         HeadlessSamples::keep_oldest(*worker_->channels(),

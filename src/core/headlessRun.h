@@ -2,6 +2,7 @@
 #include "core/constants.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include <cstddef>
 #include <memory>
@@ -27,6 +28,10 @@ struct HeadlessOptions {
 // duration, the end of a calibration, the end of a replayed recording or an interrupt.
 // Before it ends, every sample the run published (up to the count) is written.
 //
+// A measurement is paced (ExchangePacer): one sample per drain at most, and a drain that
+// falls while a sweep is being processed waits until the sweep is published, so that
+// every row carries its own sample's values.
+//
 // Console lines of its own, each also an INFO record (WARNING for a failure):
 //   "Headless run ended: <why>"   the run ended as asked
 //   "Samples stored: <n>"         measurement: the rows written to the measurement log
@@ -50,9 +55,13 @@ private:
     enum class End { none, count, duration, calibration, replay, run_ended, interrupted };
 
     static int refuse(const std::string& why);
-    bool tick();  // true when the run is to end
+    void tick();
+    void awaited_drain();
+    // One drain and the ends it may bring (count, calibration outcome).
+    void drain_and_check();
     void drain();
     bool samples_due_beyond_count() const;
+    void quit_if_ending();
     int finish();
     int report() const;
     int report_measurement() const;
@@ -60,6 +69,8 @@ private:
     bool measuring() const { return options_.source == SourceType::serial; }
 
     HeadlessOptions options_;
+    // Receives the drains handed over from the acquisition thread; lives on this thread.
+    QObject context_;
     std::unique_ptr<Worker> worker_;
     std::shared_ptr<ExchangePacer> pacer_;
     QEventLoop* loop_ = nullptr;
