@@ -1,13 +1,14 @@
 // Any page as the answer of the update check: read with Qt's HTML importer into tables,
 // the version table picked out, and the download address built from the latest version.
 // The version comes from the web, so whatever it holds must stay inside its one path
-// segment of the download address: scheme, host, the rest of the path, query and
-// fragment are the program's own.
+// segment of the download address (scheme, host, the rest of the path, query and
+// fragment are the program's own), and it shows in the update label as plain text.
 #include "fuzzCheck.h"
 #include "ui/htmlTable.h"
 #include "ui/updateCheck.h"
 
 #include <QGuiApplication>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <cstdint>
@@ -15,8 +16,11 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // The rich-text importer needs a GUI application for its fonts; no display is used.
+    // It lives as long as the process: tearing the offscreen platform down at exit loses
+    // Qt's own screen objects, which is no finding of ours.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
@@ -40,8 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WebInfo info;
     info.online = true;
     info.webinfo = *webinfo;
-    (void)info.update_text();
-    (void)info.lweb3_text();
+    if (info.update_available()) {
+        // The label is rich text: the version must show as the page wrote it, never as
+        // markup of its own.
+        QTextDocument label;
+        label.setHtml(info.lweb3_text());
+        FUZZ_CHECK(label.toPlainText().simplified().contains(info.latest_version().simplified()),
+                   "the update label shows the version as written");
+    }
 
     const QString pattern = QString::fromUtf8(Constants::web_download);
     const QUrl ours = UpdateCheck::download_url(QStringLiteral("1"), pattern);

@@ -45,7 +45,9 @@ QString WebInfo::status() const {
 QString WebInfo::update_text() const {
     if (!online) return WebTexts::offline_update;
     if (!update_available()) return WebTexts::latest_installed;
-    return fill(WebTexts::version_available, {latest_version()});
+    // The label is rich text and the version comes from a web page: escaped, it shows as
+    // the page wrote it and cannot bring markup of its own.
+    return fill(WebTexts::version_available, {latest_version().toHtmlEscaped()});
 }
 
 QString WebInfo::lweb2_text() const {
