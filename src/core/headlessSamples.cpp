@@ -28,11 +28,13 @@ std::size_t HeadlessSamples::appended(const std::vector<double>& before,
                                       const std::vector<double>& after) {
     const std::size_t old_filled = filled(before);
     if (old_filled == 0) return filled(after);
-    const std::size_t m = std::min(old_filled, match_length);
-    for (std::size_t k = 0; k + m <= after.size(); ++k)
-        if (std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(m),
+    for (std::size_t k = 0; k < after.size(); ++k) {
+        // Near the end of a full history fewer of the earlier entries are left to compare.
+        const auto m = static_cast<std::ptrdiff_t>(std::min({old_filled, match_length, after.size() - k}));
+        if (std::equal(before.begin(), before.begin() + m,
                        after.begin() + static_cast<std::ptrdiff_t>(k)))
             return k;
+    }
     // The earlier entries have been pushed out entirely.
     return filled(after);
 }

@@ -1,0 +1,119 @@
+// The options of runs without windows, raw recording and replay.
+#include "common/arguments.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = std::vector<std::string>;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
+
+TEST(HeadlessArguments, DefaultsLeaveTheWindowedProgramAsItWas) {
+    Arguments args;
+    ASSERT_FALSE(args.create_from({}));
+    EXPECT_FALSE(args.get_headless());
+    EXPECT_EQ(args.get_source(), SourceType::serial);
+    EXPECT_EQ(args.get_port(), std::nullopt);
+    EXPECT_EQ(args.get_speed(), std::nullopt);
+    EXPECT_FALSE(args.get_export());
+    EXPECT_EQ(args.get_count(), std::nullopt);
+    EXPECT_EQ(args.get_duration(), std::nullopt);
+    EXPECT_EQ(args.get_record_raw(), std::nullopt);
+    EXPECT_EQ(args.get_replay(), std::nullopt);
+    EXPECT_EQ(args.get_sim_point_us(), std::nullopt);
+}
+
+TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
+    Arguments args;
+    ASSERT_FALSE(args.create_from({"--headless", "--source", "calibration", "--port",
+                                   "/dev/ttyACM1", "--speed", "@10MHz_QCM", "--duration=90.5",
+                                   "--record-raw", "raw", "--replay", "old", "--simulate",
+                                   "--sim-point-us", "0"}));
+    EXPECT_TRUE(args.get_headless());
+    EXPECT_EQ(args.get_source(), SourceType::calibration);
+    EXPECT_EQ(args.get_port(), "/dev/ttyACM1");
+    EXPECT_EQ(args.get_speed(), "@10MHz_QCM");
+    EXPECT_EQ(args.get_duration(), 90.5);
+    EXPECT_EQ(args.get_record_raw(), "raw");
+    EXPECT_EQ(args.get_replay(), "old");
+    EXPECT_EQ(args.get_sim_point_us(), 0);
+
+    ASSERT_FALSE(args.create_from({"--headless", "--count", "100", "--export"}));
+    EXPECT_EQ(args.get_source(), SourceType::serial);
+    EXPECT_EQ(args.get_count(), 100);
+    EXPECT_TRUE(args.get_export());
+}
+
+TEST(HeadlessArguments, RecordingAndReplayWorkWithTheWindowsToo) {
+    Arguments args;
+    EXPECT_FALSE(args.create_from({"--record-raw", "raw"}));
+    EXPECT_FALSE(args.create_from({"--replay", "raw"}));
+    EXPECT_FALSE(args.get_headless());
+}
+
+struct RejectCase {
+    V args;
+    const char* error;
+};
+
+class HeadlessArgumentsReject : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(HeadlessArgumentsReject, IsAUsageError) {
+    Arguments args;
+    const auto exit = args.create_from(GetParam().args);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 2);
+    EXPECT_EQ(exit->out, "");
+    EXPECT_THAT(exit->err, StartsWith("usage: lunaro "));
+    EXPECT_THAT(exit->err, EndsWith(std::string("\nlunaro: error: ") + GetParam().error + "\n"));
+    EXPECT_FALSE(args.is_created());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, HeadlessArgumentsReject,
+    ::testing::Values(
+        // The windows make these choices in the control window.
+        RejectCase{{"--source", "measurement"}, "argument --source: only with --headless"},
+        RejectCase{{"--port", "/dev/ttyACM0"}, "argument --port: only with --headless"},
+        RejectCase{{"--speed", "4995000.0"}, "argument --speed: only with --headless"},
+        RejectCase{{"--count", "5"}, "argument --count: only with --headless"},
+        RejectCase{{"--duration", "5"}, "argument --duration: only with --headless"},
+        RejectCase{{"--export"}, "argument --export: only with --headless"},
+        RejectCase{{"--headless", "--source", "socket"},
+                   "argument --source: invalid choice: 'socket' (choose from 'measurement', "
+                   "'calibration')"},
+        RejectCase{{"--headless", "--count", "0"}, "argument --count: must be at least 1: '0'"},
+        RejectCase{{"--headless", "--count", "2.5"}, "argument --count: invalid int value: '2.5'"},
+        RejectCase{{"--headless", "--duration", "0"},
+                   "argument --duration: must be more than 0 seconds: '0'"},
+        RejectCase{{"--headless", "--duration", "1min"},
+                   "argument --duration: invalid number of seconds: '1min'"},
+        RejectCase{{"--headless", "--duration", "inf"},
+                   "argument --duration: invalid number of seconds: 'inf'"},
+        RejectCase{{"--headless", "--source", "calibration", "--count", "3"},
+                   "argument --count: not with --source calibration"},
+        RejectCase{{"--headless", "--source", "calibration", "--export"},
+                   "argument --export: not with --source calibration"},
+        RejectCase{{"--record-raw="}, "argument --record-raw: expected a directory"},
+        RejectCase{{"--sim-point-us", "10"}, "argument --sim-point-us: only with --simulate"},
+        RejectCase{{"--simulate", "--sim-point-us", "-1"},
+                   "argument --sim-point-us: must be at least 0: '-1'"}));
+
+TEST(HeadlessArguments, HelpNamesTheNewOptions) {
+    Arguments args;
+    const auto exit = args.create_from({"--help"});
+    ASSERT_TRUE(exit);
+    for (const char* part :
+         {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ", "\n  --speed SPEED ",
+          "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ",
+          "\n  --record-raw RECORD_DIR\n", "\n  --replay REPLAY_DIR ",
+          "\n  --sim-point-us MICROSECONDS\n"})
+        EXPECT_THAT(exit->out, ::testing::HasSubstr(part)) << part;
+}
+
+}  // namespace

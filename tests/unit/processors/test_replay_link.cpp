@@ -1,0 +1,277 @@
+// The raw recording of exchanges and the replay link that answers from it.
+#include "processors/replayLink.h"
+
+#include "common/console.h"
+#include "device/simulatedInstrument.h"
+#include "device/simulatedLink.h"
+#include "processors/exchangeRecorders.h"
+#include "processors/portDiscovery.h"
+#include "processors/rawRecording.h"
+#include "processors/sweepExchange.h"
+#include "test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+ExchangeOptions measurement_options() {
+    ExchangeOptions o;
+    o.samples = 501;
+    o.read_temperature = true;
+    o.timeout_ms = 5000;
+    return o;
+}
+
+const std::string kSweep = "4989500.0;4997500.0;16\n";
+const std::string kOtherSweep = "9994500.0;10004500.0;20\n";
+
+// A recording written pair by pair, as the recorder writes it.
+void write_recording(const fs::path& dir,
+                     const std::vector<std::pair<std::string, std::string>>& pairs) {
+    RawRecording recording(dir.string());
+    for (const auto& [command, reply] : pairs) recording.record(command, reply);
+}
+
+// The reply of a two-point sweep: two data lines, the temperature line, the terminator.
+const std::string kReply = "4096;4096\n4100;4090\n25.5\ns";
+
+ConvertedSweep sweep_with(SerialLink& link, const std::string& command, std::size_t samples = 2) {
+    ExchangeOptions o = measurement_options();
+    o.samples = samples;
+    return SweepExchange::run(link, command, o);
+}
+
+TEST(RawRecording, SavesEveryExchangeByteForByteInNumberedPairs) {
+    testsupport::TempDir dir;
+    const fs::path where = dir.path() / "new" / "raw";  // created with its parents
+    const std::string odd_reply("1;2\r\n\xff\x00;9\r\ns\n", 13);
+    {
+        RawRecording recording(where.string());
+        recording.record(kSweep, kReply);
+        recording.record(kOtherSweep, odd_reply);
+        EXPECT_EQ(recording.recorded(), 2u);
+    }
+    EXPECT_EQ(testsupport::read_file(where / "000001.command"), kSweep);
+    EXPECT_EQ(testsupport::read_file(where / "000001.reply"), kReply);
+    EXPECT_EQ(testsupport::read_file(where / "000002.command"), kOtherSweep);
+    EXPECT_EQ(testsupport::read_file(where / "000002.reply"), odd_reply);
+}
+
+TEST(RawRecording, NeverWritesIntoAnEarlierRecording) {
+    testsupport::TempDir dir;
+    for (const char* earlier : {"000001.command", "000007.reply"}) {
+        const fs::path where = dir.path() / "recorded" / earlier;
+        fs::create_directories(where);
+        testsupport::write_file(where / earlier, "earlier");
+        EXPECT_THROW(RawRecording(where.string()), RawRecordingError) << earlier;
+        EXPECT_EQ(testsupport::read_file(where / earlier), "earlier");
+    }
+    // Other files do not make a recording.
+    fs::create_directories(dir.path() / "notes");
+    testsupport::write_file(dir.path() / "notes" / "notes.txt", "x");
+    EXPECT_NO_THROW(RawRecording((dir.path() / "notes").string()));
+}
+
+TEST(RawRecording, RefusesAPlaceThatIsNotADirectory) {
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.path() / "file", "x");
+    EXPECT_THROW(RawRecording((dir.path() / "file").string()), RawRecordingError);
+    EXPECT_THROW(RawRecording((dir.path() / "file" / "below").string()), RawRecordingError);
+}
+
+TEST(RawRecording, AFailedWriteWarnsOnceAndEndsTheRecordingOnly) {
+    testsupport::TempDir dir;
+    const fs::path where = dir.path() / "raw";
+    RawRecording recording(where.string());
+    recording.record(kSweep, kReply);
+    // The directory is taken away under the recorder.
+    fs::remove_all(where);
+    testsupport::write_file(where, "not a directory any more");
+    ConsoleCapture console;
+    recording.record(kSweep, kReply);
+    recording.record(kSweep, kReply);
+    EXPECT_TRUE(recording.failed());
+    EXPECT_EQ(recording.recorded(), 1u);
+    const std::string printed = console.text();
+    EXPECT_THAT(printed,
+                StartsWith(" Warning: raw recording stopped after 1 exchanges, the run goes on "
+                           "without it: "));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+}
+
+TEST(ExchangeRecorders, EveryInstalledRecorderSeesEveryExchangeInOrder) {
+    struct Log : ExchangeRecorder {
+        std::vector<std::string>* seen;
+        std::string name;
+        void record(const std::string& command, const std::string& reply) override {
+            seen->push_back(name + ":" + command + reply);
+        }
+    };
+    std::vector<std::string> seen;
+    auto first = std::make_shared<Log>();
+    first->seen = &seen;
+    first->name = "first";
+    auto second = std::make_shared<Log>();
+    second->seen = &seen;
+    second->name = "second";
+    ASSERT_NE(ExchangeRecorders::hook(), nullptr);
+    {
+        ScopedExchangeRecorder a(first);
+        ScopedExchangeRecorder b(second);
+        ExchangeRecorders::hook()->record("c", "r");
+    }
+    ExchangeRecorders::hook()->record("after", "removal");
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:cr", "second:cr"}));
+}
+
+class Replay : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ReplayLink::offer(std::nullopt);
+        PortDiscovery::set_lister(nullptr);
+    }
+    testsupport::TempDir dir;
+};
+
+// A recording of the simulated device, replayed: the same bytes, so the same sweeps.
+TEST_F(Replay, ReproducesTheRecordedSweeps) {
+    const fs::path where = dir.path() / "raw";
+    InstrumentSettings settings;
+    settings.point_time_s = 0.0;
+    SimulatedInstrument instrument(settings);
+    std::vector<ConvertedSweep> recorded;
+    {
+        RawRecording recording(where.string());
+        SimulatedLink device(instrument);
+        device.open();
+        for (int i = 0; i < 3; ++i)
+            recorded.push_back(SweepExchange::run(device, kSweep, measurement_options(), &recording));
+    }
+
+    ReplayLink replay(where.string());
+    replay.open();
+    for (const ConvertedSweep& original : recorded) {
+        const ConvertedSweep again = SweepExchange::run(replay, kSweep, measurement_options());
+        ASSERT_EQ(again.status, ExchangeStatus::ok) << again.reason;
+        EXPECT_EQ(again.amplitude, original.amplitude);
+        EXPECT_EQ(again.phase, original.phase);
+        EXPECT_EQ(again.temperature, original.temperature);
+    }
+    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::none);
+}
+
+TEST_F(Replay, HandsOverTheRecordedBytesUnchanged) {
+    const std::string odd_reply("1;2\r\n\xff\x00;9\r\ns\n", 13);
+    write_recording(dir.path(), {{kSweep, odd_reply}});
+    ReplayLink replay(dir.path().string());
+    replay.open();
+    replay.write(kSweep);
+    ASSERT_EQ(replay.bytes_waiting(), 13);
+    EXPECT_EQ(replay.read(5), odd_reply.substr(0, 5));
+    EXPECT_EQ(replay.read(replay.bytes_waiting()), odd_reply.substr(5));
+    EXPECT_EQ(replay.bytes_waiting(), 0);
+}
+
+struct ReplayCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> recording;
+    std::vector<std::string> commands;  // sent in this order
+    std::vector<ExchangeStatus> statuses;
+    ReplayStatus::End end;
+    const char* reason_part;
+};
+
+class ReplayEnds : public Replay, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(ReplayEnds, EachExchangeAndTheReplayEndAsRecorded) {
+    const ReplayCase& c = GetParam();
+    write_recording(dir.path(), c.recording);
+    ReplayLink replay(dir.path().string());
+    replay.open();
+    std::vector<ExchangeStatus> statuses;
+    for (const std::string& command : c.commands) statuses.push_back(sweep_with(replay, command).status);
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(ReplayLink::status().end, c.end);
+    EXPECT_THAT(ReplayLink::status().reason, HasSubstr(c.reason_part));
+}
+
+using S = ExchangeStatus;
+using E = ReplayStatus::End;
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, ReplayEnds,
+    ::testing::Values(
+        ReplayCase{"UsedUp", {{kSweep, kReply}}, {kSweep, kSweep, kSweep},
+                   {S::ok, S::exchange_failure, S::exchange_failure}, E::exhausted,
+                   "is replayed to its end (1 exchanges)"},
+        // Once the run asks for something else, nothing later can fit either.
+        ReplayCase{"AnotherSweepAskedFor", {{kSweep, kReply}, {kSweep, kReply}},
+                   {kOtherSweep, kSweep}, {S::exchange_failure, S::exchange_failure},
+                   E::mismatch, "exchange 1 asks for another sweep than the recording in"},
+        // An exchange that failed in the recorded run fails again, and the replay goes on.
+        ReplayCase{"FailedExchangeInTheMiddle",
+                   {{kSweep, kReply}, {kSweep, "4096;40"}, {kSweep, kReply}},
+                   {kSweep, kSweep, kSweep}, {S::ok, S::exchange_failure, S::ok}, E::none, ""},
+        // A last exchange cut short is where the recorded run was stopped.
+        ReplayCase{"CutShortAtTheEnd", {{kSweep, kReply}, {kSweep, "4096;40"}}, {kSweep, kSweep},
+                   {S::ok, S::exchange_failure}, E::exhausted,
+                   "is replayed to its end (2 exchanges)"},
+        // Bytes that were not UTF-8 fail as conversion failures, as they did when recorded.
+        ReplayCase{"NotUtf8", {{kSweep, std::string("\xff\xfe", 2)}}, {kSweep},
+                   {S::conversion_failure}, E::none, ""}),
+    [](const ::testing::TestParamInfo<ReplayCase>& param) { return param.param.name; });
+
+TEST_F(Replay, AMissingReplyDoesNotFit) {
+    write_recording(dir.path(), {{kSweep, kReply}});
+    fs::remove(dir.path() / "000001.reply");
+    ReplayLink replay(dir.path().string());
+    replay.open();
+    EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::exchange_failure);
+    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::mismatch);
+}
+
+TEST_F(Replay, OpeningStartsAfreshAndNeedsARecording) {
+    ReplayLink empty(dir.path().string());
+    EXPECT_THROW(empty.open(), SerialLinkError);
+    EXPECT_THROW(empty.write(kSweep), SerialLinkError) << "never opened";
+
+    write_recording(dir.path(), {{kSweep, kReply}});
+    ReplayLink replay(dir.path().string());
+    replay.open();
+    EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::ok);
+    EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::exchange_failure);
+    ASSERT_EQ(ReplayLink::status().end, ReplayStatus::End::exhausted);
+    replay.close();
+    replay.open();
+    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::none);
+    EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::ok) << "from the first exchange";
+}
+
+TEST_F(Replay, IsOfferedFirstInThePortListAndMadeByTheLinkFactory) {
+    PortDiscovery::set_lister([] { return std::vector<std::string>{"/dev/ttyACM0"}; });
+    EXPECT_EQ(ReplayLink::offered_port(), std::nullopt);
+    EXPECT_EQ(PortDiscovery::get_ports(), std::vector<std::string>{"/dev/ttyACM0"});
+
+    ReplayLink::offer(dir.path().string());
+    const std::string port = "REPLAY:" + dir.path().string();
+    EXPECT_EQ(ReplayLink::offered_port(), port);
+    EXPECT_EQ(PortDiscovery::get_ports(), (std::vector<std::string>{port, "/dev/ttyACM0"}));
+
+    PortSettings settings;
+    settings.name = port;
+    EXPECT_NE(dynamic_cast<ReplayLink*>(SerialLinkFactory::create(settings).get()), nullptr);
+    EXPECT_EQ(ReplayLink::directory_of(port), dir.path().string());
+    EXPECT_EQ(ReplayLink::directory_of("/dev/ttyACM0"), std::nullopt);
+}
+
+}  // namespace
