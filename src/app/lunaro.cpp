@@ -53,6 +53,9 @@ LUNARO::LUNARO(int argc, char** argv)
         SimulatedInstrument::shared().set_point_time(*point_us * 1e-6);
     ReplayLink::offer(_args.get_replay());
     _app = create_application(_argc, _argv.data(), !_args.get_headless());
+    // Before anything is announced, so that an interrupt sent as soon as the program says
+    // it has started already goes through the normal shutdown.
+    _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
 #if defined(_WIN32)
     SetConsoleTitleW(L"Real-Time Lunaro GUI - command line");
 #endif
@@ -72,9 +75,6 @@ void LUNARO::run() {
     Console::raw("\n");
     Logger::report_info("Application started");
 
-    // Installed before anything waits, so that an interrupt that comes early is still
-    // handled once the event loop runs.
-    _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
     if (!_start_recording()) {
         _status = 1;
         _print_closing();
