@@ -90,7 +90,8 @@ bool LUNARO::_start_recording() {
     const auto directory = _args.get_record_raw();
     if (!directory) return true;
     try {
-        _recording = std::make_unique<ScopedExchangeRecorder>(std::make_shared<RawRecording>(*directory));
+        _recording =
+            std::make_unique<ScopedExchangeRecorder>(std::make_shared<RawRecording>(*directory));
     } catch (const RawRecordingError& e) {
         Logger::report_warning(std::string("Raw recording failed: ") + e.what());
         return false;

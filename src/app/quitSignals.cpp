@@ -10,7 +10,9 @@
 
 namespace {
 volatile std::sig_atomic_t quit_requested = 0;
-extern "C" void on_signal(int) { quit_requested = 1; }
+extern "C" void on_signal(int) {
+    quit_requested = 1;
+}
 }  // namespace
 
 struct QuitSignals::Impl {
@@ -41,9 +43,9 @@ QuitSignals::~QuitSignals() {
 
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -114,4 +116,6 @@ QuitSignals::~QuitSignals() {
 
 #endif
 
-void QuitSignals::set_on_quit(std::function<void()> on_quit) { impl_->on_quit = std::move(on_quit); }
+void QuitSignals::set_on_quit(std::function<void()> on_quit) {
+    impl_->on_quit = std::move(on_quit);
+}

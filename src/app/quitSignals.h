@@ -7,7 +7,7 @@
 // joined). The signal handler only writes one byte to a pipe (POSIX) or sets a flag that
 // a timer polls (elsewhere); nothing else happens inside it.
 class QuitSignals {
-public:
+  public:
     // Installs the handlers; `on_quit` runs on the event loop for every signal received.
     explicit QuitSignals(std::function<void()> on_quit);
     // Restores the handlers that were there before.
@@ -17,7 +17,7 @@ public:
 
     void set_on_quit(std::function<void()> on_quit);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -35,14 +35,16 @@ struct Named {
     const char* dest;
     const char* option;
 };
-constexpr Named headless_only[] = {{kSource, "--source"}, {kPort, "--port"},
-                                   {kSpeed, "--speed"},   {kCount, "--count"},
+constexpr Named headless_only[] = {{kSource, "--source"},
+                                   {kPort, "--port"},
+                                   {kSpeed, "--speed"},
+                                   {kCount, "--count"},
                                    {kDuration, "--duration"}};
 
 std::optional<std::string> source_choice(const std::string& text) {
     if (text == kMeasurement || text == kCalibration) return std::nullopt;
-    return "invalid choice: '" + text + "' (choose from '" + kMeasurement + "', '" +
-           kCalibration + "')";
+    return "invalid choice: '" + text + "' (choose from '" + kMeasurement + "', '" + kCalibration +
+           "')";
 }
 
 std::optional<std::string> positive_seconds(const std::string& text) {
@@ -74,9 +76,8 @@ Arguments::Arguments()
                      "Offer the simulated K-5 device in the port lists");
     parser_.add_flag("", "--headless", kHeadless,
                      "Run one acquisition without windows and without a display, then end");
-    parser_.add_value("", "--source", kSource,
-                      "Headless: measurement (default) or calibration", std::nullopt,
-                      source_choice);
+    parser_.add_value("", "--source", kSource, "Headless: measurement (default) or calibration",
+                      std::nullopt, source_choice);
     parser_.add_value("", "--port", kPort,
                       "Headless: the port as the port list shows it (default: the replay, "
                       "else the simulated device, else the first port found)");
@@ -92,7 +93,8 @@ Arguments::Arguments()
                       std::nullopt, positive_seconds);
     parser_.add_value("", "--record-raw", kRecordRaw,
                       "Save every command sent to the device and every reply received in "
-                      "this new directory", std::nullopt, not_empty);
+                      "this new directory",
+                      std::nullopt, not_empty);
     parser_.add_value("", "--replay", kReplay,
                       "Offer a port that answers from the recording in this directory",
                       std::nullopt, not_empty);
@@ -170,7 +172,9 @@ bool Arguments::get_simulate() const {
     return result_ && result_->flag(kSimulate);
 }
 
-bool Arguments::get_headless() const { return result_ && result_->flag(kHeadless); }
+bool Arguments::get_headless() const {
+    return result_ && result_->flag(kHeadless);
+}
 
 SourceType Arguments::get_source() const {
     const auto text = result_ ? result_->value(kSource) : std::nullopt;
@@ -186,7 +190,9 @@ std::optional<std::string> Arguments::get_speed() const {
     return result_ ? result_->value(kSpeed) : std::nullopt;
 }
 
-bool Arguments::get_export() const { return result_ && result_->flag(kExport); }
+bool Arguments::get_export() const {
+    return result_ && result_->flag(kExport);
+}
 
 std::optional<int> Arguments::get_count() const {
     const auto text = result_ ? result_->value(kCount) : std::nullopt;

@@ -12,7 +12,9 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
     return text;
 }
 
-HeadlessChoice::Outcome refused(std::string why) { return {std::nullopt, std::move(why)}; }
+HeadlessChoice::Outcome refused(std::string why) {
+    return {std::nullopt, std::move(why)};
+}
 
 HeadlessChoice::Outcome measurement_speed(const std::optional<std::string>& given,
                                           const std::optional<std::vector<std::string>>& listed) {
@@ -25,8 +27,8 @@ HeadlessChoice::Outcome measurement_speed(const std::optional<std::string>& give
         double value = 0.0;
         if (NumberFormat::parse_double(text, value) && value == wanted) return {text, std::nullopt};
     }
-    return refused("resonance frequency " + *given + " is not in the resonance list: " +
-                   joined(*listed));
+    return refused("resonance frequency " + *given +
+                   " is not in the resonance list: " + joined(*listed));
 }
 
 HeadlessChoice::Outcome crystal_type(const std::optional<std::string>& given,
@@ -34,7 +36,8 @@ HeadlessChoice::Outcome crystal_type(const std::optional<std::string>& given,
     const std::vector<std::string> types = listed.value_or(std::vector<std::string>{});
     // The crystal type names the calibration file that measurements read later, so a
     // wrong default would store a calibration under the other crystal's name.
-    if (!given) return refused("the crystal type is required: --speed " + joined(types, " or --speed "));
+    if (!given)
+        return refused("the crystal type is required: --speed " + joined(types, " or --speed "));
     if (std::find(types.begin(), types.end(), *given) == types.end())
         return refused("unknown crystal type: '" + *given + "', choose " + joined(types, " or "));
     return {given, std::nullopt};
@@ -49,9 +52,9 @@ HeadlessChoice::Outcome HeadlessChoice::port(const std::optional<std::string>& g
     return {listed.front(), std::nullopt};
 }
 
-HeadlessChoice::Outcome HeadlessChoice::speed(SourceType source,
-                                              const std::optional<std::string>& given,
-                                              const std::optional<std::vector<std::string>>& listed) {
+HeadlessChoice::Outcome HeadlessChoice::speed(
+    SourceType source, const std::optional<std::string>& given,
+    const std::optional<std::vector<std::string>>& listed) {
     if (source == SourceType::calibration) return crystal_type(given, listed);
     return measurement_speed(given, listed);
 }

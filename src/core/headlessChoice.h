@@ -10,7 +10,7 @@
 // hold anything, so a choice that is not listed is refused here rather than replaced by
 // a default behind the user's back.
 class HeadlessChoice {
-public:
+  public:
     struct Outcome {
         std::optional<std::string> value;    // what to hand to the Worker (may be none)
         std::optional<std::string> refusal;  // why the run cannot start

@@ -20,7 +20,7 @@
 // leaving the gate and coming back to it after the next exchange, the sweep is "in
 // flight"; a drain asked for then is done when the thread is back at the gate.
 class ExchangePacer : public ExchangeRecorder {
-public:
+  public:
     // `may_go_on`: the thread may leave the gate (asked under the pacer's lock, from the
     // acquisition thread). `drain_awaited`: called on the acquisition thread when it is
     // back at the gate and a drain waits for it; it must hand the drain to the main thread.
@@ -39,7 +39,7 @@ public:
     // check). Drains are then done directly, once the run's thread has been joined.
     void release();
 
-private:
+  private:
     std::function<bool()> may_go_on_;
     std::function<void()> drain_awaited_;
     std::mutex mutex_;

@@ -31,7 +31,9 @@ double newest(const std::vector<double>& history) {
     return history.empty() ? std::nan("") : history.front();
 }
 
-bool replay_ended() { return ReplayLink::status().end != ReplayStatus::End::none; }
+bool replay_ended() {
+    return ReplayLink::status().end != ReplayStatus::End::none;
+}
 
 }  // namespace
 
@@ -66,8 +68,8 @@ int HeadlessRun::exec() {
                 return channels->queue5.empty() && !replay_ended();
             },
             [this] {
-                QMetaObject::invokeMethod(&context_, [this] { awaited_drain(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &context_, [this] { awaited_drain(); }, Qt::QueuedConnection);
             });
         pacing = std::make_unique<ScopedExchangeRecorder>(pacer_);
     }
@@ -191,10 +193,18 @@ int HeadlessRun::report_measurement() const {
     } else {
         std::string why;
         switch (end_) {
-            case End::count: why = "sample count reached"; break;
-            case End::duration: why = "duration elapsed"; break;
-            case End::replay: why = replay.reason; break;
-            default: why = "interrupted"; break;
+            case End::count:
+                why = "sample count reached";
+                break;
+            case End::duration:
+                why = "duration elapsed";
+                break;
+            case End::replay:
+                why = replay.reason;
+                break;
+            default:
+                why = "interrupted";
+                break;
         }
         Logger::report_info("Headless run ended: " + why);
     }
@@ -213,8 +223,8 @@ int HeadlessRun::report_calibration() const {
     if (end_ == End::interrupted) {
         why = "calibration interrupted before it finished";
     } else if (end_ == End::duration) {
-        why = "calibration not finished within " +
-              NumberFormat::round_trip(*options_.duration_s) + " seconds";
+        why = "calibration not finished within " + NumberFormat::round_trip(*options_.duration_s) +
+              " seconds";
     } else if (peak_flag == 1.0 && error_flag == 0.0) {
         why = "calibration rejected the peaks";
     } else if (const auto failure = worker_->run_failure()) {

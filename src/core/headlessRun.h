@@ -38,7 +38,7 @@ struct HeadlessOptions {
 //   "Headless run failed: <why>"  refused start, failed calibration, run that ended by
 //                                 itself, or a replay that does not fit the run
 class HeadlessRun {
-public:
+  public:
     explicit HeadlessRun(HeadlessOptions options);
     ~HeadlessRun();
     HeadlessRun(const HeadlessRun&) = delete;
@@ -51,7 +51,7 @@ public:
     // Ends the run at once, as asked (a termination signal). Called from the event loop.
     void interrupt();
 
-private:
+  private:
     enum class End { none, count, duration, calibration, replay, run_ended, interrupted };
 
     static int refuse(const std::string& why);

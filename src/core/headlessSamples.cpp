@@ -30,7 +30,8 @@ std::size_t HeadlessSamples::appended(const std::vector<double>& before,
     if (old_filled == 0) return filled(after);
     for (std::size_t k = 0; k < after.size(); ++k) {
         // Near the end of a full history fewer of the earlier entries are left to compare.
-        const auto m = static_cast<std::ptrdiff_t>(std::min({old_filled, match_length, after.size() - k}));
+        const auto m =
+            static_cast<std::ptrdiff_t>(std::min({old_filled, match_length, after.size() - k}));
         if (std::equal(before.begin(), before.begin() + m,
                        after.begin() + static_cast<std::ptrdiff_t>(k)))
             return k;

@@ -7,7 +7,7 @@
 namespace {
 
 class Dispatcher : public ExchangeRecorder {
-public:
+  public:
     void record(const std::string& command, const std::string& reply_bytes) override {
         std::vector<std::shared_ptr<ExchangeRecorder>> recorders;
         {
@@ -31,7 +31,7 @@ public:
                          recorders_.end());
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;
 };
@@ -43,7 +43,9 @@ Dispatcher& dispatcher() {
 
 }  // namespace
 
-ExchangeRecorder* ExchangeRecorders::hook() { return &dispatcher(); }
+ExchangeRecorder* ExchangeRecorders::hook() {
+    return &dispatcher();
+}
 
 void ExchangeRecorders::add(std::shared_ptr<ExchangeRecorder> recorder) {
     dispatcher().add(std::move(recorder));

@@ -9,7 +9,7 @@
 // of its own. Thread-safe: recorders are installed on the main thread while acquisition
 // threads exchange.
 class ExchangeRecorders {
-public:
+  public:
     // Never null. Calls every installed recorder in the order of installation; a recorder
     // removed meanwhile still completes the call it is in.
     static ExchangeRecorder* hook();
@@ -20,7 +20,7 @@ public:
 
 // Installs a recorder for the lifetime of the object.
 class ScopedExchangeRecorder {
-public:
+  public:
     explicit ScopedExchangeRecorder(std::shared_ptr<ExchangeRecorder> recorder)
         : recorder_(std::move(recorder)) {
         ExchangeRecorders::add(recorder_);
@@ -29,6 +29,6 @@ public:
     ScopedExchangeRecorder(const ScopedExchangeRecorder&) = delete;
     ScopedExchangeRecorder& operator=(const ScopedExchangeRecorder&) = delete;
 
-private:
+  private:
     std::shared_ptr<ExchangeRecorder> recorder_;
 };

@@ -9,14 +9,14 @@
 // The directory of a raw recording could not be used (not creatable, not a directory, or
 // already holding a recording that would be overwritten).
 class RawRecordingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Where exchange n of a recording lies: "000001.command" and "000001.reply" in the
 // recording's directory, numbered from 1 in the order of the exchanges.
 class RawRecordingFiles {
-public:
+  public:
     static std::string command_path(const std::string& directory, std::uint64_t number);
     static std::string reply_path(const std::string& directory, std::uint64_t number);
     // True when the directory holds any file of a recording.
@@ -33,7 +33,7 @@ public:
 // failed write ends the recording with one console warning; the run goes on, since the
 // measurement itself must not depend on the recording.
 class RawRecording : public ExchangeRecorder {
-public:
+  public:
     // Creates the directory when needed. RawRecordingError when it cannot be created or
     // already holds a recording: an earlier run's data is never overwritten.
     explicit RawRecording(std::string directory);
@@ -45,7 +45,7 @@ public:
     std::uint64_t recorded() const;
     bool failed() const;
 
-private:
+  private:
     void write_pair(std::uint64_t number, const std::string& command, const std::string& reply);
 
     std::string directory_;

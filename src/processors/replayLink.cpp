@@ -2,9 +2,9 @@
 
 #include "processors/rawRecording.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <sstream>
@@ -78,7 +78,9 @@ void ReplayLink::close() {
     pending_.clear();
 }
 
-bool ReplayLink::is_open() const { return open_; }
+bool ReplayLink::is_open() const {
+    return open_;
+}
 
 void ReplayLink::check_open() const {
     if (!open_) throw SerialLinkError("replay link is not open");
@@ -110,8 +112,8 @@ void ReplayLink::write(const std::string& bytes) {
                                              directory_ + " holds");
     const auto reply = read_file(RawRecordingFiles::reply_path(directory_, number));
     if (!reply)
-        end(ReplayStatus::End::mismatch, "the reply of exchange " + std::to_string(number) +
-                                             " is missing from " + directory_);
+        end(ReplayStatus::End::mismatch,
+            "the reply of exchange " + std::to_string(number) + " is missing from " + directory_);
     number_ = number;
     pending_ = *reply;
     reply_incomplete_ = pending_.find('s') == std::string::npos;
@@ -133,7 +135,8 @@ std::int64_t ReplayLink::bytes_waiting() {
 
 std::string ReplayLink::read(std::int64_t count) {
     check_open();
-    const std::size_t n = std::min(pending_.size(), static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    const std::size_t n =
+        std::min(pending_.size(), static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     std::string bytes = pending_.substr(0, n);
     pending_.erase(0, n);
     return bytes;

@@ -28,7 +28,7 @@ struct ReplayStatus {
 // the recorded run) is delivered as it was and then fails as a link failure, as the
 // original exchange failed, but at once rather than after the reply-wait bound.
 class ReplayLink : public SerialLink {
-public:
+  public:
     static constexpr const char* port_prefix = "REPLAY:";
 
     explicit ReplayLink(std::string directory);
@@ -52,7 +52,7 @@ public:
     // The current replay's state; open() starts it afresh.
     static ReplayStatus status();
 
-private:
+  private:
     [[noreturn]] void end(ReplayStatus::End how, const std::string& reason);
     void check_open() const;
     std::string replayed_to_end() const;

@@ -96,7 +96,7 @@ std::size_t files_in(const fs::path& dir) {
 // Every test that measures needs a calibration first; one calibration, made once by the
 // program itself, is copied into each working directory.
 class Headless : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         calibrated_ = std::make_unique<testsupport::TempDir>();
         const program::Outcome r = program::run(calibrated_->path(), kCalibrate);
@@ -135,7 +135,8 @@ TEST_F(Headless, CalibrationWritesBothFilesWithoutADisplay) {
 TEST_F(Headless, MeasurementStopsAtTheSampleCount) {
     testsupport::TempDir dir;
     calibrate(dir.path());
-    const program::Outcome r = program::run(dir.path(), with(kFastDevice, {"--count", "20", "--export"}));
+    const program::Outcome r =
+        program::run(dir.path(), with(kFastDevice, {"--count", "20", "--export"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_THAT(r.out, HasSubstr("\n Selected frequency: fundamental - 4995000.0Hz\n"));
@@ -202,22 +203,33 @@ TEST_P(HeadlessRefusal, EndsWithItsLinesAndStatus1) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, HeadlessRefusal,
     ::testing::Values(
-        RefusalCase{"NoCalibrationYet", false, kFastDevice,
+        RefusalCase{"NoCalibrationYet",
+                    false,
+                    kFastDevice,
                     {" Warning: cannot read the peak frequencies, the run cannot start",
                      " Headless run failed: cannot read the peak frequencies"}},
-        RefusalCase{"PortNotAvailable", true, with(kFastDevice, {"--port", "/dev/no-such-port"}),
+        RefusalCase{"PortNotAvailable",
+                    true,
+                    with(kFastDevice, {"--port", "/dev/no-such-port"}),
                     {" Warning: port is not available\n",
                      " Headless run failed: port /dev/no-such-port is not available\n"}},
-        RefusalCase{"UnknownCrystalType", false,
+        RefusalCase{"UnknownCrystalType",
+                    false,
                     with(kFastDevice, {"--source", "calibration", "--speed", "@7MHz_QCM"}),
                     {" Headless run failed: unknown crystal type: '@7MHz_QCM', choose "
                      "@10MHz_QCM or @5MHz_QCM\n"}},
-        RefusalCase{"CrystalTypeMissing", false, with(kFastDevice, {"--source", "calibration"}),
+        RefusalCase{"CrystalTypeMissing",
+                    false,
+                    with(kFastDevice, {"--source", "calibration"}),
                     {" Headless run failed: the crystal type is required: --speed @10MHz_QCM "
                      "or --speed @5MHz_QCM\n"}},
-        RefusalCase{"UnreadableResonance", true, with(kFastDevice, {"--speed", "4995k"}),
+        RefusalCase{"UnreadableResonance",
+                    true,
+                    with(kFastDevice, {"--speed", "4995k"}),
                     {" Headless run failed: unreadable resonance frequency: '4995k'\n"}},
-        RefusalCase{"ResonanceNotListed", true, with(kFastDevice, {"--speed", "5000000"}),
+        RefusalCase{"ResonanceNotListed",
+                    true,
+                    with(kFastDevice, {"--speed", "5000000"}),
                     {" Headless run failed: resonance frequency 5000000 is not in the resonance "
                      "list: 44955000.0, 34965000.0, 24975000.0, 14985000.0, 4995000.0\n"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
@@ -228,9 +240,9 @@ TEST_F(Headless, ReplayOfARecordedMeasurementGivesTheSameValues) {
     testsupport::TempDir recorded, replayed, replayed_to_end;
     for (const auto* dir : {&recorded, &replayed, &replayed_to_end}) calibrate(dir->path());
     const fs::path recording = recorded.path() / "raw";
-    const program::Outcome record =
-        program::run(recorded.path(), with(kFastDevice, {"--count", "12", "--record-raw",
-                                                          QString::fromStdString(recording.string())}));
+    const program::Outcome record = program::run(
+        recorded.path(), with(kFastDevice, {"--count", "12", "--record-raw",
+                                            QString::fromStdString(recording.string())}));
     ASSERT_EQ(record.status, 0) << record.out << record.err;
     EXPECT_THAT(record.out, HasSubstr(" Raw recording in: " + recording.string() + "\n"));
     // The first exchange as sent and received: the fundamental's band, the reply up to
@@ -287,9 +299,9 @@ TEST_F(Headless, RecordingNeverOverwritesAnEarlierOne) {
     const fs::path recording = dir.path() / "raw";
     fs::create_directories(recording);
     testsupport::write_file(recording / "000001.command", "earlier");
-    const program::Outcome r = program::run(
-        dir.path(), with(kFastDevice, {"--count", "1", "--record-raw",
-                                       QString::fromStdString(recording.string())}));
+    const program::Outcome r =
+        program::run(dir.path(), with(kFastDevice, {"--count", "1", "--record-raw",
+                                                    QString::fromStdString(recording.string())}));
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.out, HasSubstr(" Raw recording failed: directory " + recording.string() +
                                  " already holds a recording, which would be overwritten\n"

@@ -33,7 +33,7 @@ enum class Display {
 };
 
 class Program {
-public:
+  public:
     Program(const fs::path& working_dir, const QStringList& args, Display display) {
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
@@ -50,8 +50,8 @@ public:
         }
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString(working_dir.string()));
-        process_.start(QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string()),
-                       args);
+        process_.start(
+            QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string()), args);
         process_.waitForStarted(30000);
     }
 
@@ -70,7 +70,8 @@ public:
             collect();
             if (out_.find(text) != std::string::npos) return true;
             if (process_.state() == QProcess::NotRunning || deadline.hasExpired()) return false;
-            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500)));
+            process_.waitForReadyRead(
+                static_cast<int>(std::min<qint64>(deadline.remainingTime(), 500)));
         }
     }
 
@@ -82,8 +83,7 @@ public:
     Outcome finish(int bound_ms = 180000) {
         Outcome o;
         // waitForFinished answers false for a program that has already ended.
-        o.finished =
-            process_.state() == QProcess::NotRunning || process_.waitForFinished(bound_ms);
+        o.finished = process_.state() == QProcess::NotRunning || process_.waitForFinished(bound_ms);
         if (!o.finished) {
             process_.kill();
             process_.waitForFinished(10000);
@@ -98,7 +98,7 @@ public:
 
     const std::string& output_so_far() const { return out_; }
 
-private:
+  private:
     void collect() {
         out_ += process_.readAllStandardOutput().toStdString();
         err_ += process_.readAllStandardError().toStdString();

@@ -88,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"-v=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
         RejectCase{V{"-vx"}, "argument -v/--verbose: ignored explicit argument 'x'"},
         RejectCase{V{"--verbose=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
-        RejectCase{V{"--s", "1"}, "ambiguous option: --s could match --samples, --simulate, "
-                                            "--source, --speed, --sim-point-us"}));
+        RejectCase{V{"--s", "1"},
+                   "ambiguous option: --s could match --samples, --simulate, "
+                   "--source, --speed, --sim-point-us"}));
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
     Arguments args;
@@ -99,8 +100,8 @@ TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
         EXPECT_EQ(exit->status, 0);
         EXPECT_EQ(exit->err, "");
         const std::string& help = exit->out;
-        EXPECT_THAT(
-            help, StartsWith("usage: lunaro [-h] [-i] [-d] [-v] [-s USER_SAMPLES] [--simulate]"));
+        EXPECT_THAT(help,
+                    StartsWith("usage: lunaro [-h] [-i] [-d] [-v] [-s USER_SAMPLES] [--simulate]"));
         // The description re-flowed as one paragraph: its line break became a blank.
         EXPECT_THAT(help,
                     HasSubstr("\n\nSOFTWARE A real time plotting and logging application\n\n"));

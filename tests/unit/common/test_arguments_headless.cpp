@@ -30,10 +30,10 @@ TEST(HeadlessArguments, DefaultsLeaveTheWindowedProgramAsItWas) {
 
 TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
     Arguments args;
-    ASSERT_FALSE(args.create_from({"--headless", "--source", "calibration", "--port",
-                                   "/dev/ttyACM1", "--speed", "@10MHz_QCM", "--duration=90.5",
-                                   "--record-raw", "raw", "--replay", "old", "--simulate",
-                                   "--sim-point-us", "0"}));
+    ASSERT_FALSE(
+        args.create_from({"--headless", "--source", "calibration", "--port", "/dev/ttyACM1",
+                          "--speed", "@10MHz_QCM", "--duration=90.5", "--record-raw", "raw",
+                          "--replay", "old", "--simulate", "--sim-point-us", "0"}));
     EXPECT_TRUE(args.get_headless());
     EXPECT_EQ(args.get_source(), SourceType::calibration);
     EXPECT_EQ(args.get_port(), "/dev/ttyACM1");
@@ -108,11 +108,10 @@ TEST(HeadlessArguments, HelpNamesTheNewOptions) {
     Arguments args;
     const auto exit = args.create_from({"--help"});
     ASSERT_TRUE(exit);
-    for (const char* part :
-         {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ", "\n  --speed SPEED ",
-          "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ",
-          "\n  --record-raw RECORD_DIR\n", "\n  --replay REPLAY_DIR ",
-          "\n  --sim-point-us MICROSECONDS\n"})
+    for (const char* part : {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ",
+                             "\n  --speed SPEED ", "\n  --export ", "\n  --count COUNT ",
+                             "\n  --duration SECONDS ", "\n  --record-raw RECORD_DIR\n",
+                             "\n  --replay REPLAY_DIR ", "\n  --sim-point-us MICROSECONDS\n"})
         EXPECT_THAT(exit->out, ::testing::HasSubstr(part)) << part;
 }
 

@@ -150,7 +150,7 @@ TEST(Port, GivenOrFirstListed) {
 // The pacer's gate, driven step by step: the acquisition side runs on a thread of its own
 // and every step waits for the previous one, so nothing depends on timing.
 class Pacer : public ::testing::Test {
-protected:
+  protected:
     std::atomic<bool> may_go_on{true};
     std::promise<void> awaited;
     ExchangePacer pacer{[this] { return may_go_on.load(); }, [this] { awaited.set_value(); }};

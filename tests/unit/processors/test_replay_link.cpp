@@ -136,7 +136,7 @@ TEST(ExchangeRecorders, EveryInstalledRecorderSeesEveryExchangeInOrder) {
 }
 
 class Replay : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         ReplayLink::offer(std::nullopt);
         PortDiscovery::set_lister(nullptr);
@@ -156,7 +156,8 @@ TEST_F(Replay, ReproducesTheRecordedSweeps) {
         SimulatedLink device(instrument);
         device.open();
         for (int i = 0; i < 3; ++i)
-            recorded.push_back(SweepExchange::run(device, kSweep, measurement_options(), &recording));
+            recorded.push_back(
+                SweepExchange::run(device, kSweep, measurement_options(), &recording));
     }
 
     ReplayLink replay(where.string());
@@ -200,7 +201,8 @@ TEST_P(ReplayEnds, EachExchangeAndTheReplayEndAsRecorded) {
     ReplayLink replay(dir.path().string());
     replay.open();
     std::vector<ExchangeStatus> statuses;
-    for (const std::string& command : c.commands) statuses.push_back(sweep_with(replay, command).status);
+    for (const std::string& command : c.commands)
+        statuses.push_back(sweep_with(replay, command).status);
     EXPECT_EQ(statuses, c.statuses);
     EXPECT_EQ(ReplayLink::status().end, c.end);
     EXPECT_THAT(ReplayLink::status().reason, HasSubstr(c.reason_part));
@@ -211,24 +213,40 @@ using E = ReplayStatus::End;
 INSTANTIATE_TEST_SUITE_P(
     Recordings, ReplayEnds,
     ::testing::Values(
-        ReplayCase{"UsedUp", {{kSweep, kReply}}, {kSweep, kSweep, kSweep},
-                   {S::ok, S::exchange_failure, S::exchange_failure}, E::exhausted,
+        ReplayCase{"UsedUp",
+                   {{kSweep, kReply}},
+                   {kSweep, kSweep, kSweep},
+                   {S::ok, S::exchange_failure, S::exchange_failure},
+                   E::exhausted,
                    "is replayed to its end (1 exchanges)"},
         // Once the run asks for something else, nothing later can fit either.
-        ReplayCase{"AnotherSweepAskedFor", {{kSweep, kReply}, {kSweep, kReply}},
-                   {kOtherSweep, kSweep}, {S::exchange_failure, S::exchange_failure},
-                   E::mismatch, "exchange 1 asks for another sweep than the recording in"},
+        ReplayCase{"AnotherSweepAskedFor",
+                   {{kSweep, kReply}, {kSweep, kReply}},
+                   {kOtherSweep, kSweep},
+                   {S::exchange_failure, S::exchange_failure},
+                   E::mismatch,
+                   "exchange 1 asks for another sweep than the recording in"},
         // An exchange that failed in the recorded run fails again, and the replay goes on.
         ReplayCase{"FailedExchangeInTheMiddle",
                    {{kSweep, kReply}, {kSweep, "4096;40"}, {kSweep, kReply}},
-                   {kSweep, kSweep, kSweep}, {S::ok, S::exchange_failure, S::ok}, E::none, ""},
+                   {kSweep, kSweep, kSweep},
+                   {S::ok, S::exchange_failure, S::ok},
+                   E::none,
+                   ""},
         // A last exchange cut short is where the recorded run was stopped.
-        ReplayCase{"CutShortAtTheEnd", {{kSweep, kReply}, {kSweep, "4096;40"}}, {kSweep, kSweep},
-                   {S::ok, S::exchange_failure}, E::exhausted,
+        ReplayCase{"CutShortAtTheEnd",
+                   {{kSweep, kReply}, {kSweep, "4096;40"}},
+                   {kSweep, kSweep},
+                   {S::ok, S::exchange_failure},
+                   E::exhausted,
                    "is replayed to its end (2 exchanges)"},
         // Bytes that were not UTF-8 fail as conversion failures, as they did when recorded.
-        ReplayCase{"NotUtf8", {{kSweep, std::string("\xff\xfe", 2)}}, {kSweep},
-                   {S::conversion_failure}, E::none, ""}),
+        ReplayCase{"NotUtf8",
+                   {{kSweep, std::string("\xff\xfe", 2)}},
+                   {kSweep},
+                   {S::conversion_failure},
+                   E::none,
+                   ""}),
     [](const ::testing::TestParamInfo<ReplayCase>& param) { return param.param.name; });
 
 TEST_F(Replay, AMissingReplyDoesNotFit) {
