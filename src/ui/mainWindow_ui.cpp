@@ -2,6 +2,8 @@
 
 #include "core/constants.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -185,7 +187,11 @@ void Ui_Plots::setupUi(QMainWindow* window) {
                               "/\"><font color=#000000 >Real-time resonance frequency, "
                               "dissipation and temperature from the Lunaro K-5 device</font> "
                               "</a>");
+    // The caption keeps its one line; the two plot areas share the rest of the height.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Layout_graphs->addWidget(label, 0, 0);
+    Layout_graphs->setRowStretch(1, 1);
+    Layout_graphs->setRowStretch(2, 1);
 
     for (auto [area, name, row] : {std::tuple{&plt, "plt", 1}, std::tuple{&pltB, "pltB", 2}}) {
         *area = named(new QCustomPlot(c), name);
@@ -257,6 +263,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
 
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
+    // Opens wide enough for the longest status texts ("Checking your internet connection
+    // OFFLINE", "Offline, unable to check"), at the height its rows need.
+    window->resize(360, std::max(518, window->sizeHint().height()));
 }
 
 void Ui_Info::retranslateUi(QMainWindow* window) {

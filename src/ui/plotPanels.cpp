@@ -18,6 +18,10 @@ const QColor title_colour(200, 200, 200);
 const QColor grid_colour(150, 150, 150, 77);
 constexpr double y_padding = 1.05;  // a curve never runs along the frame
 constexpr int date_tick_count = 4;  // "Jan-01 00:00:00" is wide
+// The temperature and sweep plots share the upper area, so their axes get fewer ticks
+// than the lower plot to keep seven- and eight-digit labels apart.
+constexpr int narrow_date_tick_count = 2;
+constexpr int narrow_frequency_tick_count = 3;
 
 enum Colour {
     amplitude_c = 0,
@@ -181,6 +185,7 @@ void PlotPanels::_configure_plot() {
     QCPAxis* frequency_x = _sweep_rect->axis(QCPAxis::atBottom);
     label_axis(frequency_x, PlotTexts::frequency_axis, std::nullopt);
     show_all_digits(frequency_x);
+    frequency_x->ticker()->setTickCount(narrow_frequency_tick_count);
     label_axis(_sweep_rect->axis(QCPAxis::atLeft), PlotTexts::amplitude_axis, amplitude_c);
     label_axis(_sweep_rect->axis(QCPAxis::atRight), PlotTexts::phase_axis, phase_c);
     _plt0 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atLeft), amplitude_c);
@@ -203,7 +208,7 @@ void PlotPanels::_configure_plot() {
     _temperature_rect = _add_plot(_plt, 1, PlotTexts::title_temperature, 0, &_temperature_title);
     _temperature_rect->axis(QCPAxis::atRight)->setVisible(false);
     QSharedPointer<DateAxis> temperature_time(new DateAxis);
-    temperature_time->setTickCount(date_tick_count);
+    temperature_time->setTickCount(narrow_date_tick_count);
     QCPAxis* temperature_x = _temperature_rect->axis(QCPAxis::atBottom);
     temperature_x->setTicker(temperature_time);
     label_axis(temperature_x, PlotTexts::time_axis, std::nullopt);
