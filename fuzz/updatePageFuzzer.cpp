@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
     for (const HtmlTable::Grid& grid : HtmlTable::read_all(html)) {
-        for (const QStringList& row : grid)
+        for (const QStringList& row : grid) {
             FUZZ_CHECK(row.size() == grid.front().size(), "every row of a table equally long");
+            for (const QString& cell : row)
+                FUZZ_CHECK(!cell.contains(QChar(0xfdd0)) && !cell.contains(QChar(0xfdd1)),
+                           "no frame markers of Qt's text document in a cell's text");
+        }
         (void)HtmlTable::text(grid);
     }
 
@@ -49,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // markup of its own.
         QTextDocument label;
         label.setHtml(info.lweb3_text());
-        FUZZ_CHECK(label.toPlainText().simplified().contains(info.latest_version().simplified()),
-                   "the update label shows the version as written");
+        const bool shown = label.toPlainText().simplified().contains(info.latest_version().simplified());
+        if (!shown)
+            std::fprintf(stderr, "version [%s]\nlabel   [%s]\n", qPrintable(info.latest_version()),
+                         qPrintable(label.toPlainText()));
+        FUZZ_CHECK(shown, "the update label shows the version as written");
     }
 
     const QString pattern = QString::fromUtf8(Constants::web_download);

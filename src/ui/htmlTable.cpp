@@ -11,7 +11,12 @@ QString cell_text(const QTextTableCell& cell) {
     QTextCursor cursor = cell.firstCursorPosition();
     cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
     // Line and paragraph breaks inside a cell arrive as separators; a cell is one text.
-    return cursor.selectedText().simplified();
+    // A table nested in the cell is framed by Qt's private frame markers, which are no
+    // characters of the page: they separate like a line break.
+    QString text = cursor.selectedText();
+    text.replace(QChar(0xfdd0), QLatin1Char(' '));  // QTextBeginningOfFrame
+    text.replace(QChar(0xfdd1), QLatin1Char(' '));  // QTextEndOfFrame
+    return text.simplified();
 }
 
 void collect(QTextFrame* frame, QVector<HtmlTable::Grid>& tables) {
