@@ -6,47 +6,51 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 }
 
-CrystalSpec CrystalSpec::for_type(CrystalType type) {
-    CrystalSpec spec;
+CrystalParameters CrystalParameters::for_type(CrystalType type) {
+    CrystalParameters p;
     if (type == CrystalType::MHz10) {
-        spec.fundamental_hz = 9990000.0;
+        p.fundamental_hz = 9990000.0;
         // Harmonics above 51 MHz lie outside every sweep the instrument can do.
-        spec.harmonics = {1, 3, 5};
+        p.harmonics = {1, 3, 5};
     }
-    return spec;
+    return p;
 }
 
-CrystalModel::CrystalModel(CrystalSpec spec) : spec_(std::move(spec)) {
-    const double path = spec_.motional_resistance + spec_.source_resistance + spec_.load_resistance;
+CrystalModel::CrystalModel(CrystalParameters parameters) : parameters_(std::move(parameters)) {
+    const double path = parameters_.motional_resistance + parameters_.source_resistance +
+                        parameters_.load_resistance;
     // One plate, one motional inductance; the overtones lose more energy to the mounting,
     // so their resistance grows with the harmonic number.
-    const double inductance = spec_.loaded_q * path / (2 * pi * spec_.fundamental_hz);
-    for (int n : spec_.harmonics) {
-        const double resistance = n == 1 ? spec_.motional_resistance
-                                         : spec_.motional_resistance * 2 * std::sqrt(double(n));
+    const double inductance = parameters_.loaded_q * path / (2 * pi * parameters_.fundamental_hz);
+    for (int n : parameters_.harmonics) {
+        const double resistance = n == 1
+                                      ? parameters_.motional_resistance
+                                      : parameters_.motional_resistance * 2 * std::sqrt(double(n));
         branches_.push_back({n, resistance, inductance});
     }
 }
 
-std::complex<double> CrystalModel::transfer(double frequency_hz, double fundamental_shift_hz) const {
+std::complex<double> CrystalModel::transfer(double frequency_hz,
+                                            double fundamental_shift_hz) const {
     using C = std::complex<double>;
     const double w = 2 * pi * frequency_hz;
-    C admittance = C(0, w * spec_.parallel_capacitance);
+    C admittance = C(0, w * parameters_.parallel_capacitance);
     for (const Branch& b : branches_) {
-        const double series_hz = b.harmonic * (spec_.fundamental_hz + fundamental_shift_hz);
+        const double series_hz = b.harmonic * (parameters_.fundamental_hz + fundamental_shift_hz);
         const double ws = 2 * pi * series_hz;
         const double capacitance = 1 / (ws * ws * b.inductance);
         const C impedance = C(b.resistance, w * b.inductance - 1 / (w * capacitance));
         admittance += 1.0 / impedance;
     }
     const C crystal = 1.0 / admittance;
-    return spec_.load_resistance / (spec_.source_resistance + spec_.load_resistance + crystal);
+    return parameters_.load_resistance /
+           (parameters_.source_resistance + parameters_.load_resistance + crystal);
 }
 
 DetectorReading CrystalModel::response(double frequency_hz, double fundamental_shift_hz) const {
     const std::complex<double> h = transfer(frequency_hz, fundamental_shift_hz);
     DetectorReading reading;
-    reading.gain_db = spec_.detector_gain_db + 20 * std::log10(std::abs(h));
+    reading.gain_db = parameters_.detector_gain_db + 20 * std::log10(std::abs(h));
     // The phase detector compares the crystal current with the drive shifted by 90
     // degrees and reports the size of the difference: the capacitive path far from
     // resonance (current leading by 90 degrees) reads 0, the series resonance reads 90.

@@ -28,7 +28,7 @@ std::string two_decimals(double value) {
 }  // namespace
 
 SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
-    : settings_(settings), model_(CrystalSpec::for_type(settings.crystal)), rng_(settings.seed) {}
+    : settings_(settings), model_(CrystalParameters::for_type(settings.crystal)), rng_(settings.seed) {}
 
 SimulatedInstrument& SimulatedInstrument::shared() {
     static SimulatedInstrument instrument;
@@ -38,7 +38,7 @@ SimulatedInstrument& SimulatedInstrument::shared() {
 void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;
-    model_ = CrystalModel(CrystalSpec::for_type(settings.crystal));
+    model_ = CrystalModel(CrystalParameters::for_type(settings.crystal));
     rng_.seed(settings.seed);
     clock_s_ = 0.0;
     fault_ = ReplyFault::none;
@@ -94,7 +94,7 @@ double SimulatedInstrument::temperature_c() const {
 
 double SimulatedInstrument::fundamental_hz() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return model_.spec().fundamental_hz + shift_at(clock_s_, temperature_at(clock_s_));
+    return model_.parameters().fundamental_hz + shift_at(clock_s_, temperature_at(clock_s_));
 }
 
 double SimulatedInstrument::temperature_at(double t) const {
@@ -104,7 +104,7 @@ double SimulatedInstrument::temperature_at(double t) const {
 }
 
 double SimulatedInstrument::shift_at(double t, double temperature) const {
-    const double thermal = model_.spec().fundamental_hz * settings_.ppm_per_kelvin * 1e-6 *
+    const double thermal = model_.parameters().fundamental_hz * settings_.ppm_per_kelvin * 1e-6 *
                            (temperature - room_temperature);
     return thermal - settings_.mass_rate_hz_per_s * t;
 }

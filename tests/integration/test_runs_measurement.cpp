@@ -114,7 +114,7 @@ class MeasurementRun : public ::testing::Test {
 
 // Where the simulated crystal's amplitude peaks within a band, on a 1 Hz grid.
 double model_peak(double start, double stop, double fundamental_shift) {
-    const CrystalModel model(CrystalSpec::for_type(CrystalType::MHz5));
+    const CrystalModel model(CrystalParameters::for_type(CrystalType::MHz5));
     double best_f = start, best = -1e300;
     for (double f = start; f <= stop; f += 1.0) {
         const double g = model.response(f, fundamental_shift).gain_db;
@@ -152,7 +152,7 @@ TEST_P(EachOvertone, YieldsRowsAtTheCrystalsResonance) {
     EXPECT_EQ(std::get<0>(worker.get_overtone()), c.name);
     const auto grid = *worker.get_frequency_range();
     const double shift = SimulatedDevice::instrument().fundamental_hz() -
-                         CrystalSpec::for_type(CrystalType::MHz5).fundamental_hz;
+                         CrystalParameters::for_type(CrystalType::MHz5).fundamental_hz;
     const double expected = model_peak(grid.front(), grid.back(), shift);
 
     const auto rows = csv_rows(c.name);
