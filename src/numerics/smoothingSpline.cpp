@@ -25,8 +25,12 @@ public:
     Band(std::size_t rows, std::size_t width) : width_(width), data_(rows * width, 0.0) {}
     double& at(std::size_t r, std::size_t j) { return data_[r * width_ + j]; }
     double at(std::size_t r, std::size_t j) const { return data_[r * width_ + j]; }
+    double* row(std::size_t r) { return data_.data() + r * width_; }
+    const double* row(std::size_t r) const { return data_.data() + r * width_; }
     std::size_t rows() const { return data_.size() / width_; }
     std::size_t width() const { return width_; }
+    // Keeps rows below `rows`; rows added are zero.
+    void resize(std::size_t rows) { data_.resize(rows * width_, 0.0); }
 
 private:
     std::size_t width_;
@@ -131,18 +135,102 @@ std::vector<double> full_knots(double xb, double xe, const std::vector<double>& 
 
 // The least-squares spline on fixed knots, by Givens rotations of one observation row
 // after the other into a triangular band (never the normal equations).
-struct LeastSquares {
-    Band a;                  // triangular observation matrix
+//
+// The knot search refits after inserting knots, and the triangle's rows, right-hand side
+// and residual sum after the points left of the first changed knot window are those of
+// the previous pass: row r only ever sees the points of intervals r .. r + k, in point
+// order, with B-spline values that depend on the knots t[l-2] .. t[l+3] of their interval
+// l alone. So each pass records, for every interval l, the state of the rows its points
+// are about to rotate into (l-k .. l-1; rows before are final, rows from l on still
+// zero) and the residual sum just before its first point, and the next pass resumes from
+// the last interval its new knots leave untouched: the same rotations in the same order
+// on the same doubles, so the result is that of a fit from scratch.
+class LeastSquares {
+public:
+    Band a{0, k1};           // triangular observation matrix
     std::vector<double> z;   // rotated right-hand side
     std::vector<double> c;   // coefficients
     double fp = 0.0;         // residual sum of squares
+
+    void fit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& t,
+             BasisCache& basis);
+
+private:
+    static constexpr std::size_t kNoPoint = std::numeric_limits<std::size_t>::max();
+    struct Checkpoint {
+        std::array<std::array<double, k1>, k> rows;  // rows l-k .. l-1
+        std::array<double, k> z;
+        double fp;
+        std::size_t point = kNoPoint;  // first data point of the interval
+    };
+    struct Row {
+        Basis h;
+        double rhs;
+        std::size_t l;
+        bool first;  // first point of its interval: its steps record the checkpoint
+    };
+
+    // Step `step` of the point in `row` (number p): rotation into row l - k + step.
+    template <std::size_t step>
+    [[gnu::always_inline]] void rotate_step(Row& row, std::size_t p) {
+        const std::size_t r = row.l - k + step;
+        double* ar = a.row(r);
+        if (row.first) {
+            Checkpoint& cp = checkpoints_[row.l];
+            if constexpr (step < k) {
+                std::copy(ar, ar + k1, cp.rows[step].begin());
+                cp.z[step] = z[r];
+            } else {
+                cp.fp = fp;
+                cp.point = p;
+            }
+        }
+        if (row.h[step] != 0.0) {
+            const Rotation rot = givens(row.h[step], ar[0]);
+            rotate(rot, row.rhs, z[r]);
+            for (std::size_t i1 = step + 1; i1 < k1; ++i1) rotate(rot, row.h[i1], ar[i1 - step]);
+        }
+        if constexpr (step == k) fp += row.rhs * row.rhs;
+    }
+
+    std::vector<double> previous_;          // knots of the previous pass
+    std::vector<Checkpoint> checkpoints_;   // per knot interval l
 };
 
-LeastSquares least_squares(const std::vector<double>& x, const std::vector<double>& y,
-                           const std::vector<double>& t, BasisCache& basis) {
+void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& t, BasisCache& basis) {
     const std::size_t nk1 = t.size() - k1;
     const std::size_t m = x.size();
-    LeastSquares ls{Band(nk1, k1), std::vector<double>(nk1, 0.0), {}, 0.0};
+
+    // Intervals before l0 keep their points and their B-spline values.
+    std::size_t l0 = k;
+    const std::size_t common = std::min(t.size(), previous_.size());
+    std::size_t same = 0;
+    while (same < common && t[same] == previous_[same]) ++same;
+    if (same > 2 * k && same - k < checkpoints_.size() && checkpoints_[same - k].point != kNoPoint) {
+        l0 = same - k;
+    }
+    a.resize(nk1);
+    z.resize(nk1);
+    checkpoints_.resize(nk1);
+    std::size_t begin = 0;
+    if (l0 > k) {
+        const Checkpoint& cp = checkpoints_[l0];
+        for (std::size_t s = 0; s < k; ++s) {
+            std::copy(cp.rows[s].begin(), cp.rows[s].end(), a.row(l0 - k + s));
+            z[l0 - k + s] = cp.z[s];
+        }
+        fp = cp.fp;
+        begin = cp.point;
+    } else {
+        l0 = k;
+        fp = 0.0;
+        std::fill(a.row(0), a.row(0) + k * k1, 0.0);
+        std::fill(z.begin(), z.begin() + k, 0.0);
+    }
+    std::fill(a.row(l0), a.row(0) + nk1 * k1, 0.0);
+    std::fill(z.begin() + static_cast<std::ptrdiff_t>(l0), z.end(), 0.0);
+    for (std::size_t l = l0; l < nk1; ++l) checkpoints_[l].point = kNoPoint;
 
     // Each observation row is rotated into rows l-3 .. l of the triangle in k1 dependent
     // steps, each a chain of divisions and a square root. Step s of point p only waits
@@ -151,35 +239,35 @@ LeastSquares least_squares(const std::vector<double>& x, const std::vector<doubl
     // processor can then overlap the chains, and every row still sees its rotations in
     // point order (an interval holds at least one point, so a later point never works on
     // an earlier row): the arithmetic, and so the result, is that of the plain loop.
-    struct Row {
-        Basis h;
-        double rhs;
-        std::size_t l;
-    };
     std::array<Row, k1> in_flight{};
-    std::size_t l = k;
-    for (std::size_t wave = 0; wave < m + k; ++wave) {
-        for (std::size_t step = k1; step-- > 0;) {  // oldest point first
-            if (wave < step || wave - step >= m) continue;
-            const std::size_t p = wave - step;
-            Row& row = in_flight[p % k1];
-            if (step == 0) {
-                while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
-                row.h = basis.at(p, t, l, x[p]);
-                row.rhs = y[p];
-                row.l = l;
-            }
-            if (row.h[step] != 0.0) {
-                const std::size_t r = row.l - k + step;
-                const Rotation rot = givens(row.h[step], ls.a.at(r, 0));
-                rotate(rot, row.rhs, ls.z[r]);
-                for (std::size_t i1 = step + 1; i1 < k1; ++i1) rotate(rot, row.h[i1], ls.a.at(r, i1 - step));
-            }
-            if (step == k) ls.fp += row.rhs * row.rhs;
+    std::size_t l = l0;
+    const auto start = [&](std::size_t p) {
+        Row& row = in_flight[p % k1];
+        const std::size_t before = l;
+        while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
+        row.h = basis.at(p, t, l, x[p]);
+        row.rhs = y[p];
+        row.l = l;
+        row.first = p == begin || l != before;
+        rotate_step<0>(row, p);
+    };
+    const auto in = [&](std::size_t p) -> Row& { return in_flight[p % k1]; };
+    const std::size_t end = m + k;
+    for (std::size_t wave = begin; wave < end; ++wave) {
+        if (wave >= begin + 3 && wave < m) {  // all four steps under way
+            rotate_step<3>(in(wave - 3), wave - 3);
+            rotate_step<2>(in(wave - 2), wave - 2);
+            rotate_step<1>(in(wave - 1), wave - 1);
+            start(wave);
+            continue;
         }
+        if (wave >= begin + 3 && wave - 3 < m) rotate_step<3>(in(wave - 3), wave - 3);
+        if (wave >= begin + 2 && wave - 2 < m) rotate_step<2>(in(wave - 2), wave - 2);
+        if (wave >= begin + 1 && wave - 1 < m) rotate_step<1>(in(wave - 1), wave - 1);
+        if (wave < m) start(wave);
     }
-    ls.c = back_substitute(ls.a, ls.z);
-    return ls;
+    previous_ = t;
+    c = back_substitute(a, z);
 }
 
 // Calls f(squared residual, crossed) for every data point in order, `crossed` telling
@@ -437,6 +525,7 @@ SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::ve
 
     KnotSearch search{{}, {m - 2}, {}};
     BasisCache basis(m);
+    LeastSquares ls;
     double fp0 = 0.0;
     double fpold = 0.0;
     std::size_t nplus = 0;
@@ -448,7 +537,7 @@ SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::ve
     for (;;) {
         std::vector<double> t = full_knots(x.front(), x.back(), search.interior);
         const std::size_t n = t.size();
-        LeastSquares ls = least_squares(x, y, t, basis);
+        ls.fit(x, y, t, basis);
         if (n == nmin) fp0 = ls.fp;
         const double fpms = ls.fp - s;
         if (std::fabs(fpms) < acc) return finish(std::move(t), std::move(ls.c), ls.fp);
