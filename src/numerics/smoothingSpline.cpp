@@ -88,6 +88,35 @@ struct Rotation {
     return h;
 }
 
+// bspline_values for knots of the fit, where interval l is never empty (t[l] < t[l + 1]):
+// then no span t[l+i] - t[l+i-j] is zero, and the recurrence, written out, carries out
+// the same operations in the same order without its tests and copies.
+[[gnu::always_inline]] inline Basis fit_bspline_values(const double* t, std::size_t l, double x) {
+    const double* tl = t + l;
+    // degree 1
+    double f = 1.0 / (tl[1] - tl[0]);
+    double h0 = 0.0 + f * (tl[1] - x);
+    double h1 = f * (x - tl[0]);
+    // degree 2
+    f = h0 / (tl[1] - tl[-1]);
+    h0 = 0.0 + f * (tl[1] - x);
+    const double g1 = f * (x - tl[-1]);
+    f = h1 / (tl[2] - tl[0]);
+    h1 = g1 + f * (tl[2] - x);
+    double h2 = f * (x - tl[0]);
+    // degree 3
+    f = h0 / (tl[1] - tl[-2]);
+    h0 = 0.0 + f * (tl[1] - x);
+    const double e1 = f * (x - tl[-2]);
+    f = h1 / (tl[2] - tl[-1]);
+    h1 = e1 + f * (tl[2] - x);
+    const double e2 = f * (x - tl[-1]);
+    f = h2 / (tl[3] - tl[0]);
+    h2 = e2 + f * (tl[3] - x);
+    const double h3 = f * (x - tl[0]);
+    return Basis{h0, h1, h2, h3};
+}
+
 // The B-spline values at every data point, kept across the knot-search passes: on
 // interval l they depend only on the knots t[l-2] .. t[l+3], so points away from the
 // knots a pass inserted keep theirs (recomputed, they would be the same doubles).
@@ -101,7 +130,7 @@ public:
         std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
                   t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
         if (window != knots_[p]) {
-            values_[p] = bspline_values(t, l, x);
+            values_[p] = fit_bspline_values(t.data(), l, x);
             knots_[p] = window;
         }
         return values_[p];
@@ -145,6 +174,124 @@ std::vector<double> full_knots(double xb, double xe, const std::vector<double>& 
 // zero) and the residual sum just before its first point, and the next pass resumes from
 // the last interval its new knots leave untouched: the same rotations in the same order
 // on the same doubles, so the result is that of a fit from scratch.
+// Rows l-k .. l-1 of the triangle, their right-hand sides and the residual sum as they
+// stood just before the first point of knot interval l was rotated in.
+struct Checkpoint {
+    static constexpr std::size_t kNoPoint = std::numeric_limits<std::size_t>::max();
+    std::array<std::array<double, k1>, k> rows;
+    std::array<double, k> z;
+    double fp;
+    std::size_t point = kNoPoint;  // first data point of the interval
+};
+
+// The rotations of one pass, from data point `begin` on. Each observation row is rotated
+// into rows l-3 .. l of the triangle in k1 dependent steps, each a chain of divisions and
+// a square root. Step s of point p only waits for step s of point p-1 (same or earlier
+// row) and step s-1 of point p, so the steps are issued by anti-diagonals: point p takes
+// step s while p+1 takes step s-1. The processor can then overlap the chains, and every
+// row still sees its rotations in point order (an interval holds at least one point, so
+// a later point never works on an earlier row): the arithmetic, and so the result, is
+// that of the plain loop. The four points in flight sit in fixed slots of an unrolled
+// loop, so they stay in registers; a slot without a point has all B-spline values zero,
+// which makes each of its steps the identity (its residual adds +0 to a sum of squares).
+struct PassRotations {
+    struct Row {
+        Basis h;
+        double rhs;
+        std::size_t l;
+        bool first;  // first point of its interval: its steps record the checkpoint
+    };
+
+    const double* x;
+    const double* y;
+    const std::vector<double>& t;
+    BasisCache& basis;
+    double* a;
+    double* z;
+    Checkpoint* checkpoints;
+    std::size_t m;
+    std::size_t nk1;
+    std::size_t begin;
+    std::size_t l;  // interval of the last point started
+    double fp;
+
+    [[gnu::always_inline]] void start(Row& row, std::size_t p) {
+        if (p >= m) {
+            row.h = Basis{};
+            row.rhs = 0.0;
+            row.first = false;
+            return;
+        }
+        const std::size_t before = l;
+        while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
+        row.h = basis.at(p, t, l, x[p]);
+        row.rhs = y[p];
+        row.l = l;
+        row.first = p == begin || l != before;
+        if (row.first) checkpoints[l].point = p;
+    }
+
+    template <std::size_t step>
+    [[gnu::always_inline]] void apply(Row& row) {
+        const std::size_t r = row.l - k + step;
+        double* ar = a + r * k1;
+        if (row.first) {
+            Checkpoint& cp = checkpoints[row.l];
+            if constexpr (step < k) {
+                std::copy(ar, ar + k1, cp.rows[step].begin());
+                cp.z[step] = z[r];
+            } else {
+                cp.fp = fp;
+            }
+        }
+        if (row.h[step] != 0.0) {
+            const Rotation rot = givens(row.h[step], ar[0]);
+            rotate(rot, row.rhs, z[r]);
+            for (std::size_t i1 = step + 1; i1 < k1; ++i1) rotate(rot, row.h[i1], ar[i1 - step]);
+        }
+        if constexpr (step == k) fp += row.rhs * row.rhs;
+    }
+
+    // One anti-diagonal: the point entering takes slot `slot`, the three before it the
+    // slots before that, oldest first.
+    template <std::size_t slot>
+    [[gnu::always_inline]] void wave(std::array<Row, k1>& rows, std::size_t p) {
+        apply<3>(rows[(slot + 1) % k1]);
+        apply<2>(rows[(slot + 2) % k1]);
+        apply<1>(rows[(slot + 3) % k1]);
+        start(rows[slot], p);
+        apply<0>(rows[slot]);
+    }
+
+    void run() {
+        std::array<Row, k1> rows{};
+        for (Row& row : rows) row.l = k;
+        const std::size_t end = m + k;
+        for (std::size_t p = begin; p < end;) {
+            wave<0>(rows, p);
+            if (++p == end) break;
+            wave<1>(rows, p);
+            if (++p == end) break;
+            wave<2>(rows, p);
+            if (++p == end) break;
+            wave<3>(rows, p);
+            ++p;
+        }
+    }
+};
+
+// The least-squares spline on fixed knots, by Givens rotations of one observation row
+// after the other into a triangular band (never the normal equations).
+//
+// The knot search refits after inserting knots, and the triangle's rows, right-hand side
+// and residual sum after the points left of the first changed knot window are those of
+// the previous pass: row r only ever sees the points of intervals r .. r + k, in point
+// order, with B-spline values that depend on the knots t[l-2] .. t[l+3] of their interval
+// l alone. So each pass records, for every interval l, the state of the rows its points
+// are about to rotate into (l-k .. l-1; rows before are final, rows from l on still
+// zero) and the residual sum just before its first point, and the next pass resumes from
+// the last interval its new knots leave untouched: the same rotations in the same order
+// on the same doubles, so the result is that of a fit from scratch.
 class LeastSquares {
 public:
     Band a{0, k1};           // triangular observation matrix
@@ -156,43 +303,6 @@ public:
              BasisCache& basis);
 
 private:
-    static constexpr std::size_t kNoPoint = std::numeric_limits<std::size_t>::max();
-    struct Checkpoint {
-        std::array<std::array<double, k1>, k> rows;  // rows l-k .. l-1
-        std::array<double, k> z;
-        double fp;
-        std::size_t point = kNoPoint;  // first data point of the interval
-    };
-    struct Row {
-        Basis h;
-        double rhs;
-        std::size_t l;
-        bool first;  // first point of its interval: its steps record the checkpoint
-    };
-
-    // Step `step` of the point in `row` (number p): rotation into row l - k + step.
-    template <std::size_t step>
-    [[gnu::always_inline]] void rotate_step(Row& row, std::size_t p) {
-        const std::size_t r = row.l - k + step;
-        double* ar = a.row(r);
-        if (row.first) {
-            Checkpoint& cp = checkpoints_[row.l];
-            if constexpr (step < k) {
-                std::copy(ar, ar + k1, cp.rows[step].begin());
-                cp.z[step] = z[r];
-            } else {
-                cp.fp = fp;
-                cp.point = p;
-            }
-        }
-        if (row.h[step] != 0.0) {
-            const Rotation rot = givens(row.h[step], ar[0]);
-            rotate(rot, row.rhs, z[r]);
-            for (std::size_t i1 = step + 1; i1 < k1; ++i1) rotate(rot, row.h[i1], ar[i1 - step]);
-        }
-        if constexpr (step == k) fp += row.rhs * row.rhs;
-    }
-
     std::vector<double> previous_;          // knots of the previous pass
     std::vector<Checkpoint> checkpoints_;   // per knot interval l
 };
@@ -207,7 +317,8 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
     const std::size_t common = std::min(t.size(), previous_.size());
     std::size_t same = 0;
     while (same < common && t[same] == previous_[same]) ++same;
-    if (same > 2 * k && same - k < checkpoints_.size() && checkpoints_[same - k].point != kNoPoint) {
+    if (same > 2 * k && same - k < checkpoints_.size() &&
+        checkpoints_[same - k].point != Checkpoint::kNoPoint) {
         l0 = same - k;
     }
     a.resize(nk1);
@@ -230,42 +341,12 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
     }
     std::fill(a.row(l0), a.row(0) + nk1 * k1, 0.0);
     std::fill(z.begin() + static_cast<std::ptrdiff_t>(l0), z.end(), 0.0);
-    for (std::size_t l = l0; l < nk1; ++l) checkpoints_[l].point = kNoPoint;
+    for (std::size_t l = l0; l < nk1; ++l) checkpoints_[l].point = Checkpoint::kNoPoint;
 
-    // Each observation row is rotated into rows l-3 .. l of the triangle in k1 dependent
-    // steps, each a chain of divisions and a square root. Step s of point p only waits
-    // for step s of point p-1 (same or earlier row) and step s-1 of point p, so the steps
-    // are issued by anti-diagonals: point p takes step s while p+1 takes step s-1. The
-    // processor can then overlap the chains, and every row still sees its rotations in
-    // point order (an interval holds at least one point, so a later point never works on
-    // an earlier row): the arithmetic, and so the result, is that of the plain loop.
-    std::array<Row, k1> in_flight{};
-    std::size_t l = l0;
-    const auto start = [&](std::size_t p) {
-        Row& row = in_flight[p % k1];
-        const std::size_t before = l;
-        while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
-        row.h = basis.at(p, t, l, x[p]);
-        row.rhs = y[p];
-        row.l = l;
-        row.first = p == begin || l != before;
-        rotate_step<0>(row, p);
-    };
-    const auto in = [&](std::size_t p) -> Row& { return in_flight[p % k1]; };
-    const std::size_t end = m + k;
-    for (std::size_t wave = begin; wave < end; ++wave) {
-        if (wave >= begin + 3 && wave < m) {  // all four steps under way
-            rotate_step<3>(in(wave - 3), wave - 3);
-            rotate_step<2>(in(wave - 2), wave - 2);
-            rotate_step<1>(in(wave - 1), wave - 1);
-            start(wave);
-            continue;
-        }
-        if (wave >= begin + 3 && wave - 3 < m) rotate_step<3>(in(wave - 3), wave - 3);
-        if (wave >= begin + 2 && wave - 2 < m) rotate_step<2>(in(wave - 2), wave - 2);
-        if (wave >= begin + 1 && wave - 1 < m) rotate_step<1>(in(wave - 1), wave - 1);
-        if (wave < m) start(wave);
-    }
+    PassRotations pass{x.data(), y.data(), t,     basis, a.row(0), z.data(), checkpoints_.data(),
+                       m,        nk1,      begin, l0,    fp};
+    pass.run();
+    fp = pass.fp;
     previous_ = t;
     c = back_substitute(a, z);
 }
