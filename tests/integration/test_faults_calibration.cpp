@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                              SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
                          },
                          0},
-        // "s" read alone: the line end stays pending and spoils the second section.
+        // "s" read alone: the line end stays pending and makes the second section one piece
+        // too long.
         SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
                          [](UnpluggablePort&) {
                              SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);

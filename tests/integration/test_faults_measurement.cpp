@@ -48,13 +48,16 @@ TEST_P(MeasurementFault, ReportsKeepsEverySampleAndStops) {
     const std::vector<std::string> rows_before = lines_of(csv_path());
     const std::size_t samples_before = samples_drained(run.worker);
     ASSERT_EQ(rows_before.size(), samples_before + 1) << "header and one row per sample";
-    const std::int64_t sweep_at_fault = run.worker.get_ser_error()[2];
     EXPECT_EQ(run.worker.get_ser_error()[3], 0) << "no failure before the fault";
 
-    const int commands_at_fault = port.plug->writes;
+    // The run may be sweeps ahead of what the Worker drained, so the fault is placed by
+    // the commands the device received, counted once the fault is in place: every later
+    // command meets it. Sweep index n answers command n + 1.
     c.inject(port);
+    const int commands_at_fault = port.plug->writes;
     if (c.sweeps_go_on) {
-        EXPECT_TRUE(run.until_sweeps_after(sweep_at_fault, 4));
+        // Two whole sweeps after the first one the fault could reach.
+        EXPECT_TRUE(run.until_sweep(commands_at_fault + 2));
     } else {
         // Once the next command is out, the run is waiting for a reply that never ends.
         EXPECT_TRUE(drive_until(run.worker, [&] { return port.plug->writes > commands_at_fault; }));
@@ -64,10 +67,13 @@ TEST_P(MeasurementFault, ReportsKeepsEverySampleAndStops) {
     EXPECT_FALSE(run.worker.is_running());
     EXPECT_FALSE(run.worker.run_failure()) << *run.worker.run_failure();
     const auto status = run.worker.get_ser_error();
+    const std::string where = "commands before the fault " + std::to_string(commands_at_fault) +
+                              ", commands " + std::to_string(port.plug->writes) +
+                              ", last sweep index " + std::to_string(status[2]);
     if (c.counts_usb_errors)
-        EXPECT_GE(status[3], 1) << "the failed exchanges are counted";
+        EXPECT_GE(status[3], 1) << "the failed exchanges are counted; " << where;
     else
-        EXPECT_EQ(status[3], 0) << "only exchange failures are counted";
+        EXPECT_EQ(status[3], 0) << "only exchange failures are counted; " << where;
     if (c.warns)
         EXPECT_NE(console.text().find(value_warning), std::string::npos);
     else
@@ -111,11 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"line_end_after_the_terminator", Delivery::paced,
                   [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
                   true, true, true},
-        // "s" read alone: the line end waits and spoils the next reply's first line, a
-        // conversion failure that is not counted.
+        // "s" read alone: the line end waits and comes first in the next reply, which is
+        // then one piece too long, an exchange failure.
         FaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
                   [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
-                  false, true, true},
+                  true, true, true},
         // No fault at all: whole replies in single bytes are whole sweeps.
         FaultCase{"every_reply_byte_by_byte", Delivery::byte_by_byte,
                   [](UnpluggablePort&) {}, 10000, false, false, true},

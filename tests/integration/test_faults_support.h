@@ -78,9 +78,10 @@ class DrivenRun {
                << "only " << samples_drained(worker) << " samples, run failure: "
                << worker.run_failure().value_or("none");
     }
-    // Ticks until the run has finished `more` further sweeps (channel 6's sweep index).
-    ::testing::AssertionResult until_sweeps_after(std::int64_t sweep, std::int64_t more) {
-        if (drive_until(worker, [&] { return worker.get_ser_error()[2] >= sweep + more; }))
+    // Ticks until channel 6 has reported sweep index `k` (0 is the run's first sweep).
+    ::testing::AssertionResult until_sweep(std::int64_t k) {
+        if (drive_until(worker, [&] { return worker.get_ser_error()[2] >= k || !worker.is_running(); }) &&
+            worker.get_ser_error()[2] >= k)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the run stalled at sweep " << worker.get_ser_error()[2];
     }
