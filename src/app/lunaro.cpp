@@ -111,6 +111,9 @@ void LUNARO::_run_windows() {
     // lines, as they do when the control window is closed.
     window.close();
 #else
+    // A build without the windows keeps the same life: it runs until it is interrupted,
+    // then shuts down through the same closing lines.
+    _app->exec();
     _print_closing();
 #endif
 }
