@@ -1,5 +1,9 @@
 #include "numerics/smoothingSpline.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,6 +69,53 @@ struct Rotation {
     u = rot.cos * old_u - rot.sin * old_v;
 }
 
+#if defined(__SSE2__)
+// Two lanes of the rotations above, side by side. Packed IEEE operations round each lane
+// exactly as the scalar ones, so a lane computes the same doubles as givens and rotate.
+namespace packed {
+
+[[gnu::always_inline]] inline __m128d select(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// givens() per lane, without its branch: the quotient of the smaller by the larger
+// operand is formed from the same operands as there. Returns the new diagonal.
+[[gnu::always_inline]] inline __m128d givens(__m128d pivot, __m128d diag, __m128d& cos, __m128d& sin) {
+    const __m128d store = _mm_andnot_pd(_mm_set1_pd(-0.0), pivot);
+    const __m128d pivot_larger = _mm_cmpge_pd(store, diag);
+    const __m128d larger = select(pivot_larger, store, diag);
+    const __m128d ratio = _mm_div_pd(select(pivot_larger, diag, pivot), select(pivot_larger, pivot, diag));
+    const __m128d dd = _mm_mul_pd(larger, _mm_sqrt_pd(_mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(ratio, ratio))));
+    cos = _mm_div_pd(diag, dd);
+    sin = _mm_div_pd(pivot, dd);
+    return dd;
+}
+
+// rotate() per lane, in the lanes set in `mask`; the others keep u and v.
+[[gnu::always_inline]] inline void rotate(__m128d cos, __m128d sin, __m128d mask, __m128d& u, __m128d& v) {
+    const __m128d new_v = _mm_add_pd(_mm_mul_pd(cos, v), _mm_mul_pd(sin, u));
+    const __m128d new_u = _mm_sub_pd(_mm_mul_pd(cos, u), _mm_mul_pd(sin, v));
+    v = select(mask, new_v, v);
+    u = select(mask, new_u, u);
+}
+
+// Lanes (first[1], second[0]): the lanes of a pair moved one place on.
+[[gnu::always_inline]] inline __m128d across(__m128d first, __m128d second) {
+    return _mm_shuffle_pd(first, second, 1);
+}
+
+// Lanes (value, pair[0]).
+[[gnu::always_inline]] inline __m128d enter(double value, __m128d pair) {
+    return _mm_unpacklo_pd(_mm_set_sd(value), pair);
+}
+
+[[gnu::always_inline]] inline double high(__m128d pair) {
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+}
+
+}  // namespace packed
+#endif
+
 // The k1 B-splines non-zero at x on knot interval l (t[l] <= x < t[l + 1]).
 [[gnu::always_inline]] inline Basis bspline_values(const std::vector<double>& t, std::size_t l,
                                                    double x) {
@@ -117,30 +168,46 @@ struct Rotation {
     return Basis{h0, h1, h2, h3};
 }
 
-// The B-spline values at every data point, kept across the knot-search passes: on
-// interval l they depend only on the knots t[l-2] .. t[l+3], so points away from the
-// knots a pass inserted keep theirs (recomputed, they would be the same doubles).
+// The knot interval and B-spline values of every data point, kept across the knot-search
+// passes. On interval l the values depend only on the knots t[l-2] .. t[l+3]. Knots are
+// only ever inserted, so the points of an interval all lay in one interval of the pass
+// before; when that one had the same six knots, its points keep their values (recomputed,
+// they would be the same doubles). A pass brings the points it rotates up to date before
+// its rotations start, so their chains never wait for these divisions.
 class BasisCache {
 public:
     explicit BasisCache(std::size_t m)
-        : values_(m), knots_(m, Window{std::numeric_limits<double>::quiet_NaN()}) {}
+        : values_(m), intervals_(m), knots_(m, Window{std::numeric_limits<double>::quiet_NaN()}) {}
 
-    const Basis& at(std::size_t p, const std::vector<double>& t, std::size_t l, double x) {
-        Window window;
-        std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
-                  t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
-        if (window != knots_[p]) {
-            values_[p] = fit_bspline_values(t.data(), l, x);
-            knots_[p] = window;
+    // Points from `begin` on, `begin` lying in interval l of the knots t.
+    void update(const std::vector<double>& x, const std::vector<double>& t, std::size_t begin,
+                std::size_t l) {
+        const std::size_t last = t.size() - k1 - 1;
+        bool keep = false;
+        Window window{};
+        for (std::size_t p = begin; p < x.size(); ++p) {
+            const std::size_t before = l;
+            while (!(x[p] < t[l + 1]) && l != last) ++l;
+            if (p == begin || l != before) {
+                std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
+                          t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
+                keep = window == knots_[p];
+            }
+            intervals_[p] = l;
+            if (!keep) {
+                values_[p] = fit_bspline_values(t.data(), l, x[p]);
+                knots_[p] = window;
+            }
         }
-        return values_[p];
     }
     const Basis& operator[](std::size_t p) const { return values_[p]; }
+    std::size_t interval(std::size_t p) const { return intervals_[p]; }
 
 private:
     using Window = std::array<double, 2 * k>;
     std::vector<Basis> values_;
-    std::vector<Window> knots_;
+    std::vector<std::size_t> intervals_;
+    std::vector<Window> knots_;  // the knots values_[p] were computed on
 };
 
 std::vector<double> back_substitute(const Band& a, const std::vector<double>& z) {
@@ -162,18 +229,6 @@ std::vector<double> full_knots(double xb, double xe, const std::vector<double>& 
     return t;
 }
 
-// The least-squares spline on fixed knots, by Givens rotations of one observation row
-// after the other into a triangular band (never the normal equations).
-//
-// The knot search refits after inserting knots, and the triangle's rows, right-hand side
-// and residual sum after the points left of the first changed knot window are those of
-// the previous pass: row r only ever sees the points of intervals r .. r + k, in point
-// order, with B-spline values that depend on the knots t[l-2] .. t[l+3] of their interval
-// l alone. So each pass records, for every interval l, the state of the rows its points
-// are about to rotate into (l-k .. l-1; rows before are final, rows from l on still
-// zero) and the residual sum just before its first point, and the next pass resumes from
-// the last interval its new knots leave untouched: the same rotations in the same order
-// on the same doubles, so the result is that of a fit from scratch.
 // Rows l-k .. l-1 of the triangle, their right-hand sides and the residual sum as they
 // stood just before the first point of knot interval l was rotated in.
 struct Checkpoint {
@@ -187,13 +242,17 @@ struct Checkpoint {
 // The rotations of one pass, from data point `begin` on. Each observation row is rotated
 // into rows l-3 .. l of the triangle in k1 dependent steps, each a chain of divisions and
 // a square root. Step s of point p only waits for step s of point p-1 (same or earlier
-// row) and step s-1 of point p, so the steps are issued by anti-diagonals: point p takes
-// step s while p+1 takes step s-1. The processor can then overlap the chains, and every
-// row still sees its rotations in point order (an interval holds at least one point, so
-// a later point never works on an earlier row): the arithmetic, and so the result, is
-// that of the plain loop. The four points in flight sit in fixed slots of an unrolled
-// loop, so they stay in registers; a slot without a point has all B-spline values zero,
-// which makes each of its steps the identity (its residual adds +0 to a sum of squares).
+// row) and step s-1 of point p, so the steps are issued by anti-diagonals, in waves:
+// point p takes step 0 while p-1 takes step 1, p-2 step 2 and p-3 step 3 (lane s holds
+// the point taking step s). Every row still sees its rotations in point order, oldest
+// point first within a wave, so the arithmetic, and so the result, is that of the plain
+// loop. A lane without a point has all B-spline values zero, which makes each of its
+// steps the identity (its residual adds +0 to a sum of squares).
+//
+// While the four points of a wave share one knot interval l, lane s works on row l-3+s:
+// the four rows differ, so the four rotations are independent and run side by side in
+// packed operations (run_uniform), with the rows held in registers. The waves around a
+// knot, where lanes share rows, run one step after the other.
 struct PassRotations {
     struct Row {
         Basis h;
@@ -202,10 +261,8 @@ struct PassRotations {
         bool first;  // first point of its interval: its steps record the checkpoint
     };
 
-    const double* x;
     const double* y;
-    const std::vector<double>& t;
-    BasisCache& basis;
+    const BasisCache& basis;
     double* a;
     double* z;
     Checkpoint* checkpoints;
@@ -223,8 +280,8 @@ struct PassRotations {
             return;
         }
         const std::size_t before = l;
-        while (!(x[p] < t[l + 1]) && l != nk1 - 1) ++l;
-        row.h = basis.at(p, t, l, x[p]);
+        l = basis.interval(p);
+        row.h = basis[p];
         row.rhs = y[p];
         row.l = l;
         row.first = p == begin || l != before;
@@ -252,32 +309,113 @@ struct PassRotations {
         if constexpr (step == k) fp += row.rhs * row.rhs;
     }
 
-    // One anti-diagonal: the point entering takes slot `slot`, the three before it the
-    // slots before that, oldest first.
-    template <std::size_t slot>
-    [[gnu::always_inline]] void wave(std::array<Row, k1>& rows, std::size_t p) {
-        apply<3>(rows[(slot + 1) % k1]);
-        apply<2>(rows[(slot + 2) % k1]);
-        apply<1>(rows[(slot + 3) % k1]);
-        start(rows[slot], p);
-        apply<0>(rows[slot]);
-    }
-
     void run() {
-        std::array<Row, k1> rows{};
-        for (Row& row : rows) row.l = k;
-        const std::size_t end = m + k;
-        for (std::size_t p = begin; p < end;) {
-            wave<0>(rows, p);
-            if (++p == end) break;
-            wave<1>(rows, p);
-            if (++p == end) break;
-            wave<2>(rows, p);
-            if (++p == end) break;
-            wave<3>(rows, p);
-            ++p;
+        std::array<Row, k1> lanes{};
+        for (Row& row : lanes) row.l = k;
+        for (std::size_t p = begin; p < m + k; ++p) {
+            lanes[3] = lanes[2];
+            lanes[2] = lanes[1];
+            lanes[1] = lanes[0];
+            start(lanes[0], p);
+#if defined(__SSE2__)
+            if (p < m && p >= begin + k && lanes[3].l == lanes[0].l) {
+                p = run_uniform(lanes, p);
+                continue;
+            }
+#endif
+            apply<3>(lanes[3]);
+            apply<2>(lanes[2]);
+            apply<1>(lanes[1]);
+            apply<0>(lanes[0]);
         }
     }
+
+#if defined(__SSE2__)
+    // Waves from point p on while the next point stays in the interval of the four in
+    // flight. Lane s holds u_j = h[s + j] of its point (j <= 3 - s; the entries past
+    // h[3] are never used) and its right-hand side; lanes 0, 1 sit in the low pair, 2, 3
+    // in the high one. A rotation pair past the end of its lane's row, and every pair of
+    // a lane whose pivot is zero (the scalar step skips the rotation), keep their values.
+    // Enters with lanes[s] holding point p - s before its step s; returns the last point
+    // started, with the lanes and the rows as the scalar waves would have left them.
+    std::size_t run_uniform(std::array<Row, k1>& lanes, std::size_t p) {
+        const std::size_t interval = lanes[0].l;
+        double* rows = a + (interval - k) * k1;
+        double* zr = z + (interval - k);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d first_lane = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
+
+        __m128d d_lo[k1];
+        __m128d d_hi[k1];
+        __m128d u_lo[k1];
+        __m128d u_hi[k1];
+        auto lane_h = [&](std::size_t s, std::size_t j) { return s + j <= k ? lanes[s].h[s + j] : 0.0; };
+        for (std::size_t j = 0; j < k1; ++j) {
+            d_lo[j] = _mm_set_pd(rows[k1 + j], rows[j]);
+            d_hi[j] = _mm_set_pd(rows[3 * k1 + j], rows[2 * k1 + j]);
+            u_lo[j] = _mm_set_pd(lane_h(1, j), lane_h(0, j));
+            u_hi[j] = _mm_set_pd(lane_h(3, j), lane_h(2, j));
+        }
+        __m128d z_lo = _mm_loadu_pd(zr);
+        __m128d z_hi = _mm_loadu_pd(zr + 2);
+        __m128d rhs_lo = _mm_set_pd(lanes[1].rhs, lanes[0].rhs);
+        __m128d rhs_hi = _mm_set_pd(lanes[3].rhs, lanes[2].rhs);
+        // Only the oldest point can open the interval; its earlier steps were scalar.
+        if (lanes[3].first) checkpoints[interval].fp = fp;
+
+        for (;;) {
+            __m128d cos;
+            __m128d sin;
+            const __m128d live_lo = _mm_cmpneq_pd(u_lo[0], zero);
+            d_lo[0] = packed::select(live_lo, packed::givens(u_lo[0], d_lo[0], cos, sin), d_lo[0]);
+            packed::rotate(cos, sin, live_lo, rhs_lo, z_lo);
+            packed::rotate(cos, sin, live_lo, u_lo[1], d_lo[1]);
+            packed::rotate(cos, sin, live_lo, u_lo[2], d_lo[2]);
+            packed::rotate(cos, sin, _mm_and_pd(live_lo, first_lane), u_lo[3], d_lo[3]);
+
+            const __m128d live_hi = _mm_cmpneq_pd(u_hi[0], zero);
+            d_hi[0] = packed::select(live_hi, packed::givens(u_hi[0], d_hi[0], cos, sin), d_hi[0]);
+            packed::rotate(cos, sin, live_hi, rhs_hi, z_hi);
+            packed::rotate(cos, sin, _mm_and_pd(live_hi, first_lane), u_hi[1], d_hi[1]);
+
+            const double residual = packed::high(rhs_hi);
+            fp += residual * residual;
+
+            const std::size_t q = p + 1;
+            if (q >= m || basis.interval(q) != interval) break;
+            const Basis& h = basis[q];
+            for (std::size_t j = 0; j < k; ++j) {
+                u_hi[j] = packed::across(u_lo[j + 1], u_hi[j + 1]);
+                u_lo[j] = packed::enter(h[j], u_lo[j + 1]);
+            }
+            u_hi[k] = zero;
+            u_lo[k] = packed::enter(h[k], zero);
+            rhs_hi = packed::across(rhs_lo, rhs_hi);
+            rhs_lo = packed::enter(y[q], rhs_lo);
+            p = q;
+        }
+
+        for (std::size_t j = 0; j < k1; ++j) {
+            _mm_storel_pd(rows + j, d_lo[j]);
+            _mm_storeh_pd(rows + k1 + j, d_lo[j]);
+            _mm_storel_pd(rows + 2 * k1 + j, d_hi[j]);
+            _mm_storeh_pd(rows + 3 * k1 + j, d_hi[j]);
+        }
+        _mm_storeu_pd(zr, z_lo);
+        _mm_storeu_pd(zr + 2, z_hi);
+        for (std::size_t s = 0; s < k1; ++s) {
+            const __m128d pair_u[k1] = {s < 2 ? u_lo[0] : u_hi[0], s < 2 ? u_lo[1] : u_hi[1],
+                                        s < 2 ? u_lo[2] : u_hi[2], s < 2 ? u_lo[3] : u_hi[3]};
+            for (std::size_t j = 0; s + j <= k; ++j) {
+                lanes[s].h[s + j] = s % 2 == 0 ? _mm_cvtsd_f64(pair_u[j]) : packed::high(pair_u[j]);
+            }
+            const __m128d pair_rhs = s < 2 ? rhs_lo : rhs_hi;
+            lanes[s].rhs = s % 2 == 0 ? _mm_cvtsd_f64(pair_rhs) : packed::high(pair_rhs);
+            lanes[s].first = false;
+        }
+        return p;
+    }
+#endif
 };
 
 // The least-squares spline on fixed knots, by Givens rotations of one observation row
@@ -343,8 +481,8 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
     std::fill(z.begin() + static_cast<std::ptrdiff_t>(l0), z.end(), 0.0);
     for (std::size_t l = l0; l < nk1; ++l) checkpoints_[l].point = Checkpoint::kNoPoint;
 
-    PassRotations pass{x.data(), y.data(), t,     basis, a.row(0), z.data(), checkpoints_.data(),
-                       m,        nk1,      begin, l0,    fp};
+    basis.update(x, t, begin, l0);
+    PassRotations pass{y.data(), basis, a.row(0), z.data(), checkpoints_.data(), m, nk1, begin, l0, fp};
     pass.run();
     fp = pass.fp;
     previous_ = t;
