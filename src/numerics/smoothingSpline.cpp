@@ -78,13 +78,14 @@ namespace packed {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
-// givens() per lane, without its branch: the quotient of the smaller by the larger
-// operand is formed from the same operands as there. Returns the new diagonal.
+// givens() per lane, without its branch. The diagonal is never negative, so the quotient
+// there (diagonal by pivot, or pivot by diagonal) has the magnitude of the smaller of
+// |pivot| and the diagonal by the larger, and its square is the same double. Returns the
+// new diagonal.
 [[gnu::always_inline]] inline __m128d givens(__m128d pivot, __m128d diag, __m128d& cos, __m128d& sin) {
     const __m128d store = _mm_andnot_pd(_mm_set1_pd(-0.0), pivot);
-    const __m128d pivot_larger = _mm_cmpge_pd(store, diag);
-    const __m128d larger = select(pivot_larger, store, diag);
-    const __m128d ratio = _mm_div_pd(select(pivot_larger, diag, pivot), select(pivot_larger, pivot, diag));
+    const __m128d larger = _mm_max_pd(diag, store);
+    const __m128d ratio = _mm_div_pd(_mm_min_pd(store, diag), larger);
     const __m128d dd = _mm_mul_pd(larger, _mm_sqrt_pd(_mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(ratio, ratio))));
     cos = _mm_div_pd(diag, dd);
     sin = _mm_div_pd(pivot, dd);
@@ -97,6 +98,21 @@ namespace packed {
     const __m128d new_u = _mm_sub_pd(_mm_mul_pd(cos, u), _mm_mul_pd(sin, v));
     v = select(mask, new_v, v);
     u = select(mask, new_u, u);
+}
+
+// rotate() in both lanes.
+[[gnu::always_inline]] inline void rotate(__m128d cos, __m128d sin, __m128d& u, __m128d& v) {
+    const __m128d new_v = _mm_add_pd(_mm_mul_pd(cos, v), _mm_mul_pd(sin, u));
+    u = _mm_sub_pd(_mm_mul_pd(cos, u), _mm_mul_pd(sin, v));
+    v = new_v;
+}
+
+// rotate() in the first lane only; the second keeps u and v (scalar operations pass the
+// second lane of their first operand through).
+[[gnu::always_inline]] inline void rotate_first(__m128d cos, __m128d sin, __m128d& u, __m128d& v) {
+    const __m128d new_v = _mm_add_sd(_mm_mul_sd(v, cos), _mm_mul_sd(sin, u));
+    u = _mm_sub_sd(_mm_mul_sd(u, cos), _mm_mul_sd(sin, v));
+    v = new_v;
 }
 
 // Lanes (first[1], second[0]): the lanes of a pair moved one place on.
@@ -141,32 +157,45 @@ namespace packed {
 
 // bspline_values for knots of the fit, where interval l is never empty (t[l] < t[l + 1]):
 // then no span t[l+i] - t[l+i-j] is zero, and the recurrence, written out, carries out
-// the same operations in the same order without its tests and copies.
-[[gnu::always_inline]] inline Basis fit_bspline_values(const double* t, std::size_t l, double x) {
-    const double* tl = t + l;
-    // degree 1
-    double f = 1.0 / (tl[1] - tl[0]);
-    double h0 = 0.0 + f * (tl[1] - x);
-    double h1 = f * (x - tl[0]);
-    // degree 2
-    f = h0 / (tl[1] - tl[-1]);
-    h0 = 0.0 + f * (tl[1] - x);
-    const double g1 = f * (x - tl[-1]);
-    f = h1 / (tl[2] - tl[0]);
-    h1 = g1 + f * (tl[2] - x);
-    double h2 = f * (x - tl[0]);
-    // degree 3
-    f = h0 / (tl[1] - tl[-2]);
-    h0 = 0.0 + f * (tl[1] - x);
-    const double e1 = f * (x - tl[-2]);
-    f = h1 / (tl[2] - tl[-1]);
-    h1 = e1 + f * (tl[2] - x);
-    const double e2 = f * (x - tl[-1]);
-    f = h2 / (tl[3] - tl[0]);
-    h2 = e2 + f * (tl[3] - x);
-    const double h3 = f * (x - tl[0]);
-    return Basis{h0, h1, h2, h3};
-}
+// the same operations in the same order without its tests and copies. The spans are the
+// same for every point of the interval and are taken once; V is a double or a pair of
+// them, one point per lane (vector operations round each lane as scalar ones do).
+class IntervalSpans {
+public:
+    IntervalSpans(const double* t, std::size_t l)
+        : tm2_(t[l - 2]), tm1_(t[l - 1]), t0_(t[l]), t1_(t[l + 1]), t2_(t[l + 2]), t3_(t[l + 3]),
+          inverse10_(1.0 / (t1_ - t0_)), span1m1_(t1_ - tm1_), span20_(t2_ - t0_),
+          span1m2_(t1_ - tm2_), span2m1_(t2_ - tm1_), span30_(t3_ - t0_) {}
+
+    template <class V>
+    [[gnu::always_inline]] void values(V x, V (&h)[k1]) const {
+        // degree 1
+        V f = V{} + inverse10_;  // in every lane
+        V h0 = 0.0 + f * (t1_ - x);
+        V h1 = f * (x - t0_);
+        // degree 2
+        f = h0 / span1m1_;
+        h0 = 0.0 + f * (t1_ - x);
+        const V g1 = f * (x - tm1_);
+        f = h1 / span20_;
+        h1 = g1 + f * (t2_ - x);
+        V h2 = f * (x - t0_);
+        // degree 3
+        f = h0 / span1m2_;
+        h[0] = 0.0 + f * (t1_ - x);
+        const V e1 = f * (x - tm2_);
+        f = h1 / span2m1_;
+        h[1] = e1 + f * (t2_ - x);
+        const V e2 = f * (x - tm1_);
+        f = h2 / span30_;
+        h[2] = e2 + f * (t3_ - x);
+        h[3] = f * (x - t0_);
+    }
+
+private:
+    double tm2_, tm1_, t0_, t1_, t2_, t3_;
+    double inverse10_, span1m1_, span20_, span1m2_, span2m1_, span30_;
+};
 
 // The knot interval and B-spline values of every data point, kept across the knot-search
 // passes. On interval l the values depend only on the knots t[l-2] .. t[l+3]. Knots are
@@ -182,22 +211,38 @@ public:
     // Points from `begin` on, `begin` lying in interval l of the knots t.
     void update(const std::vector<double>& x, const std::vector<double>& t, std::size_t begin,
                 std::size_t l) {
+        typedef double Pair __attribute__((vector_size(16)));
+        const std::size_t m = x.size();
         const std::size_t last = t.size() - k1 - 1;
-        bool keep = false;
-        Window window{};
-        for (std::size_t p = begin; p < x.size(); ++p) {
-            const std::size_t before = l;
+        for (std::size_t p = begin; p < m;) {
             while (!(x[p] < t[l + 1]) && l != last) ++l;
-            if (p == begin || l != before) {
-                std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
-                          t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
-                keep = window == knots_[p];
+            std::size_t end = p + 1;
+            while (end < m && (x[end] < t[l + 1] || l == last)) ++end;
+            std::fill(intervals_.begin() + static_cast<std::ptrdiff_t>(p),
+                      intervals_.begin() + static_cast<std::ptrdiff_t>(end), l);
+            Window window;
+            std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
+                      t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
+            if (window != knots_[p]) {
+                const IntervalSpans spans(t.data(), l);
+                std::size_t q = p;
+                for (; q + 1 < end; q += 2) {
+                    Pair h[k1];
+                    spans.values(Pair{x[q], x[q + 1]}, h);
+                    for (std::size_t j = 0; j < k1; ++j) {
+                        values_[q][j] = h[j][0];
+                        values_[q + 1][j] = h[j][1];
+                    }
+                }
+                if (q < end) {
+                    double h[k1];
+                    spans.values(x[q], h);
+                    std::copy(h, h + k1, values_[q].begin());
+                }
+                std::fill(knots_.begin() + static_cast<std::ptrdiff_t>(p),
+                          knots_.begin() + static_cast<std::ptrdiff_t>(end), window);
             }
-            intervals_[p] = l;
-            if (!keep) {
-                values_[p] = fit_bspline_values(t.data(), l, x[p]);
-                knots_[p] = window;
-            }
+            p = end;
         }
     }
     const Basis& operator[](std::size_t p) const { return values_[p]; }
@@ -331,14 +376,31 @@ struct PassRotations {
     }
 
 #if defined(__SSE2__)
-    // Waves from point p on while the next point stays in the interval of the four in
-    // flight. Lane s holds u_j = h[s + j] of its point (j <= 3 - s; the entries past
-    // h[3] are never used) and its right-hand side; lanes 0, 1 sit in the low pair, 2, 3
-    // in the high one. A rotation pair past the end of its lane's row, and every pair of
-    // a lane whose pivot is zero (the scalar step skips the rotation), keep their values.
-    // Enters with lanes[s] holding point p - s before its step s; returns the last point
-    // started, with the lanes and the rows as the scalar waves would have left them.
+    // The waves of one knot interval l, from point p on: lane s works on row l-3+s, so the
+    // four rotations of a wave are independent and run side by side, the rows staying in
+    // registers. Inside the interval the lanes are skewed by two points instead of one:
+    // lane s takes step s of point p - 2s. A point's next step then comes two waves after
+    // its previous one, so the chain of one rotation (divisions and a square root) no
+    // longer paces the waves; only the row's diagonal, which the next point rotates
+    // against, still does. Rows see their points in order all the same: within the
+    // interval row l-3+s only takes step s.
+    //
+    // Lane state: u_j = h[s + j] of the lane's point for j <= 3 - s (the entries past h[3]
+    // are never used) and its right-hand side; lanes 0, 1 in the low pair, 2, 3 in the
+    // high one. A lane whose pivot is zero keeps its values, as the scalar step skips that
+    // rotation; a lane without a point is all zero. The points of the one-point skew the
+    // scalar waves left (p - s before its step s) enter where the two-point skew expects
+    // them, as lanes whose step due is already done (pivot zero); the ones that have
+    // passed the wave are empty. After the last point of the interval, empty points are
+    // fed in until all in flight are through, so the scalar waves start from empty lanes.
+    // Returns the last point started.
     std::size_t run_uniform(std::array<Row, k1>& lanes, std::size_t p) {
+        struct Wave {
+            __m128d u_lo[k1];
+            __m128d u_hi[2];  // lanes 2, 3 use u_0 and u_1 only
+            __m128d rhs_lo;
+            __m128d rhs_hi;
+        };
         const std::size_t interval = lanes[0].l;
         double* rows = a + (interval - k) * k1;
         double* zr = z + (interval - k);
@@ -346,72 +408,104 @@ struct PassRotations {
         const __m128d first_lane = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
 
         __m128d d_lo[k1];
-        __m128d d_hi[k1];
-        __m128d u_lo[k1];
-        __m128d u_hi[k1];
-        auto lane_h = [&](std::size_t s, std::size_t j) { return s + j <= k ? lanes[s].h[s + j] : 0.0; };
-        for (std::size_t j = 0; j < k1; ++j) {
-            d_lo[j] = _mm_set_pd(rows[k1 + j], rows[j]);
-            d_hi[j] = _mm_set_pd(rows[3 * k1 + j], rows[2 * k1 + j]);
-            u_lo[j] = _mm_set_pd(lane_h(1, j), lane_h(0, j));
-            u_hi[j] = _mm_set_pd(lane_h(3, j), lane_h(2, j));
-        }
+        __m128d d_hi[2];
+        for (std::size_t j = 0; j < k1; ++j) d_lo[j] = _mm_set_pd(rows[k1 + j], rows[j]);
+        for (std::size_t j = 0; j < 2; ++j) d_hi[j] = _mm_set_pd(rows[3 * k1 + j], rows[2 * k1 + j]);
         __m128d z_lo = _mm_loadu_pd(zr);
         __m128d z_hi = _mm_loadu_pd(zr + 2);
-        __m128d rhs_lo = _mm_set_pd(lanes[1].rhs, lanes[0].rhs);
-        __m128d rhs_hi = _mm_set_pd(lanes[3].rhs, lanes[2].rhs);
-        // Only the oldest point can open the interval; its earlier steps were scalar.
+
+        // This wave: p fresh in lane 0, p-2 (steps 0, 1 done) in lane 1, lanes 2, 3 empty.
+        const Basis& hp = lanes[0].h;
+        const Basis& h2 = lanes[2].h;
+        Wave cur{{_mm_set_pd(0.0, hp[0]), _mm_set_pd(h2[2], hp[1]), _mm_set_pd(h2[3], hp[2]),
+                  _mm_set_pd(0.0, hp[3])},
+                 {zero, zero},
+                 _mm_set_pd(lanes[2].rhs, lanes[0].rhs),
+                 zero};
+        // As if left by the wave before: p-1 after step 0 in lane 0, p-3 (steps 0 .. 2
+        // done) in lane 1, lanes 2, 3 empty.
+        const Basis& h1 = lanes[1].h;
+        const Basis& h3 = lanes[3].h;
+        Wave prev{{zero, _mm_set_pd(0.0, h1[1]), _mm_set_pd(h3[3], h1[2]), _mm_set_pd(0.0, h1[3])},
+                  {zero, zero},
+                  _mm_set_pd(lanes[3].rhs, lanes[1].rhs),
+                  zero};
+        // Only the oldest point can open the interval, and what is added to the residual
+        // sum before it reaches lane 3 is zero.
         if (lanes[3].first) checkpoints[interval].fp = fp;
 
+        std::size_t drain = 0;  // empty points fed after the interval's last one
         for (;;) {
             __m128d cos;
             __m128d sin;
-            const __m128d live_lo = _mm_cmpneq_pd(u_lo[0], zero);
-            d_lo[0] = packed::select(live_lo, packed::givens(u_lo[0], d_lo[0], cos, sin), d_lo[0]);
-            packed::rotate(cos, sin, live_lo, rhs_lo, z_lo);
-            packed::rotate(cos, sin, live_lo, u_lo[1], d_lo[1]);
-            packed::rotate(cos, sin, live_lo, u_lo[2], d_lo[2]);
-            packed::rotate(cos, sin, _mm_and_pd(live_lo, first_lane), u_lo[3], d_lo[3]);
+            const __m128d idle_lo = _mm_cmpeq_pd(cur.u_lo[0], zero);
+            const __m128d idle_hi = _mm_cmpeq_pd(cur.u_hi[0], zero);
+            if (_mm_movemask_pd(_mm_or_pd(idle_lo, idle_hi)) == 0) {
+                // Every lane rotates: no lane masks but those of the rows' ends.
+                d_lo[0] = packed::givens(cur.u_lo[0], d_lo[0], cos, sin);
+                packed::rotate(cos, sin, cur.rhs_lo, z_lo);
+                packed::rotate(cos, sin, cur.u_lo[1], d_lo[1]);
+                packed::rotate(cos, sin, cur.u_lo[2], d_lo[2]);
+                packed::rotate_first(cos, sin, cur.u_lo[3], d_lo[3]);
+                d_hi[0] = packed::givens(cur.u_hi[0], d_hi[0], cos, sin);
+                packed::rotate(cos, sin, cur.rhs_hi, z_hi);
+                packed::rotate_first(cos, sin, cur.u_hi[1], d_hi[1]);
+            } else {
+                const __m128d live_lo = _mm_cmpneq_pd(cur.u_lo[0], zero);
+                d_lo[0] = packed::select(live_lo, packed::givens(cur.u_lo[0], d_lo[0], cos, sin), d_lo[0]);
+                packed::rotate(cos, sin, live_lo, cur.rhs_lo, z_lo);
+                packed::rotate(cos, sin, live_lo, cur.u_lo[1], d_lo[1]);
+                packed::rotate(cos, sin, live_lo, cur.u_lo[2], d_lo[2]);
+                packed::rotate(cos, sin, _mm_and_pd(live_lo, first_lane), cur.u_lo[3], d_lo[3]);
+                const __m128d live_hi = _mm_cmpneq_pd(cur.u_hi[0], zero);
+                d_hi[0] = packed::select(live_hi, packed::givens(cur.u_hi[0], d_hi[0], cos, sin), d_hi[0]);
+                packed::rotate(cos, sin, live_hi, cur.rhs_hi, z_hi);
+                packed::rotate(cos, sin, _mm_and_pd(live_hi, first_lane), cur.u_hi[1], d_hi[1]);
+            }
 
-            const __m128d live_hi = _mm_cmpneq_pd(u_hi[0], zero);
-            d_hi[0] = packed::select(live_hi, packed::givens(u_hi[0], d_hi[0], cos, sin), d_hi[0]);
-            packed::rotate(cos, sin, live_hi, rhs_hi, z_hi);
-            packed::rotate(cos, sin, _mm_and_pd(live_hi, first_lane), u_hi[1], d_hi[1]);
-
-            const double residual = packed::high(rhs_hi);
+            const double residual = packed::high(cur.rhs_hi);
             fp += residual * residual;
 
-            const std::size_t q = p + 1;
-            if (q >= m || basis.interval(q) != interval) break;
-            const Basis& h = basis[q];
-            for (std::size_t j = 0; j < k; ++j) {
-                u_hi[j] = packed::across(u_lo[j + 1], u_hi[j + 1]);
-                u_lo[j] = packed::enter(h[j], u_lo[j + 1]);
+            // The next wave: the lanes of the wave before move one lane on, a point enters.
+            Basis h{};
+            double rhs = 0.0;
+            if (drain == 0) {
+                const std::size_t q = p + 1;
+                if (q < m && basis.interval(q) == interval) {
+                    h = basis[q];
+                    rhs = y[q];
+                    p = q;
+                } else {
+                    drain = 1;
+                }
+            } else if (++drain > 2 * k) {
+                break;
             }
-            u_hi[k] = zero;
-            u_lo[k] = packed::enter(h[k], zero);
-            rhs_hi = packed::across(rhs_lo, rhs_hi);
-            rhs_lo = packed::enter(y[q], rhs_lo);
-            p = q;
+            Wave next;
+            for (std::size_t j = 0; j < k; ++j) next.u_lo[j] = packed::enter(h[j], prev.u_lo[j + 1]);
+            next.u_lo[k] = packed::enter(h[k], zero);
+            next.u_hi[0] = packed::across(prev.u_lo[1], prev.u_hi[1]);
+            next.u_hi[1] = packed::across(prev.u_lo[2], zero);
+            next.rhs_lo = packed::enter(rhs, prev.rhs_lo);
+            next.rhs_hi = packed::across(prev.rhs_lo, prev.rhs_hi);
+            prev = cur;
+            cur = next;
         }
 
         for (std::size_t j = 0; j < k1; ++j) {
             _mm_storel_pd(rows + j, d_lo[j]);
             _mm_storeh_pd(rows + k1 + j, d_lo[j]);
+        }
+        for (std::size_t j = 0; j < 2; ++j) {
             _mm_storel_pd(rows + 2 * k1 + j, d_hi[j]);
             _mm_storeh_pd(rows + 3 * k1 + j, d_hi[j]);
         }
         _mm_storeu_pd(zr, z_lo);
         _mm_storeu_pd(zr + 2, z_hi);
-        for (std::size_t s = 0; s < k1; ++s) {
-            const __m128d pair_u[k1] = {s < 2 ? u_lo[0] : u_hi[0], s < 2 ? u_lo[1] : u_hi[1],
-                                        s < 2 ? u_lo[2] : u_hi[2], s < 2 ? u_lo[3] : u_hi[3]};
-            for (std::size_t j = 0; s + j <= k; ++j) {
-                lanes[s].h[s + j] = s % 2 == 0 ? _mm_cvtsd_f64(pair_u[j]) : packed::high(pair_u[j]);
-            }
-            const __m128d pair_rhs = s < 2 ? rhs_lo : rhs_hi;
-            lanes[s].rhs = s % 2 == 0 ? _mm_cvtsd_f64(pair_rhs) : packed::high(pair_rhs);
-            lanes[s].first = false;
+        for (Row& row : lanes) {
+            row.h = Basis{};
+            row.rhs = 0.0;
+            row.first = false;
         }
         return p;
     }
