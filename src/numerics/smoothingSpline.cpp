@@ -584,34 +584,51 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
 }
 
 // Calls f(squared residual, crossed) for every data point in order, `crossed` telling
-// that the point is the first one at or beyond the next interior knot.
+// that the point is the first one of its knot interval after the first (it lies on an
+// interior knot). Two points of one interval are evaluated side by side, each lane
+// rounding as the scalar evaluation does.
 template <class F>
-void for_each_residual(const std::vector<double>& x, const std::vector<double>& y,
-                       const std::vector<double>& t, const std::vector<double>& c,
+void for_each_residual(const std::vector<double>& y, const std::vector<double>& c,
                        const BasisCache& basis, F&& f) {
-    const std::size_t nk1 = c.size();
-    std::size_t l = k1;  // the next interior knot to pass
-    for (std::size_t it = 0; it < x.size(); ++it) {
-        bool crossed = false;
-        if (l < nk1 && !(x[it] < t[l])) {
-            crossed = true;
-            ++l;
-        }
+    typedef double Pair __attribute__((vector_size(16)));
+    const std::size_t m = y.size();
+    std::size_t previous = basis.interval(0);
+    const auto single = [&](std::size_t it) {
+        const std::size_t l = basis.interval(it);
         double term = 0.0;
-        for (std::size_t j = 0; j < k1; ++j) term += c[l - k1 + j] * basis[it][j];
+        for (std::size_t j = 0; j < k1; ++j) term += c[l - k + j] * basis[it][j];
         const double r = term - y[it];
-        f(r * r, crossed);
+        f(r * r, l != previous);
+        previous = l;
+    };
+    std::size_t it = 0;
+    for (; it + 1 < m; it += 2) {
+        const std::size_t l = basis.interval(it);
+        if (basis.interval(it + 1) != l) {
+            single(it);
+            single(it + 1);
+            continue;
+        }
+        const Basis& h0 = basis[it];
+        const Basis& h1 = basis[it + 1];
+        Pair term{0.0, 0.0};
+        for (std::size_t j = 0; j < k1; ++j) term += c[l - k + j] * Pair{h0[j], h1[j]};
+        const Pair r = term - Pair{y[it], y[it + 1]};
+        const Pair square = r * r;
+        f(square[0], l != previous);
+        f(square[1], false);
+        previous = l;
     }
+    if (it < m) single(it);
 }
 
 // Residual sum per knot interval; a point on a knot counts half to each side.
-std::vector<double> interval_residuals(const std::vector<double>& x, const std::vector<double>& y,
-                                       const std::vector<double>& t, const std::vector<double>& c,
+std::vector<double> interval_residuals(const std::vector<double>& y, const std::vector<double>& c,
                                        const BasisCache& basis) {
     std::vector<double> fpint;
-    fpint.reserve(t.size() - nmin + 1);
+    fpint.reserve(c.size() - k);
     double part = 0.0;
-    for_each_residual(x, y, t, c, basis, [&](double term, bool crossed) {
+    for_each_residual(y, c, basis, [&](double term, bool crossed) {
         part += term;
         if (crossed) {
             const double store = term * 0.5;
@@ -724,10 +741,10 @@ struct Smoothed {
     double fp;
 };
 
-// Part two: on the final knots, the penalised least-squares spline whose residual sum is
-// s, found by iterating on the weight p of the observations against the jump penalty.
-Smoothed smooth(const std::vector<double>& x, const std::vector<double>& y,
-                const std::vector<double>& t, const LeastSquares& ls,
+// The second stage: on the final knots, the penalised least-squares spline whose residual
+// sum is s, found by iterating on the weight p of the observations against the jump
+// penalty.
+Smoothed smooth(const std::vector<double>& y, const std::vector<double>& t, const LeastSquares& ls,
                 const BasisCache& basis, double fp0, double s) {
     const double acc = kTolerance * s;
     const std::size_t nk1 = t.size() - k1;
@@ -772,7 +789,7 @@ Smoothed smooth(const std::vector<double>& x, const std::vector<double>& y,
         }
         result.c = back_substitute(g, c);
         double fp = 0.0;
-        for_each_residual(x, y, t, result.c, basis, [&](double term, bool) { fp += term; });
+        for_each_residual(y, result.c, basis, [&](double term, bool) { fp += term; });
         result.fp = fp;
 
         const double fpms = fp - s;
@@ -856,14 +873,14 @@ SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::ve
         if (std::fabs(fpms) < acc) return finish(std::move(t), std::move(ls.c), ls.fp);
         if (fpms < 0.0) {
             if (n == nmin) return finish(std::move(t), std::move(ls.c), ls.fp);
-            Smoothed sm = smooth(x, y, t, ls, basis, fp0, s);
+            Smoothed sm = smooth(y, t, ls, basis, fp0, s);
             return finish(std::move(t), std::move(sm.c), sm.fp);
         }
         if (n >= limit) return finish(std::move(t), std::move(ls.c), ls.fp);
 
         nplus = n == nmin ? 1 : next_knot_count(nplus, ls.fp, fpold, s, acc);
         fpold = ls.fp;
-        search.fpint = interval_residuals(x, y, t, ls.c, basis);
+        search.fpint = interval_residuals(y, ls.c, basis);
         std::size_t added = 0;
         while (added < nplus && search.split_worst(x)) {
             ++added;
