@@ -205,10 +205,10 @@ private:
 // its rotations start, so their chains never wait for these divisions.
 class BasisCache {
 public:
-    explicit BasisCache(std::size_t m)
-        : values_(m), intervals_(m), knots_(m, Window{std::numeric_limits<double>::quiet_NaN()}) {}
+    explicit BasisCache(std::size_t m) : values_(m), intervals_(m) {}
 
-    // Points from `begin` on, `begin` lying in interval l of the knots t.
+    // Points from `begin` on, `begin` lying in interval l of the knots t. Points before
+    // `begin` lie in intervals whose knots the pass left as they were.
     void update(const std::vector<double>& x, const std::vector<double>& t, std::size_t begin,
                 std::size_t l) {
         typedef double Pair __attribute__((vector_size(16)));
@@ -218,41 +218,45 @@ public:
             while (!(x[p] < t[l + 1]) && l != last) ++l;
             std::size_t end = p + 1;
             while (end < m && (x[end] < t[l + 1] || l == last)) ++end;
+            const bool keep = !previous_.empty() && same_window(t, l, previous_, intervals_[p]);
             std::fill(intervals_.begin() + static_cast<std::ptrdiff_t>(p),
                       intervals_.begin() + static_cast<std::ptrdiff_t>(end), l);
-            Window window;
-            std::copy(t.begin() + static_cast<std::ptrdiff_t>(l + 1 - k),
-                      t.begin() + static_cast<std::ptrdiff_t>(l + k + 1), window.begin());
-            if (window != knots_[p]) {
+            if (!keep) {
                 const IntervalSpans spans(t.data(), l);
                 std::size_t q = p;
                 for (; q + 1 < end; q += 2) {
                     Pair h[k1];
                     spans.values(Pair{x[q], x[q + 1]}, h);
-                    for (std::size_t j = 0; j < k1; ++j) {
-                        values_[q][j] = h[j][0];
-                        values_[q + 1][j] = h[j][1];
-                    }
+                    values_[q] = Basis{h[0][0], h[1][0], h[2][0], h[3][0]};
+                    values_[q + 1] = Basis{h[0][1], h[1][1], h[2][1], h[3][1]};
                 }
                 if (q < end) {
                     double h[k1];
                     spans.values(x[q], h);
-                    std::copy(h, h + k1, values_[q].begin());
+                    values_[q] = Basis{h[0], h[1], h[2], h[3]};
                 }
-                std::fill(knots_.begin() + static_cast<std::ptrdiff_t>(p),
-                          knots_.begin() + static_cast<std::ptrdiff_t>(end), window);
             }
             p = end;
         }
+        previous_ = t;
     }
     const Basis& operator[](std::size_t p) const { return values_[p]; }
     std::size_t interval(std::size_t p) const { return intervals_[p]; }
 
 private:
-    using Window = std::array<double, 2 * k>;
+    // Whether interval l of t and interval old_l of the knots before have the same knots
+    // t[l-2] .. t[l+3].
+    static bool same_window(const std::vector<double>& t, std::size_t l,
+                            const std::vector<double>& before, std::size_t old_l) {
+        for (std::size_t i = 0; i < 2 * k; ++i) {
+            if (t[l + 1 - k + i] != before[old_l + 1 - k + i]) return false;
+        }
+        return true;
+    }
+
     std::vector<Basis> values_;
     std::vector<std::size_t> intervals_;
-    std::vector<Window> knots_;  // the knots values_[p] were computed on
+    std::vector<double> previous_;  // knots of the last update
 };
 
 std::vector<double> back_substitute(const Band& a, const std::vector<double>& z) {
@@ -761,24 +765,53 @@ Smoothed smooth(const std::vector<double>& y, const std::vector<double>& t, cons
     bool ich1 = false;
     bool ich3 = false;
 
+    // Jump row `it` is rotated into rows it, it+1, ... of G, one after the other, and each
+    // row of G must see the jump rows in order. The step of jump row it into row j only
+    // waits for its step into row j-1 and for the step of jump row it-1 into row j, so the
+    // steps are taken in waves of equal it + j: the steps of a wave are independent of
+    // each other (the processor overlaps their chains), and every row of G still sees the
+    // same rotations in the same order as row after row.
+    struct JumpRow {
+        std::array<double, k2> h;
+        double yi;
+        bool active;
+    };
+    std::vector<JumpRow> jumps(n8);
+    Band g(nk1, k2);
+    std::vector<double> c;
+
     Smoothed result{ls.c, ls.fp};
     for (int iter = 1; iter <= kMaxSmoothingIterations; ++iter) {
         const double pinv = 1.0 / p;
-        Band g(nk1, k2);
         for (std::size_t r = 0; r < nk1; ++r) {
             for (std::size_t j = 0; j < k1; ++j) g.at(r, j) = ls.a.at(r, j);
+            g.at(r, k1) = 0.0;
         }
-        std::vector<double> c = ls.z;
+        c = ls.z;
         for (std::size_t it = 0; it < n8; ++it) {
-            std::array<double, k2> h{};
-            for (std::size_t i = 0; i < k2; ++i) h[i] = b.at(it, i) * pinv;
-            double yi = 0.0;
-            for (std::size_t j = it; j < nk1; ++j) {
+            for (std::size_t i = 0; i < k2; ++i) jumps[it].h[i] = b.at(it, i) * pinv;
+            jumps[it].yi = 0.0;
+            jumps[it].active = true;
+        }
+        for (std::size_t wave = 0; wave + 1 < n8 + nk1; ++wave) {
+            const std::size_t first = wave >= nk1 ? wave - (nk1 - 1) : 0;
+            const std::size_t last = std::min(n8 - 1, wave / 2);
+            for (std::size_t it = first; it <= last; ++it) {
+                JumpRow& row = jumps[it];
+                if (!row.active) continue;
+                std::array<double, k2>& h = row.h;
+                const std::size_t j = wave - it;
                 // Once the row is used up, the remaining rotations are the identity.
-                if (h[0] == 0.0 && h[1] == 0.0 && h[2] == 0.0 && h[3] == 0.0 && h[4] == 0.0) break;
+                if (h[0] == 0.0 && h[1] == 0.0 && h[2] == 0.0 && h[3] == 0.0 && h[4] == 0.0) {
+                    row.active = false;
+                    continue;
+                }
                 const Rotation rot = givens(h[0], g.at(j, 0));
-                rotate(rot, yi, c[j]);
-                if (j == nk1 - 1) break;
+                rotate(rot, row.yi, c[j]);
+                if (j == nk1 - 1) {
+                    row.active = false;
+                    continue;
+                }
                 const std::size_t i2 = j + 1 > n8 ? nk1 - 1 - j : k1;
                 for (std::size_t i = 0; i < i2; ++i) {
                     rotate(rot, h[i + 1], g.at(j, i + 1));
