@@ -1,13 +1,17 @@
+#include "golden_fixtures.h"
 #include "numerics/evenGrid.h"
 #include "numerics/firstMaximum.h"
 #include "numerics/smoothingSpline.h"
 #include "numerics/splineSampler.h"
+#include "plain_smoothing_spline.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -97,6 +101,55 @@ TEST(SmoothingSpline, EvaluatesKnownBSplineCombination) {
     // coefficients (0, 0, 0, 1) give x^3 on [0, 1].
     const SmoothingSpline cube({0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1});
     for (double x : {0.0, 0.25, 0.5, 1.0}) EXPECT_NEAR(cube(x), x * x * x, 1e-15) << x;
+}
+
+// The knot search rotates most points in packed pairs; the program must compute the same
+// doubles wherever it runs, so the fit with packed rotations must equal the plain build bit
+// for bit: on the reference sweeps at several smoothing factors, and on irregular data
+// (uneven spacing, spikes, sizes from a handful of points up) where knots fall on short
+// intervals and intervals hold few points.
+TEST(SmoothingSpline, PackedRotationsGiveThePlainBuildsDoubles) {
+    struct Case {
+        std::string name;
+        std::vector<double> x, y;
+        double s;
+    };
+    std::vector<Case> cases;
+    for (const golden::Plan& plan : golden::plans()) {
+        for (int k = 0; k < golden::kSweepsPerOvertone; ++k) {
+            const auto table = testsupport::read_table(golden::sweep_file(plan.overtone, k, ".filtered"));
+            const std::vector<double> y = testsupport::column(table, 1);
+            for (double factor : {1.0, 0.2, 5.0}) {
+                cases.push_back({"overtone " + std::to_string(plan.overtone) + " sweep " + std::to_string(k) +
+                                     " s x" + std::to_string(factor),
+                                 sample_index(y.size()), y, plan.spline_factor * factor});
+            }
+        }
+    }
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::size_t m = 5 + rng() % 400;
+        std::vector<double> x(m);
+        std::vector<double> y(m);
+        double position = 0.0;
+        for (std::size_t i = 0; i < m; ++i) {
+            position += trial % 3 == 0 ? 1.0 : 0.05 + static_cast<double>(rng() % 1000) / 400.0;
+            x[i] = position;
+            y[i] = 5.0 * std::sin(position / static_cast<double>(2 + trial % 13)) + 0.1 * gauss(rng);
+            if (trial % 4 == 0 && i % 37 == 5) y[i] += 40.0;
+        }
+        const double s = static_cast<double>(m) * 0.01 * std::pow(10.0, static_cast<double>(rng() % 4) - 1.5);
+        cases.push_back({"random " + std::to_string(trial), x, y, s});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmoothingSpline packed = SmoothingSpline::fit(c.x, c.y, c.s);
+        const PlainFit plain = plain_smoothing_fit(c.x, c.y, c.s);
+        ASSERT_EQ(packed.knots(), plain.knots);
+        ASSERT_EQ(packed.coefficients(), plain.coefficients);
+        ASSERT_EQ(packed.residual(), plain.residual);
+    }
 }
 
 TEST(EvenGrid, EndsAreExactAndValuesFollowOneFormula) {
