@@ -1,7 +1,11 @@
 #include "numerics/smoothingSpline.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The knot search rotates four points side by side with AVX2 where the processor has it
+// (x86, GCC or Clang; chosen when the program runs); the plain rotations are the
+// reference and serve everywhere else.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(LUNARO_PLAIN_ROTATIONS)
+#define LUNARO_WIDE_ROTATIONS 1
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -69,67 +73,64 @@ struct Rotation {
     u = rot.cos * old_u - rot.sin * old_v;
 }
 
-#if defined(__SSE2__)
-// Two lanes of the rotations above, side by side. Packed IEEE operations round each lane
+#if defined(LUNARO_WIDE_ROTATIONS)
+// Four lanes of the rotations above, side by side. Vector IEEE operations round each lane
 // exactly as the scalar ones, so a lane computes the same doubles as givens and rotate.
-namespace packed {
+namespace wide {
 
-[[gnu::always_inline]] inline __m128d select(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
+#define LUNARO_WIDE [[gnu::always_inline, gnu::target("avx2")]] inline
 
 // givens() per lane, without its branch. The diagonal is never negative, so the quotient
 // there (diagonal by pivot, or pivot by diagonal) has the magnitude of the smaller of
 // |pivot| and the diagonal by the larger, and its square is the same double. Returns the
 // new diagonal.
-[[gnu::always_inline]] inline __m128d givens(__m128d pivot, __m128d diag, __m128d& cos, __m128d& sin) {
-    const __m128d store = _mm_andnot_pd(_mm_set1_pd(-0.0), pivot);
-    const __m128d larger = _mm_max_pd(diag, store);
-    const __m128d ratio = _mm_div_pd(_mm_min_pd(store, diag), larger);
-    const __m128d dd = _mm_mul_pd(larger, _mm_sqrt_pd(_mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(ratio, ratio))));
-    cos = _mm_div_pd(diag, dd);
-    sin = _mm_div_pd(pivot, dd);
+LUNARO_WIDE __m256d givens(__m256d pivot, __m256d diag, __m256d& cos, __m256d& sin) {
+    const __m256d store = _mm256_andnot_pd(_mm256_set1_pd(-0.0), pivot);
+    const __m256d larger = _mm256_max_pd(diag, store);
+    const __m256d ratio = _mm256_div_pd(_mm256_min_pd(store, diag), larger);
+    const __m256d dd = _mm256_mul_pd(
+        larger, _mm256_sqrt_pd(_mm256_add_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(ratio, ratio))));
+    cos = _mm256_div_pd(diag, dd);
+    sin = _mm256_div_pd(pivot, dd);
     return dd;
 }
 
-// rotate() per lane, in the lanes set in `mask`; the others keep u and v.
-[[gnu::always_inline]] inline void rotate(__m128d cos, __m128d sin, __m128d mask, __m128d& u, __m128d& v) {
-    const __m128d new_v = _mm_add_pd(_mm_mul_pd(cos, v), _mm_mul_pd(sin, u));
-    const __m128d new_u = _mm_sub_pd(_mm_mul_pd(cos, u), _mm_mul_pd(sin, v));
-    v = select(mask, new_v, v);
-    u = select(mask, new_u, u);
+// rotate() per lane; the lanes set in `keep` (bit i for lane i) keep u and v.
+template <int keep>
+LUNARO_WIDE void rotate(__m256d cos, __m256d sin, __m256d& u, __m256d& v) {
+    const __m256d new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
+    const __m256d new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
+    v = _mm256_blend_pd(new_v, v, keep);
+    u = _mm256_blend_pd(new_u, u, keep);
 }
 
-// rotate() in both lanes.
-[[gnu::always_inline]] inline void rotate(__m128d cos, __m128d sin, __m128d& u, __m128d& v) {
-    const __m128d new_v = _mm_add_pd(_mm_mul_pd(cos, v), _mm_mul_pd(sin, u));
-    u = _mm_sub_pd(_mm_mul_pd(cos, u), _mm_mul_pd(sin, v));
-    v = new_v;
+// rotate() in the lanes set in `live` only.
+LUNARO_WIDE void rotate(__m256d cos, __m256d sin, __m256d live, __m256d& u, __m256d& v) {
+    const __m256d new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
+    const __m256d new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
+    v = _mm256_blendv_pd(v, new_v, live);
+    u = _mm256_blendv_pd(u, new_u, live);
 }
 
-// rotate() in the first lane only; the second keeps u and v (scalar operations pass the
-// second lane of their first operand through).
-[[gnu::always_inline]] inline void rotate_first(__m128d cos, __m128d sin, __m128d& u, __m128d& v) {
-    const __m128d new_v = _mm_add_sd(_mm_mul_sd(v, cos), _mm_mul_sd(sin, u));
-    u = _mm_sub_sd(_mm_mul_sd(u, cos), _mm_mul_sd(sin, v));
-    v = new_v;
+// (value, lanes[0], lanes[1], lanes[2]): the lanes moved one place on, a value entering.
+LUNARO_WIDE __m256d enter(double value, __m256d lanes) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(lanes, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(value), 1);
 }
 
-// Lanes (first[1], second[0]): the lanes of a pair moved one place on.
-[[gnu::always_inline]] inline __m128d across(__m128d first, __m128d second) {
-    return _mm_shuffle_pd(first, second, 1);
+LUNARO_WIDE double last(__m256d lanes) {
+    const __m128d high = _mm256_extractf128_pd(lanes, 1);
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
 }
 
-// Lanes (value, pair[0]).
-[[gnu::always_inline]] inline __m128d enter(double value, __m128d pair) {
-    return _mm_unpacklo_pd(_mm_set_sd(value), pair);
+LUNARO_WIDE double lane(__m256d lanes, int i) {
+    alignas(32) double out[4];
+    _mm256_store_pd(out, lanes);
+    return out[i];
 }
 
-[[gnu::always_inline]] inline double high(__m128d pair) {
-    return _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
-}
+#undef LUNARO_WIDE
 
-}  // namespace packed
+}  // namespace wide
 #endif
 
 // The k1 B-splines non-zero at x on knot interval l (t[l] <= x < t[l + 1]).
@@ -300,7 +301,7 @@ struct Checkpoint {
 //
 // While the four points of a wave share one knot interval l, lane s works on row l-3+s:
 // the four rows differ, so the four rotations are independent and run side by side in
-// packed operations (run_uniform), with the rows held in registers. The waves around a
+// vector operations (run_uniform), with the rows held in registers. The waves around a
 // knot, where lanes share rows, run one step after the other.
 struct PassRotations {
     struct Row {
@@ -366,8 +367,8 @@ struct PassRotations {
             lanes[2] = lanes[1];
             lanes[1] = lanes[0];
             start(lanes[0], p);
-#if defined(__SSE2__)
-            if (p < m && p >= begin + k && lanes[3].l == lanes[0].l) {
+#if defined(LUNARO_WIDE_ROTATIONS)
+            if (p < m && p >= begin + k && lanes[3].l == lanes[0].l && wide_available()) {
                 p = run_uniform(lanes, p);
                 continue;
             }
@@ -379,7 +380,12 @@ struct PassRotations {
         }
     }
 
-#if defined(__SSE2__)
+#if defined(LUNARO_WIDE_ROTATIONS)
+    static bool wide_available() {
+        static const bool available = __builtin_cpu_supports("avx2");
+        return available;
+    }
+
     // The waves of one knot interval l, from point p on: lane s works on row l-3+s, so the
     // four rotations of a wave are independent and run side by side, the rows staying in
     // registers. Inside the interval the lanes are skewed by two points instead of one:
@@ -390,84 +396,68 @@ struct PassRotations {
     // interval row l-3+s only takes step s.
     //
     // Lane state: u_j = h[s + j] of the lane's point for j <= 3 - s (the entries past h[3]
-    // are never used) and its right-hand side; lanes 0, 1 in the low pair, 2, 3 in the
-    // high one. A lane whose pivot is zero keeps its values, as the scalar step skips that
-    // rotation; a lane without a point is all zero. The points of the one-point skew the
-    // scalar waves left (p - s before its step s) enter where the two-point skew expects
-    // them, as lanes whose step due is already done (pivot zero); the ones that have
-    // passed the wave are empty. After the last point of the interval, empty points are
-    // fed in until all in flight are through, so the scalar waves start from empty lanes.
-    // Returns the last point started.
-    std::size_t run_uniform(std::array<Row, k1>& lanes, std::size_t p) {
+    // are never used) and its right-hand side. A lane whose pivot is zero keeps its
+    // values, as the scalar step skips that rotation; a lane without a point is all zero.
+    // The points of the one-point skew the scalar waves left (p - s before its step s)
+    // enter where the two-point skew expects them, as lanes whose step due is already
+    // done (pivot zero); the ones that have passed the wave are empty. After the last
+    // point of the interval, empty points are fed in until all in flight are through, so
+    // the scalar waves start from empty lanes. Returns the last point started.
+    [[gnu::target("avx2")]] std::size_t run_uniform(std::array<Row, k1>& lanes, std::size_t p) {
         struct Wave {
-            __m128d u_lo[k1];
-            __m128d u_hi[2];  // lanes 2, 3 use u_0 and u_1 only
-            __m128d rhs_lo;
-            __m128d rhs_hi;
+            __m256d u[k1];
+            __m256d rhs;
         };
         const std::size_t interval = lanes[0].l;
         double* rows = a + (interval - k) * k1;
         double* zr = z + (interval - k);
-        const __m128d zero = _mm_setzero_pd();
-        const __m128d first_lane = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
+        const __m256d zero = _mm256_setzero_pd();
 
-        __m128d d_lo[k1];
-        __m128d d_hi[2];
-        for (std::size_t j = 0; j < k1; ++j) d_lo[j] = _mm_set_pd(rows[k1 + j], rows[j]);
-        for (std::size_t j = 0; j < 2; ++j) d_hi[j] = _mm_set_pd(rows[3 * k1 + j], rows[2 * k1 + j]);
-        __m128d z_lo = _mm_loadu_pd(zr);
-        __m128d z_hi = _mm_loadu_pd(zr + 2);
+        __m256d d[k1];
+        for (std::size_t j = 0; j < k1; ++j) {
+            d[j] = _mm256_set_pd(rows[3 * k1 + j], rows[2 * k1 + j], rows[k1 + j], rows[j]);
+        }
+        __m256d zq = _mm256_loadu_pd(zr);
 
         // This wave: p fresh in lane 0, p-2 (steps 0, 1 done) in lane 1, lanes 2, 3 empty.
         const Basis& hp = lanes[0].h;
         const Basis& h2 = lanes[2].h;
-        Wave cur{{_mm_set_pd(0.0, hp[0]), _mm_set_pd(h2[2], hp[1]), _mm_set_pd(h2[3], hp[2]),
-                  _mm_set_pd(0.0, hp[3])},
-                 {zero, zero},
-                 _mm_set_pd(lanes[2].rhs, lanes[0].rhs),
-                 zero};
+        Wave cur{{_mm256_set_pd(0.0, 0.0, 0.0, hp[0]), _mm256_set_pd(0.0, 0.0, h2[2], hp[1]),
+                  _mm256_set_pd(0.0, 0.0, h2[3], hp[2]), _mm256_set_pd(0.0, 0.0, 0.0, hp[3])},
+                 _mm256_set_pd(0.0, 0.0, lanes[2].rhs, lanes[0].rhs)};
         // As if left by the wave before: p-1 after step 0 in lane 0, p-3 (steps 0 .. 2
         // done) in lane 1, lanes 2, 3 empty.
         const Basis& h1 = lanes[1].h;
         const Basis& h3 = lanes[3].h;
-        Wave prev{{zero, _mm_set_pd(0.0, h1[1]), _mm_set_pd(h3[3], h1[2]), _mm_set_pd(0.0, h1[3])},
-                  {zero, zero},
-                  _mm_set_pd(lanes[3].rhs, lanes[1].rhs),
-                  zero};
+        Wave prev{{zero, _mm256_set_pd(0.0, 0.0, 0.0, h1[1]), _mm256_set_pd(0.0, 0.0, h3[3], h1[2]),
+                   _mm256_set_pd(0.0, 0.0, 0.0, h1[3])},
+                  _mm256_set_pd(0.0, 0.0, lanes[3].rhs, lanes[1].rhs)};
         // Only the oldest point can open the interval, and what is added to the residual
         // sum before it reaches lane 3 is zero.
         if (lanes[3].first) checkpoints[interval].fp = fp;
 
         std::size_t drain = 0;  // empty points fed after the interval's last one
         for (;;) {
-            __m128d cos;
-            __m128d sin;
-            const __m128d idle_lo = _mm_cmpeq_pd(cur.u_lo[0], zero);
-            const __m128d idle_hi = _mm_cmpeq_pd(cur.u_hi[0], zero);
-            if (_mm_movemask_pd(_mm_or_pd(idle_lo, idle_hi)) == 0) {
+            __m256d cos;
+            __m256d sin;
+            const __m256d idle = _mm256_cmp_pd(cur.u[0], zero, _CMP_EQ_OQ);
+            if (_mm256_movemask_pd(idle) == 0) {
                 // Every lane rotates: no lane masks but those of the rows' ends.
-                d_lo[0] = packed::givens(cur.u_lo[0], d_lo[0], cos, sin);
-                packed::rotate(cos, sin, cur.rhs_lo, z_lo);
-                packed::rotate(cos, sin, cur.u_lo[1], d_lo[1]);
-                packed::rotate(cos, sin, cur.u_lo[2], d_lo[2]);
-                packed::rotate_first(cos, sin, cur.u_lo[3], d_lo[3]);
-                d_hi[0] = packed::givens(cur.u_hi[0], d_hi[0], cos, sin);
-                packed::rotate(cos, sin, cur.rhs_hi, z_hi);
-                packed::rotate_first(cos, sin, cur.u_hi[1], d_hi[1]);
+                d[0] = wide::givens(cur.u[0], d[0], cos, sin);
+                wide::rotate<0>(cos, sin, cur.rhs, zq);
+                wide::rotate<0b1000>(cos, sin, cur.u[1], d[1]);
+                wide::rotate<0b1100>(cos, sin, cur.u[2], d[2]);
+                wide::rotate<0b1110>(cos, sin, cur.u[3], d[3]);
             } else {
-                const __m128d live_lo = _mm_cmpneq_pd(cur.u_lo[0], zero);
-                d_lo[0] = packed::select(live_lo, packed::givens(cur.u_lo[0], d_lo[0], cos, sin), d_lo[0]);
-                packed::rotate(cos, sin, live_lo, cur.rhs_lo, z_lo);
-                packed::rotate(cos, sin, live_lo, cur.u_lo[1], d_lo[1]);
-                packed::rotate(cos, sin, live_lo, cur.u_lo[2], d_lo[2]);
-                packed::rotate(cos, sin, _mm_and_pd(live_lo, first_lane), cur.u_lo[3], d_lo[3]);
-                const __m128d live_hi = _mm_cmpneq_pd(cur.u_hi[0], zero);
-                d_hi[0] = packed::select(live_hi, packed::givens(cur.u_hi[0], d_hi[0], cos, sin), d_hi[0]);
-                packed::rotate(cos, sin, live_hi, cur.rhs_hi, z_hi);
-                packed::rotate(cos, sin, _mm_and_pd(live_hi, first_lane), cur.u_hi[1], d_hi[1]);
+                const __m256d live = _mm256_cmp_pd(cur.u[0], zero, _CMP_NEQ_UQ);
+                d[0] = _mm256_blendv_pd(d[0], wide::givens(cur.u[0], d[0], cos, sin), live);
+                wide::rotate(cos, sin, live, cur.rhs, zq);
+                wide::rotate(cos, sin, _mm256_blend_pd(live, zero, 0b1000), cur.u[1], d[1]);
+                wide::rotate(cos, sin, _mm256_blend_pd(live, zero, 0b1100), cur.u[2], d[2]);
+                wide::rotate(cos, sin, _mm256_blend_pd(live, zero, 0b1110), cur.u[3], d[3]);
             }
 
-            const double residual = packed::high(cur.rhs_hi);
+            const double residual = wide::last(cur.rhs);
             fp += residual * residual;
 
             // The next wave: the lanes of the wave before move one lane on, a point enters.
@@ -486,26 +476,17 @@ struct PassRotations {
                 break;
             }
             Wave next;
-            for (std::size_t j = 0; j < k; ++j) next.u_lo[j] = packed::enter(h[j], prev.u_lo[j + 1]);
-            next.u_lo[k] = packed::enter(h[k], zero);
-            next.u_hi[0] = packed::across(prev.u_lo[1], prev.u_hi[1]);
-            next.u_hi[1] = packed::across(prev.u_lo[2], zero);
-            next.rhs_lo = packed::enter(rhs, prev.rhs_lo);
-            next.rhs_hi = packed::across(prev.rhs_lo, prev.rhs_hi);
+            for (std::size_t j = 0; j < k; ++j) next.u[j] = wide::enter(h[j], prev.u[j + 1]);
+            next.u[k] = wide::enter(h[k], zero);
+            next.rhs = wide::enter(rhs, prev.rhs);
             prev = cur;
             cur = next;
         }
 
         for (std::size_t j = 0; j < k1; ++j) {
-            _mm_storel_pd(rows + j, d_lo[j]);
-            _mm_storeh_pd(rows + k1 + j, d_lo[j]);
+            for (int s = 0; s < 4; ++s) rows[static_cast<std::size_t>(s) * k1 + j] = wide::lane(d[j], s);
         }
-        for (std::size_t j = 0; j < 2; ++j) {
-            _mm_storel_pd(rows + 2 * k1 + j, d_hi[j]);
-            _mm_storeh_pd(rows + 3 * k1 + j, d_hi[j]);
-        }
-        _mm_storeu_pd(zr, z_lo);
-        _mm_storeu_pd(zr + 2, z_hi);
+        _mm256_storeu_pd(zr, zq);
         for (Row& row : lanes) {
             row.h = Basis{};
             row.rhs = 0.0;

@@ -1,13 +1,13 @@
-// This file is compiled with __SSE2__ undefined (tests/CMakeLists.txt), so the fit below
-// takes the plain rotations only. The class is renamed so that both builds link into one
-// test program.
-#ifdef __SSE2__
-#error "plain_smoothing_spline.cpp must be compiled with -U__SSE2__"
-#endif
-
+// This file is compiled with LUNARO_PLAIN_ROTATIONS defined (tests/CMakeLists.txt), so the
+// fit below takes the plain rotations only, whatever the processor. The class is renamed
+// so that both builds link into one test program.
 #define SmoothingSpline PlainSmoothingSpline
 #include "numerics/smoothingSpline.cpp"
 #undef SmoothingSpline
+
+#if defined(LUNARO_WIDE_ROTATIONS)
+#error "plain_smoothing_spline.cpp must be compiled with LUNARO_PLAIN_ROTATIONS"
+#endif
 
 #include "plain_smoothing_spline.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 #include <vector>
 
-// The smoothing-spline fit compiled without its packed SSE2 rotations, as it is built for
-// processors without them (plain_smoothing_spline.cpp). The two builds must give the
-// same doubles.
+// The smoothing-spline fit compiled with its plain rotations only, as it runs on processors
+// without AVX2 (plain_smoothing_spline.cpp). The two builds must give the same doubles.
 struct PlainFit {
     std::vector<double> knots;
     std::vector<double> coefficients;

@@ -103,12 +103,12 @@ TEST(SmoothingSpline, EvaluatesKnownBSplineCombination) {
     for (double x : {0.0, 0.25, 0.5, 1.0}) EXPECT_NEAR(cube(x), x * x * x, 1e-15) << x;
 }
 
-// The knot search rotates most points in packed pairs; the program must compute the same
-// doubles wherever it runs, so the fit with packed rotations must equal the plain build bit
-// for bit: on the reference sweeps at several smoothing factors, and on irregular data
+// The knot search rotates most points four at a time in vector registers where the
+// processor allows; the program must compute the same doubles wherever it runs, so the fit
+// must equal the build with plain rotations bit for bit: on the reference sweeps at several smoothing factors, and on irregular data
 // (uneven spacing, spikes, sizes from a handful of points up) where knots fall on short
 // intervals and intervals hold few points.
-TEST(SmoothingSpline, PackedRotationsGiveThePlainBuildsDoubles) {
+TEST(SmoothingSpline, VectorRotationsGiveThePlainBuildsDoubles) {
     struct Case {
         std::string name;
         std::vector<double> x, y;
@@ -144,11 +144,11 @@ TEST(SmoothingSpline, PackedRotationsGiveThePlainBuildsDoubles) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SmoothingSpline packed = SmoothingSpline::fit(c.x, c.y, c.s);
+        const SmoothingSpline fit = SmoothingSpline::fit(c.x, c.y, c.s);
         const PlainFit plain = plain_smoothing_fit(c.x, c.y, c.s);
-        ASSERT_EQ(packed.knots(), plain.knots);
-        ASSERT_EQ(packed.coefficients(), plain.coefficients);
-        ASSERT_EQ(packed.residual(), plain.residual);
+        ASSERT_EQ(fit.knots(), plain.knots);
+        ASSERT_EQ(fit.coefficients(), plain.coefficients);
+        ASSERT_EQ(fit.residual(), plain.residual);
     }
 }
 
