@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -131,6 +132,11 @@ LUNARO_WIDE double lane(__m256d lanes, int i) {
 #undef LUNARO_WIDE
 
 }  // namespace wide
+
+bool wide_available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
 #endif
 
 // The k1 B-splines non-zero at x on knot interval l (t[l] <= x < t[l + 1]).
@@ -212,7 +218,33 @@ public:
     // `begin` lie in intervals whose knots the pass left as they were.
     void update(const std::vector<double>& x, const std::vector<double>& t, std::size_t begin,
                 std::size_t l) {
-        typedef double Pair __attribute__((vector_size(16)));
+#if defined(LUNARO_WIDE_ROTATIONS)
+        if (wide_available()) {
+            update_wide(x, t, begin, l);
+            return;
+        }
+#endif
+        update_with<Pair>(x, t, begin, l);
+    }
+    const Basis& operator[](std::size_t p) const { return values_[p]; }
+    std::size_t interval(std::size_t p) const { return intervals_[p]; }
+
+private:
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef double Quad __attribute__((vector_size(32)));
+
+#if defined(LUNARO_WIDE_ROTATIONS)
+    [[gnu::target("avx2")]] void update_wide(const std::vector<double>& x, const std::vector<double>& t,
+                                             std::size_t begin, std::size_t l) {
+        update_with<Quad>(x, t, begin, l);
+    }
+#endif
+
+    // update() with the points of an interval taken as many at a time as V has lanes.
+    template <class V>
+    [[gnu::always_inline]] void update_with(const std::vector<double>& x, const std::vector<double>& t,
+                                            std::size_t begin, std::size_t l) {
+        constexpr std::size_t width = sizeof(V) / sizeof(double);
         const std::size_t m = x.size();
         const std::size_t last = t.size() - k1 - 1;
         for (std::size_t p = begin; p < m;) {
@@ -225,13 +257,14 @@ public:
             if (!keep) {
                 const IntervalSpans spans(t.data(), l);
                 std::size_t q = p;
-                for (; q + 1 < end; q += 2) {
-                    Pair h[k1];
-                    spans.values(Pair{x[q], x[q + 1]}, h);
-                    values_[q] = Basis{h[0][0], h[1][0], h[2][0], h[3][0]};
-                    values_[q + 1] = Basis{h[0][1], h[1][1], h[2][1], h[3][1]};
+                for (; q + width <= end; q += width) {
+                    V at;
+                    std::memcpy(&at, x.data() + q, sizeof at);
+                    V h[k1];
+                    spans.values(at, h);
+                    for (std::size_t i = 0; i < width; ++i) values_[q + i] = Basis{h[0][i], h[1][i], h[2][i], h[3][i]};
                 }
-                if (q < end) {
+                for (; q < end; ++q) {
                     double h[k1];
                     spans.values(x[q], h);
                     values_[q] = Basis{h[0], h[1], h[2], h[3]};
@@ -241,10 +274,7 @@ public:
         }
         previous_ = t;
     }
-    const Basis& operator[](std::size_t p) const { return values_[p]; }
-    std::size_t interval(std::size_t p) const { return intervals_[p]; }
 
-private:
     // Whether interval l of t and interval old_l of the knots before have the same knots
     // t[l-2] .. t[l+3].
     static bool same_window(const std::vector<double>& t, std::size_t l,
@@ -381,11 +411,6 @@ struct PassRotations {
     }
 
 #if defined(LUNARO_WIDE_ROTATIONS)
-    static bool wide_available() {
-        static const bool available = __builtin_cpu_supports("avx2");
-        return available;
-    }
-
     // The waves of one knot interval l, from point p on: lane s works on row l-3+s, so the
     // four rotations of a wave are independent and run side by side, the rows staying in
     // registers. Inside the interval the lanes are skewed by two points instead of one:
