@@ -96,19 +96,27 @@ LUNARO_WIDE __m256d givens(__m256d pivot, __m256d diag, __m256d& cos, __m256d& s
     return dd;
 }
 
+// rotate() in every lane, leaving u and v as they are.
+LUNARO_WIDE void rotated(__m256d cos, __m256d sin, __m256d u, __m256d v, __m256d& new_u, __m256d& new_v) {
+    new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
+    new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
+}
+
 // rotate() per lane; the lanes set in `keep` (bit i for lane i) keep u and v.
 template <int keep>
 LUNARO_WIDE void rotate(__m256d cos, __m256d sin, __m256d& u, __m256d& v) {
-    const __m256d new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
-    const __m256d new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
+    __m256d new_u;
+    __m256d new_v;
+    rotated(cos, sin, u, v, new_u, new_v);
     v = _mm256_blend_pd(new_v, v, keep);
     u = _mm256_blend_pd(new_u, u, keep);
 }
 
 // rotate() in the lanes set in `live` only.
 LUNARO_WIDE void rotate(__m256d cos, __m256d sin, __m256d live, __m256d& u, __m256d& v) {
-    const __m256d new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
-    const __m256d new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
+    __m256d new_u;
+    __m256d new_v;
+    rotated(cos, sin, u, v, new_u, new_v);
     v = _mm256_blendv_pd(v, new_v, live);
     u = _mm256_blendv_pd(u, new_u, live);
 }
@@ -165,7 +173,7 @@ bool wide_available() {
 // bspline_values for knots of the fit, where interval l is never empty (t[l] < t[l + 1]):
 // then no span t[l+i] - t[l+i-j] is zero, and the recurrence, written out, carries out
 // the same operations in the same order without its tests and copies. The spans are the
-// same for every point of the interval and are taken once; V is a double or a pair of
+// same for every point of the interval and are taken once; V is a double or a vector of
 // them, one point per lane (vector operations round each lane as scalar ones do).
 class IntervalSpans {
 public:
@@ -175,7 +183,7 @@ public:
           span1m2_(t1_ - tm2_), span2m1_(t2_ - tm1_), span30_(t3_ - t0_) {}
 
     template <class V>
-    [[gnu::always_inline]] void values(V x, V (&h)[k1]) const {
+    [[gnu::always_inline]] void values(const V& x, V (&h)[k1]) const {
         // degree 1
         V f = V{} + inverse10_;  // in every lane
         V h0 = 0.0 + f * (t1_ - x);
