@@ -27,6 +27,10 @@ constexpr int kMaxSmoothingIterations = 20;
 
 using Basis = std::array<double, k1>;
 
+// Two and four doubles in one vector register; their operations work lane by lane.
+typedef double Pair __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
+
 // Triangular band matrix, `width` entries per row: at(r, 0) is the diagonal of row r and
 // at(r, j) the entry j places to its right.
 class Band {
@@ -238,9 +242,6 @@ public:
     std::size_t interval(std::size_t p) const { return intervals_[p]; }
 
 private:
-    typedef double Pair __attribute__((vector_size(16)));
-    typedef double Quad __attribute__((vector_size(32)));
-
 #if defined(LUNARO_WIDE_ROTATIONS)
     [[gnu::target("avx2")]] void update_wide(const std::vector<double>& x, const std::vector<double>& t,
                                              std::size_t begin, std::size_t l) {
@@ -608,7 +609,6 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
 template <class F>
 void for_each_residual(const std::vector<double>& y, const std::vector<double>& c,
                        const BasisCache& basis, F&& f) {
-    typedef double Pair __attribute__((vector_size(16)));
     const std::size_t m = y.size();
     std::size_t previous = basis.interval(0);
     const auto single = [&](std::size_t it) {
