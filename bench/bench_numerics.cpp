@@ -67,17 +67,19 @@ struct Plan {
     double spline_factor;
     std::size_t spline_points;
 };
-const Plan kPlans[] = {{9, 0.05, 8001}, {11, 0.01, 10001}, {11, 0.01, 12501}, {33, 0.01, 52501},
-                       {5, 0.5, 5100001}};
+const Plan kPlans[] = {
+    {9, 0.05, 8001}, {11, 0.01, 10001}, {11, 0.01, 12501}, {33, 0.01, 52501}, {5, 0.5, 5100001}};
 
 void BM_Sweep(benchmark::State& state) {
     const auto overtone = static_cast<std::size_t>(state.range(0));
     const Plan& plan = kPlans[overtone];
-    const std::filesystem::path sweep = kCrystal / "measurement" / std::to_string(overtone) / "sweep_0";
+    const std::filesystem::path sweep =
+        kCrystal / "measurement" / std::to_string(overtone) / "sweep_0";
     const std::vector<double> readFREQ = column(read_table(sweep.string() + ".filtered"), 0);
     const std::vector<double> Xm = reply_amplitude(sweep.string() + ".reply");
     // The run fits the calibration baseline once, before its first sweep.
-    const Polynomial baseline = Polynomial::fit(calibration().frequency, calibration().amplitude, 8);
+    const Polynomial baseline =
+        Polynomial::fit(calibration().frequency, calibration().amplitude, 8);
     for (auto _ : state) {
         auto result = process_sweep(baseline, readFREQ, Xm, plan.sg_window, plan.spline_points,
                                     plan.spline_factor);

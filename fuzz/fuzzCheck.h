@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, what)                                                   \
-    do {                                                                             \
-        if (!(condition)) {                                                          \
-            std::fprintf(stderr, "%s:%d: property violated: %s (%s)\n", __FILE__,    \
-                         __LINE__, what, #condition);                                \
-            std::abort();                                                            \
-        }                                                                            \
+#define FUZZ_CHECK(condition, what)                                                               \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            std::fprintf(stderr, "%s:%d: property violated: %s (%s)\n", __FILE__, __LINE__, what, \
+                         #condition);                                                             \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (0)

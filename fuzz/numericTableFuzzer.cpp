@@ -11,7 +11,9 @@
 #include <string>
 
 namespace {
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t r = 0; r < rows.size(); ++r) {
             FUZZ_CHECK(again[r].size() == width, "written table reads back with its width");
             for (std::size_t c = 0; c < width; ++c)
-                FUZZ_CHECK(same_bits(again[r][c], rows[r][c]) ||
-                               (again[r][c] == 0.0 && rows[r][c] == 0.0),
-                           "written values read back exactly");
+                FUZZ_CHECK(
+                    same_bits(again[r][c], rows[r][c]) || (again[r][c] == 0.0 && rows[r][c] == 0.0),
+                    "written values read back exactly");
         }
     }
     return 0;

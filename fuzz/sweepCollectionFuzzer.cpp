@@ -110,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.read_temperature = !calibration;
     options.timeout_ms = 3600000;  // never reached: the link ends every wait by itself
     options.stop_flag = &stop;
-    const std::string command = calibration ? SweepExchange::calibration_command(1000000, 6000000, 1000)
-                                            : SweepExchange::measurement_command(4989500, 4997500, 16);
+    const std::string command = calibration
+                                    ? SweepExchange::calibration_command(1000000, 6000000, 1000)
+                                    : SweepExchange::measurement_command(4989500, 4997500, 16);
     const ConvertedSweep sweep = SweepExchange::run(link, command, options, &recorder);
 
     FUZZ_CHECK(link.written == command, "the command goes out once, whole");
@@ -149,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(same(sweep.amplitude, direct.amplitude) && same(sweep.phase, direct.phase),
                "the values are the conversion of what was collected");
     FUZZ_CHECK(sweep.temperature.has_value() == direct.temperature.has_value() &&
-                   (!sweep.temperature || std::memcmp(&*sweep.temperature, &*direct.temperature,
-                                                      sizeof(double)) == 0),
+                   (!sweep.temperature ||
+                    std::memcmp(&*sweep.temperature, &*direct.temperature, sizeof(double)) == 0),
                "the temperature is the conversion of what was collected");
     return 0;
 }

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A news page is a few kilobytes; the update check refuses far larger answers, and
     // the importer's cost grows with the page, not with anything of ours.
     if (size > 64 * 1024) return 0;
-    const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const QString html =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
     for (const HtmlTable::Grid& grid : HtmlTable::read_all(html)) {
         for (const QStringList& row : grid) {
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // markup of its own.
         QTextDocument label;
         label.setHtml(info.lweb3_text());
-        const bool shown = label.toPlainText().simplified().contains(info.latest_version().simplified());
+        const bool shown =
+            label.toPlainText().simplified().contains(info.latest_version().simplified());
         if (!shown)
             std::fprintf(stderr, "version [%s]\nlabel   [%s]\n", qPrintable(info.latest_version()),
                          qPrintable(label.toPlainText()));
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!url.hasQuery() && !url.hasFragment(), "the version adds no query or fragment");
     const QString path = url.path(QUrl::FullyEncoded);
     const QString prefix = ours.path(QUrl::FullyEncoded).section(QLatin1Char('/'), 0, -2) + '/';
-    FUZZ_CHECK(path.startsWith(prefix) && path.count(QLatin1Char('/')) == prefix.count(QLatin1Char('/')),
-               "the version stays inside its own path segment");
+    FUZZ_CHECK(
+        path.startsWith(prefix) && path.count(QLatin1Char('/')) == prefix.count(QLatin1Char('/')),
+        "the version stays inside its own path segment");
     return 0;
 }

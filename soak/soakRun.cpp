@@ -19,6 +19,7 @@
 #include "processors/serialLink.h"
 #include "processors/serialProcess.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,7 +32,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -93,7 +93,8 @@ std::size_t csv_rows(const fs::path& path) {
 bool calibrate() {
     fs::create_directories(Constants::csv_calibration_export_path);
     CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>())};
-    if (!process.open(PortDiscovery::simulated_port_name(), std::string(CalibrationProcess::crystal_5MHz)))
+    if (!process.open(PortDiscovery::simulated_port_name(),
+                      std::string(CalibrationProcess::crystal_5MHz)))
         return false;
     process.start();
     while (process.is_alive()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -104,9 +105,9 @@ bool calibrate() {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
-    fs::path workdir = argc > 2 ? fs::path(argv[2])
-                                : fs::temp_directory_path() /
-                                      ("lunaro-soak-" + std::to_string(::getpid()));
+    fs::path workdir =
+        argc > 2 ? fs::path(argv[2])
+                 : fs::temp_directory_path() / ("lunaro-soak-" + std::to_string(::getpid()));
     fs::create_directories(workdir);
     fs::current_path(workdir);
     fs::create_directories(Constants::csv_export_path);
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     SimulatedInstrument::shared().configure(settings);
     PortDiscovery::set_simulation(true);
     PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
-    ScopedLinkOverride counting([](const PortSettings&) { return std::make_unique<CountingLink>(); });
+    ScopedLinkOverride counting(
+        [](const PortSettings&) { return std::make_unique<CountingLink>(); });
 
     std::cerr << "soak: calibrating the simulated crystal in " << workdir << "\n";
     if (!calibrate()) {
@@ -172,8 +174,8 @@ int main(int argc, char** argv) {
             settled_at = t;
         }
         if (Clock::now() >= next_report) {
-            std::fprintf(stderr, "soak: %7.0f s  sweeps %ld  samples %zu  RSS %ld kB  HWM %ld kB\n", t,
-                         expected_k, samples, status_kb("VmRSS"), status_kb("VmHWM"));
+            std::fprintf(stderr, "soak: %7.0f s  sweeps %ld  samples %zu  RSS %ld kB  HWM %ld kB\n",
+                         t, expected_k, samples, status_kb("VmRSS"), status_kb("VmHWM"));
             next_report += std::chrono::seconds(60);
         }
         if (!worker.is_running()) break;
@@ -190,8 +192,8 @@ int main(int argc, char** argv) {
     Worker::join_all_runs();
     drain();
 
-    const std::size_t rows =
-        csv_rows(fs::path(Constants::csv_export_path) / (Constants::csv_filename() + "_fundamental.csv"));
+    const std::size_t rows = csv_rows(fs::path(Constants::csv_export_path) /
+                                      (Constants::csv_filename() + "_fundamental.csv"));
     const long served = commands_served.load();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -202,8 +204,10 @@ int main(int argc, char** argv) {
     std::printf("soak: exchange failures       %lld\n", static_cast<long long>(usb_errors));
     std::printf("soak: samples drained         %zu\n", samples);
     std::printf("soak: rows in the log         %zu\n", rows);
-    std::printf("soak: RSS  at %5.0f s %8ld kB, at the end %8ld kB\n", settled_at, rss_settled, rss_end);
-    std::printf("soak: peak at %5.0f s %8ld kB, at the end %8ld kB\n", settled_at, hwm_settled, hwm_end);
+    std::printf("soak: RSS  at %5.0f s %8ld kB, at the end %8ld kB\n", settled_at, rss_settled,
+                rss_end);
+    std::printf("soak: peak at %5.0f s %8ld kB, at the end %8ld kB\n", settled_at, hwm_settled,
+                hwm_end);
 
     bool ok = true;
     auto check = [&](bool holds, const char* what) {

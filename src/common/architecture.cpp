@@ -1,8 +1,8 @@
 #include "common/architecture.h"
 
-#include <QtGlobal>
 #include <QSysInfo>
 #include <QVersionNumber>
+#include <QtGlobal>
 
 #include <filesystem>
 
@@ -40,8 +40,7 @@ std::string Architecture::get_os_name() {
 #endif
         return text;
 #else
-        return QSysInfo::kernelType().toStdString() + "-" +
-               QSysInfo::kernelVersion().toStdString();
+        return QSysInfo::kernelType().toStdString() + "-" + QSysInfo::kernelVersion().toStdString();
 #endif
     }();
     return name;

@@ -5,7 +5,7 @@ enum class OSType { unknown = 0, linux = 1, macosx = 2, windows = 3 };
 
 // Questions about the system the program runs on. Stateless.
 class Architecture {
-public:
+  public:
     static OSType get_os();
     // Decides by the words the description contains, in this order: "Linux", "Windows",
     // "Darwin" (case-sensitive); none of them gives unknown.

@@ -25,13 +25,17 @@ void write_locked(const std::string& text) {
 
 }  // namespace
 
-void Console::line(const std::string& text) { write_locked(std::string(TAG) + " " + text + "\n"); }
+void Console::line(const std::string& text) {
+    write_locked(std::string(TAG) + " " + text + "\n");
+}
 
 void Console::overwrite(const std::string& text) {
     write_locked(std::string(TAG) + " " + text + "\r");
 }
 
-void Console::raw(const std::string& text) { write_locked(text); }
+void Console::raw(const std::string& text) {
+    write_locked(text);
+}
 
 void Console::set_stream(std::ostream* stream) {
     std::lock_guard<std::mutex> lock(console_mutex());

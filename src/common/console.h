@@ -8,7 +8,7 @@
 // The acquisition thread and the user-interface thread both write here; each call
 // writes its whole text at once and flushes, so lines never interleave.
 class Console {
-public:
+  public:
     static constexpr const char* TAG = "";
 
     // " " + text + "\n"
@@ -24,7 +24,7 @@ public:
 
 // Captures console output for the lifetime of the object (tests).
 class ConsoleCapture {
-public:
+  public:
     ConsoleCapture();
     ~ConsoleCapture();
     ConsoleCapture(const ConsoleCapture&) = delete;
@@ -32,7 +32,7 @@ public:
     std::string text() const;
     void clear();
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

@@ -18,8 +18,7 @@ std::string FileManager::create_full_path_with(char separator, const std::string
     return *path + separator + filename + "." + extension;
 }
 
-std::string FileManager::create_full_path(const std::string& filename,
-                                          const std::string& extension,
+std::string FileManager::create_full_path(const std::string& filename, const std::string& extension,
                                           const std::optional<std::string>& path) {
     return create_full_path_with(Architecture::separator_for(Architecture::get_os()), filename,
                                  extension, path);

@@ -4,7 +4,7 @@
 
 // Paths of the files the program writes, and the directories they live in.
 class FileManager {
-public:
+  public:
     // Makes sure the directory exists, creating missing parents. True when it exists
     // afterwards. A file system failure (no permission, a file in the way) throws
     // std::filesystem::filesystem_error to the caller.

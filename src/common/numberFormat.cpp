@@ -21,8 +21,8 @@ std::string NumberFormat::round_trip(double value) {
 
     // Shortest round-trip digits in scientific form, e.g. "3.4567e-05" or "1e+16".
     std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                             std::chars_format::scientific);
+    auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
     std::string sci(buf.data(), res.ptr);
 
     const bool negative = sci[0] == '-';
@@ -61,8 +61,8 @@ std::string NumberFormat::round_trip(double value) {
 double NumberFormat::round_to(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     std::array<char, 512> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                             std::chars_format::fixed, decimals);
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                             decimals);
     double back = 0.0;
     std::from_chars(buf.data(), res.ptr, back);
     return back;
@@ -82,8 +82,9 @@ std::string NumberFormat::sci18(double value) {
 
 bool NumberFormat::parse_double(const std::string& text, double& out) {
     std::size_t b = 0, e = text.size();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
-                                     c == '\f' || c == '\v'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
     while (b < e && blank(text[b])) ++b;
     while (e > b && blank(text[e - 1])) --e;
     if (b == e) return false;
@@ -103,8 +104,8 @@ bool NumberFormat::parse_double(const std::string& text, double& out) {
         // the sign of the exponent tells which of the two happened.
         std::string rest(first, last);
         const auto epos = rest.find_first_of("eE");
-        const bool overflow = epos != std::string::npos && epos + 1 < rest.size() &&
-                              rest[epos + 1] != '-';
+        const bool overflow =
+            epos != std::string::npos && epos + 1 < rest.size() && rest[epos + 1] != '-';
         v = overflow ? HUGE_VAL : 0.0;
     } else if (res.ec != std::errc() || res.ptr != last) {
         return false;

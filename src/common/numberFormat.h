@@ -5,7 +5,7 @@
 // CSV field and numeric file goes through these three forms, so that the same value
 // always reads the same everywhere (and independently of the user's locale).
 class NumberFormat {
-public:
+  public:
     // Shortest decimal text that reads back to the same double. Positional with at least
     // one fractional digit for magnitudes in [1e-4, 1e16) ("12.0", "0.0001"), otherwise
     // mantissa, "e", sign and at least two exponent digits ("3.4567e-05", "1e+16").

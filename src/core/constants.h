@@ -20,7 +20,7 @@ struct MinimalVersion {
 // calibration grid) are computed once, on first use, and never change afterwards.
 // `load()` is called first thing in main so that the start stamp is the start time.
 class Constants {
-public:
+  public:
     static void load();
 
     // Application

@@ -8,7 +8,7 @@
 // Floating-point trouble (division by zero, invalid operations) is never trapped in this
 // program: NaN and infinities travel through histories and averages as ordinary values.
 class RingBuffer {
-public:
+  public:
     explicit RingBuffer(std::size_t size_max,
                         double default_value = std::numeric_limits<double>::quiet_NaN());
 
@@ -23,7 +23,7 @@ public:
     std::size_t size_max() const { return data_.size(); }
     bool is_full() const { return size_ == data_.size(); }
 
-private:
+  private:
     std::vector<double> data_;
     std::size_t head_ = 0;  // index in data_ of the newest value
     std::size_t size_ = 0;

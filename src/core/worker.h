@@ -20,7 +20,7 @@ struct SweepPlan;
 // mode writes the measurement log and the sweep export files. Every operation runs on
 // the user-interface thread; the run itself is an acquisition thread.
 class Worker {
-public:
+  public:
     explicit Worker(std::optional<std::string> port = std::nullopt,
                     std::optional<std::string> speed = std::nullopt,
                     int samples = Constants::argument_default_samples,
@@ -69,7 +69,7 @@ public:
     // Waits for every acquisition thread still finishing its sweep (program exit).
     static void join_all_runs();
 
-private:
+  private:
     // Fields in the order of the data model; see worker.cpp for their use.
     std::shared_ptr<ChannelSet> _channels;
     std::vector<double> _data1_buffer, _data2_buffer;

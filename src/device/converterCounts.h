@@ -3,7 +3,7 @@
 // The device's 13-bit converter: detector outputs to counts, the exact inverse of the
 // conversion the application applies to the counts it receives.
 class ConverterCounts {
-public:
+  public:
     static constexpr int max_count = 8191;
 
     // `noise` (in counts) is added before rounding, as the converter sees it.

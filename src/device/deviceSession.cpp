@@ -10,8 +10,9 @@ void DeviceSession::receive(const std::string& bytes, Clock::time_point now) {
         command_.erase(0, end + 1);
         Outgoing reply;
         reply.plan = instrument_.reply_to(line);
-        reply.start = outgoing_.empty() ? now : std::max(now, outgoing_.back().start +
-                                                                  outgoing_.back().duration);
+        reply.start = outgoing_.empty()
+                          ? now
+                          : std::max(now, outgoing_.back().start + outgoing_.back().duration);
         reply.duration = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(reply.plan.duration_s));
         reply.chunk_rng.seed(reply.plan.chunk_seed);
@@ -31,10 +32,12 @@ std::size_t DeviceSession::produced(const Outgoing& reply, Clock::time_point now
 
 std::size_t DeviceSession::per_poll(Outgoing& reply) {
     switch (reply.plan.delivery) {
-        case Delivery::byte_by_byte: return 1;
+        case Delivery::byte_by_byte:
+            return 1;
         case Delivery::random_chunks:
             return std::uniform_int_distribution<std::size_t>(1, 64)(reply.chunk_rng);
-        case Delivery::paced: break;
+        case Delivery::paced:
+            break;
     }
     return std::numeric_limits<std::size_t>::max();
 }

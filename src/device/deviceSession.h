@@ -12,7 +12,7 @@
 // delivery pattern of the instrument's settings. Replies queue behind each other, as the
 // device sweeps one command at a time. Used by one thread.
 class DeviceSession {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit DeviceSession(SimulatedInstrument& instrument) : instrument_(instrument) {}
@@ -30,7 +30,7 @@ public:
     std::size_t replies() const { return replies_; }
     void forget_commands() { command_.clear(); }
 
-private:
+  private:
     struct Outgoing {
         ReplyPlan plan;
         Clock::time_point start;

@@ -14,7 +14,9 @@
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
-extern "C" void on_signal(int) { stop_requested = 1; }
+extern "C" void on_signal(int) {
+    stop_requested = 1;
+}
 
 void install_signal_handlers() {
     struct sigaction action {};
@@ -49,7 +51,9 @@ struct Options {
     std::size_t vanish_after = 0;
 };
 
-bool number(const std::string& text, double& out) { return ReplyText::parse_number(text, out); }
+bool number(const std::string& text, double& out) {
+    return ReplyText::parse_number(text, out);
+}
 
 template <typename T>
 bool lookup(const std::map<std::string, T>& table, const std::string& key, T& out) {
@@ -67,9 +71,9 @@ std::optional<Options> parse(int argc, char** argv) {
         {"non-numeric", ReplyFault::non_numeric_field},
         {"line-end-after-s", ReplyFault::line_end_after_s},
         {"too-many-lines", ReplyFault::too_many_lines}};
-    static const std::map<std::string, Delivery> deliveries{
-        {"paced", Delivery::paced}, {"bytes", Delivery::byte_by_byte},
-        {"chunks", Delivery::random_chunks}};
+    static const std::map<std::string, Delivery> deliveries{{"paced", Delivery::paced},
+                                                            {"bytes", Delivery::byte_by_byte},
+                                                            {"chunks", Delivery::random_chunks}};
     static const std::map<std::string, CrystalType> crystals{{"5", CrystalType::MHz5},
                                                              {"10", CrystalType::MHz10}};
     Options o;

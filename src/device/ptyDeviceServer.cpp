@@ -29,7 +29,9 @@ constexpr int idle_poll_ms = 50;
 PtyDeviceServer::PtyDeviceServer(SimulatedInstrument& instrument)
     : instrument_(instrument), session_(instrument) {}
 
-PtyDeviceServer::~PtyDeviceServer() { close_all(); }
+PtyDeviceServer::~PtyDeviceServer() {
+    close_all();
+}
 
 #ifdef LUNARO_HAS_PTY
 
@@ -130,7 +132,9 @@ std::string PtyDeviceServer::open(const std::string&) {
     throw std::runtime_error("pseudo-terminals are not available on this system");
 }
 void PtyDeviceServer::close_all() {}
-bool PtyDeviceServer::flush_outbox() { return false; }
+bool PtyDeviceServer::flush_outbox() {
+    return false;
+}
 void PtyDeviceServer::serve(const volatile std::sig_atomic_t&) {}
 
 #endif

@@ -8,7 +8,7 @@
 // Serves the simulated K-5 on a pseudo-terminal, so that the application's real serial
 // path (QtSerialPort on a terminal device) can be exercised end to end. POSIX only.
 class PtyDeviceServer {
-public:
+  public:
     explicit PtyDeviceServer(SimulatedInstrument& instrument);
     ~PtyDeviceServer();
     PtyDeviceServer(const PtyDeviceServer&) = delete;
@@ -26,7 +26,7 @@ public:
     // Answers commands until `stop` turns non-zero or the port vanishes.
     void serve(const volatile std::sig_atomic_t& stop);
 
-private:
+  private:
     void close_all();
     bool flush_outbox();  // false when the terminal is gone
 

@@ -28,7 +28,9 @@ std::string two_decimals(double value) {
 }  // namespace
 
 SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
-    : settings_(settings), model_(CrystalParameters::for_type(settings.crystal)), rng_(settings.seed) {}
+    : settings_(settings),
+      model_(CrystalParameters::for_type(settings.crystal)),
+      rng_(settings.seed) {}
 
 SimulatedInstrument& SimulatedInstrument::shared() {
     static SimulatedInstrument instrument;
@@ -163,7 +165,8 @@ ReplyPlan SimulatedInstrument::reply_to(const std::string& command_line) {
     }
     plan.bytes = sweep_lines(*request, take_fault());
     plan.duration_s = double(request->points) * settings_.point_time_s;
-    const double point_time = settings_.point_time_s > 0 ? settings_.point_time_s : nominal_point_time_s;
+    const double point_time =
+        settings_.point_time_s > 0 ? settings_.point_time_s : nominal_point_time_s;
     clock_s_ += double(request->points) * point_time;
     return plan;
 }

@@ -29,10 +29,10 @@ enum class Delivery {
 
 struct InstrumentSettings {
     CrystalType crystal = CrystalType::MHz5;
-    double point_time_s = 0.0004;       // per sweep point: ~0.2 s for 501, ~2 s for 5001
-    double noise_counts = 1.2;          // converter noise, standard deviation
-    double mass_rate_hz_per_s = 0.0;    // fundamental frequency lost to mass loading
-    double ppm_per_kelvin = -0.5;       // frequency change with temperature
+    double point_time_s = 0.0004;     // per sweep point: ~0.2 s for 501, ~2 s for 5001
+    double noise_counts = 1.2;        // converter noise, standard deviation
+    double mass_rate_hz_per_s = 0.0;  // fundamental frequency lost to mass loading
+    double ppm_per_kelvin = -0.5;     // frequency change with temperature
     std::uint64_t seed = 5;
     Delivery delivery = Delivery::paced;
 };
@@ -51,7 +51,7 @@ struct ReplyPlan {
 // calibration and the measurements after it see the same crystal. Thread-safe: the
 // user-interface thread may change settings while an acquisition thread sweeps.
 class SimulatedInstrument {
-public:
+  public:
     static constexpr std::size_t max_points = 200001;
 
     explicit SimulatedInstrument(InstrumentSettings settings = {});
@@ -80,7 +80,7 @@ public:
     double temperature_c() const;
     double fundamental_hz() const;  // shifted by mass loading and temperature
 
-private:
+  private:
     double temperature_at(double t) const;
     double shift_at(double t, double temperature) const;
     std::string sweep_lines(const SweepRequest& request, ReplyFault fault);

@@ -32,7 +32,9 @@ void SimulatedLink::close() {
     received_.clear();
 }
 
-bool SimulatedLink::is_open() const { return open_; }
+bool SimulatedLink::is_open() const {
+    return open_;
+}
 
 void SimulatedLink::write(const std::string& bytes) {
     check_usable();
@@ -47,7 +49,8 @@ std::int64_t SimulatedLink::bytes_waiting() {
 
 std::string SimulatedLink::read(std::int64_t count) {
     check_usable();
-    const std::size_t n = std::min<std::size_t>(received_.size(), count > 0 ? std::size_t(count) : 0);
+    const std::size_t n =
+        std::min<std::size_t>(received_.size(), count > 0 ? std::size_t(count) : 0);
     std::string bytes = received_.substr(0, n);
     received_.erase(0, n);
     return bytes;

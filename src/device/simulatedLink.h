@@ -9,7 +9,7 @@
 // While the instrument's port is absent every operation but close() fails, like an
 // unplugged device.
 class SimulatedLink : public SerialLink {
-public:
+  public:
     explicit SimulatedLink(SimulatedInstrument& instrument);
 
     void open() override;
@@ -21,7 +21,7 @@ public:
     void discard() override;
     void wait_for_input(int timeout_ms) override;
 
-private:
+  private:
     void check_usable() const;  // throws SerialLinkError
 
     SimulatedInstrument& instrument_;

@@ -7,7 +7,7 @@
 // positions, the oversampled frequency axis, materialised or not) goes through this one
 // formula, so a value computed on the fly is bit for bit the value a stored axis would hold.
 class EvenGrid {
-public:
+  public:
     EvenGrid(double start, double stop, std::size_t count)
         : start_(start),
           stop_(stop),
@@ -24,7 +24,7 @@ public:
         return static_cast<double>(i) * step_ + start_;
     }
 
-private:
+  private:
     double start_;
     double stop_;
     std::size_t count_;

@@ -55,9 +55,10 @@ Polynomial Polynomial::fit(const std::vector<double>& x, const std::vector<doubl
     // no unique solution: the complete orthogonal decomposition then gives the
     // minimum-norm one, which keeps such fits defined.
     const auto diag = R.diagonal().cwiseAbs();
-    const double tiny = diag.maxCoeff() *
-                        static_cast<double>(std::max<std::size_t>(x.size(), static_cast<std::size_t>(n))) *
-                        std::numeric_limits<double>::epsilon();
+    const double tiny =
+        diag.maxCoeff() *
+        static_cast<double>(std::max<std::size_t>(x.size(), static_cast<std::size_t>(n))) *
+        std::numeric_limits<double>::epsilon();
     const bool full_rank = x.size() >= static_cast<std::size_t>(n) && diag.minCoeff() > tiny;
     const Eigen::VectorXd solution =
         full_rank ? Eigen::VectorXd(R.triangularView<Eigen::Upper>().solve(z))

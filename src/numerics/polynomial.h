@@ -5,7 +5,7 @@
 // 5.1e7): the fit works on a centred and scaled abscissa u = (x - center) / scale, so the
 // problem stays well conditioned, and evaluation uses that scaled form.
 class Polynomial {
-public:
+  public:
     Polynomial() = default;
     Polynomial(double center, double scale, std::vector<double> scaled_coeffs_highest_first);
 
@@ -25,7 +25,7 @@ public:
     std::vector<double> raw_coefficients() const;
     int degree() const { return static_cast<int>(c_.size()) - 1; }
 
-private:
+  private:
     double center_ = 0.0;
     double scale_ = 1.0;
     std::vector<double> c_;  // over u, highest power first

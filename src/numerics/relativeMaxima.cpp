@@ -8,7 +8,9 @@ namespace {
 
 // A NaN neighbour must keep every index within reach from being a maximum; as +inf it
 // does exactly that in a running maximum (nothing compares greater than it).
-double as_neighbour(double v) { return v != v ? std::numeric_limits<double>::infinity() : v; }
+double as_neighbour(double v) {
+    return v != v ? std::numeric_limits<double>::infinity() : v;
+}
 
 // neighbour_max[i] = maximum of values[i - dist .. i - 1] (clipped at 0), or -inf when
 // there is nothing before i. A monotonic deque of indices keeps this linear in the length

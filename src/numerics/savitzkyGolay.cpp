@@ -66,8 +66,8 @@ std::vector<double> savitzky_golay(const std::vector<double>& y, double window_s
     if (static_cast<double>(n) <= half) throw SavitzkyGolayError(kTooFewSamples);
 
     // From here the window is below 2n, so both values fit an int.
-    const std::vector<double> m =
-        savitzky_golay_coefficients(static_cast<int>(window), static_cast<int>(degree), deriv, rate);
+    const std::vector<double> m = savitzky_golay_coefficients(
+        static_cast<int>(window), static_cast<int>(degree), deriv, rate);
     const std::size_t h = static_cast<std::size_t>(half);
 
     // The padding reflects about the end value but always downward at the front and upward

@@ -5,7 +5,7 @@
 
 // Raised with the filter's own texts, e.g. "WARNING: window size must be a positive odd number!".
 class SavitzkyGolayError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

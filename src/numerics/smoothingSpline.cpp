@@ -3,7 +3,8 @@
 // The knot search rotates four points side by side with AVX2 where the processor has it
 // (x86, GCC or Clang; chosen when the program runs); the plain rotations are the
 // reference and serve everywhere else.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(LUNARO_PLAIN_ROTATIONS)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
+    !defined(LUNARO_PLAIN_ROTATIONS)
 #define LUNARO_WIDE_ROTATIONS 1
 #include <immintrin.h>
 #endif
@@ -19,8 +20,8 @@
 namespace {
 
 constexpr std::size_t k = SmoothingSpline::kDegree;
-constexpr std::size_t k1 = k + 1;  // B-splines non-zero on one knot interval
-constexpr std::size_t k2 = k + 2;  // band width once the jump rows are added
+constexpr std::size_t k1 = k + 1;     // B-splines non-zero on one knot interval
+constexpr std::size_t k2 = k + 2;     // band width once the jump rows are added
 constexpr std::size_t nmin = 2 * k1;  // knots of the plain cubic polynomial
 constexpr double kTolerance = 0.001;  // |fp - s| below tolerance * s is close enough
 constexpr int kMaxSmoothingIterations = 20;
@@ -34,7 +35,7 @@ typedef double Quad __attribute__((vector_size(32)));
 // Triangular band matrix, `width` entries per row: at(r, 0) is the diagonal of row r and
 // at(r, j) the entry j places to its right.
 class Band {
-public:
+  public:
     Band(std::size_t rows, std::size_t width) : width_(width), data_(rows * width, 0.0) {}
     double& at(std::size_t r, std::size_t j) { return data_[r * width_ + j]; }
     double at(std::size_t r, std::size_t j) const { return data_[r * width_ + j]; }
@@ -45,7 +46,7 @@ public:
     // Keeps rows below `rows`; rows added are zero.
     void resize(std::size_t rows) { data_.resize(rows * width_, 0.0); }
 
-private:
+  private:
     std::size_t width_;
     std::vector<double> data_;
 };
@@ -101,7 +102,8 @@ LUNARO_WIDE __m256d givens(__m256d pivot, __m256d diag, __m256d& cos, __m256d& s
 }
 
 // rotate() in every lane, leaving u and v as they are.
-LUNARO_WIDE void rotated(__m256d cos, __m256d sin, __m256d u, __m256d v, __m256d& new_u, __m256d& new_v) {
+LUNARO_WIDE void rotated(__m256d cos, __m256d sin, __m256d u, __m256d v, __m256d& new_u,
+                         __m256d& new_v) {
     new_v = _mm256_add_pd(_mm256_mul_pd(cos, v), _mm256_mul_pd(sin, u));
     new_u = _mm256_sub_pd(_mm256_mul_pd(cos, u), _mm256_mul_pd(sin, v));
 }
@@ -127,7 +129,8 @@ LUNARO_WIDE void rotate(__m256d cos, __m256d sin, __m256d live, __m256d& u, __m2
 
 // (value, lanes[0], lanes[1], lanes[2]): the lanes moved one place on, a value entering.
 LUNARO_WIDE __m256d enter(double value, __m256d lanes) {
-    return _mm256_blend_pd(_mm256_permute4x64_pd(lanes, _MM_SHUFFLE(2, 1, 0, 0)), _mm256_set1_pd(value), 1);
+    return _mm256_blend_pd(_mm256_permute4x64_pd(lanes, _MM_SHUFFLE(2, 1, 0, 0)),
+                           _mm256_set1_pd(value), 1);
 }
 
 LUNARO_WIDE double last(__m256d lanes) {
@@ -180,11 +183,20 @@ bool wide_available() {
 // same for every point of the interval and are taken once; V is a double or a vector of
 // them, one point per lane (vector operations round each lane as scalar ones do).
 class IntervalSpans {
-public:
+  public:
     IntervalSpans(const double* t, std::size_t l)
-        : tm2_(t[l - 2]), tm1_(t[l - 1]), t0_(t[l]), t1_(t[l + 1]), t2_(t[l + 2]), t3_(t[l + 3]),
-          inverse10_(1.0 / (t1_ - t0_)), span1m1_(t1_ - tm1_), span20_(t2_ - t0_),
-          span1m2_(t1_ - tm2_), span2m1_(t2_ - tm1_), span30_(t3_ - t0_) {}
+        : tm2_(t[l - 2]),
+          tm1_(t[l - 1]),
+          t0_(t[l]),
+          t1_(t[l + 1]),
+          t2_(t[l + 2]),
+          t3_(t[l + 3]),
+          inverse10_(1.0 / (t1_ - t0_)),
+          span1m1_(t1_ - tm1_),
+          span20_(t2_ - t0_),
+          span1m2_(t1_ - tm2_),
+          span2m1_(t2_ - tm1_),
+          span30_(t3_ - t0_) {}
 
     template <class V>
     [[gnu::always_inline]] void values(const V& x, V (&h)[k1]) const {
@@ -211,7 +223,7 @@ public:
         h[3] = f * (x - t0_);
     }
 
-private:
+  private:
     double tm2_, tm1_, t0_, t1_, t2_, t3_;
     double inverse10_, span1m1_, span20_, span1m2_, span2m1_, span30_;
 };
@@ -223,7 +235,7 @@ private:
 // they would be the same doubles). A pass brings the points it rotates up to date before
 // its rotations start, so their chains never wait for these divisions.
 class BasisCache {
-public:
+  public:
     explicit BasisCache(std::size_t m) : values_(m), intervals_(m) {}
 
     // Points from `begin` on, `begin` lying in interval l of the knots t. Points before
@@ -238,21 +250,27 @@ public:
 #endif
         update_with<Pair>(x, t, begin, l);
     }
-    const Basis& operator[](std::size_t p) const { return values_[p]; }
-    std::size_t interval(std::size_t p) const { return intervals_[p]; }
+    const Basis& operator[](std::size_t p) const {
+        return values_[p];
+    }
+    std::size_t interval(std::size_t p) const {
+        return intervals_[p];
+    }
 
-private:
+  private:
 #if defined(LUNARO_WIDE_ROTATIONS)
-    [[gnu::target("avx2")]] void update_wide(const std::vector<double>& x, const std::vector<double>& t,
-                                             std::size_t begin, std::size_t l) {
+    [[gnu::target("avx2")]] void update_wide(const std::vector<double>& x,
+                                             const std::vector<double>& t, std::size_t begin,
+                                             std::size_t l) {
         update_with<Quad>(x, t, begin, l);
     }
 #endif
 
     // update() with the points of an interval taken as many at a time as V has lanes.
     template <class V>
-    [[gnu::always_inline]] void update_with(const std::vector<double>& x, const std::vector<double>& t,
-                                            std::size_t begin, std::size_t l) {
+    [[gnu::always_inline]] void update_with(const std::vector<double>& x,
+                                            const std::vector<double>& t, std::size_t begin,
+                                            std::size_t l) {
         constexpr std::size_t width = sizeof(V) / sizeof(double);
         const std::size_t m = x.size();
         const std::size_t last = t.size() - k1 - 1;
@@ -271,7 +289,8 @@ private:
                     std::memcpy(&at, x.data() + q, sizeof at);
                     V h[k1];
                     spans.values(at, h);
-                    for (std::size_t i = 0; i < width; ++i) values_[q + i] = Basis{h[0][i], h[1][i], h[2][i], h[3][i]};
+                    for (std::size_t i = 0; i < width; ++i)
+                        values_[q + i] = Basis{h[0][i], h[1][i], h[2][i], h[3][i]};
                 }
                 for (; q < end; ++q) {
                     double h[k1];
@@ -518,7 +537,8 @@ struct PassRotations {
         }
 
         for (std::size_t j = 0; j < k1; ++j) {
-            for (int s = 0; s < 4; ++s) rows[static_cast<std::size_t>(s) * k1 + j] = wide::lane(d[j], s);
+            for (int s = 0; s < 4; ++s)
+                rows[static_cast<std::size_t>(s) * k1 + j] = wide::lane(d[j], s);
         }
         _mm256_storeu_pd(zr, zq);
         for (Row& row : lanes) {
@@ -544,18 +564,18 @@ struct PassRotations {
 // the last interval its new knots leave untouched: the same rotations in the same order
 // on the same doubles, so the result is that of a fit from scratch.
 class LeastSquares {
-public:
-    Band a{0, k1};           // triangular observation matrix
-    std::vector<double> z;   // rotated right-hand side
-    std::vector<double> c;   // coefficients
-    double fp = 0.0;         // residual sum of squares
+  public:
+    Band a{0, k1};          // triangular observation matrix
+    std::vector<double> z;  // rotated right-hand side
+    std::vector<double> c;  // coefficients
+    double fp = 0.0;        // residual sum of squares
 
-    void fit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& t,
-             BasisCache& basis);
+    void fit(const std::vector<double>& x, const std::vector<double>& y,
+             const std::vector<double>& t, BasisCache& basis);
 
-private:
-    std::vector<double> previous_;          // knots of the previous pass
-    std::vector<Checkpoint> checkpoints_;   // per knot interval l
+  private:
+    std::vector<double> previous_;         // knots of the previous pass
+    std::vector<Checkpoint> checkpoints_;  // per knot interval l
 };
 
 void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& y,
@@ -595,7 +615,8 @@ void LeastSquares::fit(const std::vector<double>& x, const std::vector<double>& 
     for (std::size_t l = l0; l < nk1; ++l) checkpoints_[l].point = Checkpoint::kNoPoint;
 
     basis.update(x, t, begin, l0);
-    PassRotations pass{y.data(), basis, a.row(0), z.data(), checkpoints_.data(), m, nk1, begin, l0, fp};
+    PassRotations pass{y.data(), basis, a.row(0), z.data(), checkpoints_.data(),
+                       m,        nk1,   begin,    l0,       fp};
     pass.run();
     fp = pass.fp;
     previous_ = t;
@@ -704,7 +725,8 @@ struct KnotSearch {
 std::size_t next_knot_count(std::size_t nplus, double fp, double fpold, double s, double acc) {
     const double twice = 2.0 * static_cast<double>(nplus);
     double npl1 = twice;
-    if (fpold - fp > acc) npl1 = std::min(twice, static_cast<double>(nplus) * (fp - s) / (fpold - fp));
+    if (fpold - fp > acc)
+        npl1 = std::min(twice, static_cast<double>(nplus) * (fp - s) / (fpold - fp));
     const std::size_t guided = static_cast<std::size_t>(std::max(0.0, std::trunc(npl1)));
     return std::min(2 * nplus, std::max({guided, nplus / 2, std::size_t{1}}));
 }
@@ -885,14 +907,16 @@ SmoothingSpline::SmoothingSpline(std::vector<double> knots, std::vector<double> 
 
 SmoothingSpline SmoothingSpline::fit(const std::vector<double>& x, const std::vector<double>& y,
                                      double s) {
-    if (x.size() != y.size()) throw std::invalid_argument("smoothing spline: x and y differ in length");
+    if (x.size() != y.size())
+        throw std::invalid_argument("smoothing spline: x and y differ in length");
     if (x.size() < k1) throw std::invalid_argument("smoothing spline: fewer than four points");
     for (std::size_t i = 1; i < x.size(); ++i) {
         if (!(x[i] > x[i - 1])) {
             throw std::invalid_argument("smoothing spline: x must increase strictly");
         }
     }
-    if (!(s > 0.0)) throw std::invalid_argument("smoothing spline: smoothing factor must be positive");
+    if (!(s > 0.0))
+        throw std::invalid_argument("smoothing spline: smoothing factor must be positive");
 
     const std::size_t m = x.size();
     const double acc = kTolerance * s;

@@ -8,7 +8,7 @@
 // at the smoothing factor s. The knots and coefficients are reproducible to the reference
 // vectors, so the placement rules are followed literally, including their tie-breaking.
 class SmoothingSpline {
-public:
+  public:
     static constexpr int kDegree = 3;
 
     // Full knot vector (end knots repeated kDegree + 1 times) and B-spline coefficients;
@@ -35,7 +35,7 @@ public:
     // coefficients - 1 (the last interval is closed on the right).
     std::size_t interval(double x) const;
 
-private:
+  private:
     std::vector<double> t_;
     std::vector<double> c_;
     double fp_ = 0.0;

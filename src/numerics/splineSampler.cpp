@@ -110,7 +110,8 @@ double SplineSampler::bound(const Span& run) const {
     // Evaluation and the bound itself round at about 1e-16 of this magnitude.
     const double reach = std::fabs(u0) + std::fabs(w);
     const double magnitude =
-        ((std::fabs(p.a3) * reach + std::fabs(p.a2)) * reach + std::fabs(p.a1)) * reach + std::fabs(p.a0);
+        ((std::fabs(p.a3) * reach + std::fabs(p.a2)) * reach + std::fabs(p.a1)) * reach +
+        std::fabs(p.a0);
     return top + 1e-11 * magnitude;
 }
 

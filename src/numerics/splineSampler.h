@@ -13,7 +13,7 @@
 // 1e-15 relative). Every access path computes sample i by the same expression from the
 // same piece, so a sample is the same double whichever way it is read.
 class SplineSampler {
-public:
+  public:
     SplineSampler(const SmoothingSpline& spline, std::size_t count);
 
     std::size_t size() const { return grid_.size(); }
@@ -49,7 +49,7 @@ public:
     // that could equal the maximum is ever skipped).
     FirstMaximum first_maximum() const;
 
-private:
+  private:
     struct Piece {
         double left;
         double a0, a1, a2, a3;  // cubic in u = x - left, lowest power first

@@ -14,28 +14,28 @@ namespace {
 
 // A curve the finder reads through value(i) and freq(i): stored arrays...
 class StoredCurve {
-public:
+  public:
     StoredCurve(const std::vector<double>& freq, const std::vector<double>& signal)
         : freq_(freq), signal_(signal) {}
     std::size_t size() const { return signal_.size(); }
     double value(std::size_t i) { return signal_[i]; }
     double freq(std::size_t i) const { return freq_[i]; }
 
-private:
+  private:
     const std::vector<double>& freq_;
     const std::vector<double>& signal_;
 };
 
 // ... or samples computed where they are read.
 class StreamedCurve {
-public:
+  public:
     StreamedCurve(const SplineSampler& sampler, const EvenGrid& axis)
         : sampler_(sampler), axis_(axis) {}
     std::size_t size() const { return sampler_.size(); }
     double value(std::size_t i) { return sampler_.value(i, cursor_); }
     double freq(std::size_t i) const { return axis_[i]; }
 
-private:
+  private:
     const SplineSampler& sampler_;
     const EvenGrid& axis_;
     std::size_t cursor_ = 0;
@@ -112,7 +112,8 @@ std::optional<SweepResult> process_filtered_sweep(std::vector<double> filtered,
                                                   std::size_t spline_points, double spline_factor) {
     const std::size_t n = filtered.size();
     if (readFREQ.size() != n) {
-        throw std::invalid_argument("process_filtered_sweep: readFREQ and filtered differ in length");
+        throw std::invalid_argument(
+            "process_filtered_sweep: readFREQ and filtered differ in length");
     }
     // The spline runs over the sample index, not the frequency.
     std::vector<double> index(n);

@@ -13,14 +13,14 @@ inline constexpr double kHalfPowerFraction = 0.707;
 
 // Result of the half-power bandwidth finder on a curve.
 struct PeakParameters {
-    std::size_t index = 0;     // first index of the maximum
-    double peak = 0.0;         // the maximum
-    double bandwidth = 0.0;    // |trailing - leading| crossing, Hz
-    std::size_t left = 0;      // where the left walk stopped
-    std::size_t right = 0;     // where the right walk stopped
-    double Q = 0.0;            // freq[index] / bandwidth
-    bool left_cut = false;     // the left walk reached the first sample
-    bool right_cut = false;    // the right walk reached the last sample
+    std::size_t index = 0;   // first index of the maximum
+    double peak = 0.0;       // the maximum
+    double bandwidth = 0.0;  // |trailing - leading| crossing, Hz
+    std::size_t left = 0;    // where the left walk stopped
+    std::size_t right = 0;   // where the right walk stopped
+    double Q = 0.0;          // freq[index] / bandwidth
+    bool left_cut = false;   // the left walk reached the first sample
+    bool right_cut = false;  // the right walk reached the last sample
 };
 
 // The finder on materialised arrays: the peak is the first index of the maximum (a NaN

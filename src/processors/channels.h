@@ -11,7 +11,7 @@
 // unbounded FIFO that never blocks the producer and hands over values (copies).
 template <typename T>
 class Channel {
-public:
+  public:
     void put(T message) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(message));
@@ -33,7 +33,7 @@ public:
         return queue_.size();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<T> queue_;
 };
@@ -51,17 +51,17 @@ using SweepArray = std::vector<double>;
 
 // The six channels of one run, created by the Worker.
 struct ChannelSet {
-    Channel<SweepArray> queue1;   // amplitude
-    Channel<SweepArray> queue2;   // phase
-    Channel<TimedValue> queue3;   // resonance frequency
-    Channel<TimedValue> queue4;   // dissipation
-    Channel<TimedValue> queue5;   // temperature / calibration outcome
+    Channel<SweepArray> queue1;  // amplitude
+    Channel<SweepArray> queue2;  // phase
+    Channel<TimedValue> queue3;  // resonance frequency
+    Channel<TimedValue> queue4;  // dissipation
+    Channel<TimedValue> queue5;  // temperature / calibration outcome
     Channel<StatusMessage> queue6;
 };
 
 // The producer's handle on the channel set: add1 ... add6 each put one message.
 class ParserProcess {
-public:
+  public:
     explicit ParserProcess(std::shared_ptr<ChannelSet> channels) : channels_(std::move(channels)) {}
     void add1(const SweepArray& a) { channels_->queue1.put(a); }
     void add2(const SweepArray& a) { channels_->queue2.put(a); }
@@ -71,6 +71,6 @@ public:
     void add6(const StatusMessage& s) { channels_->queue6.put(s); }
     const std::shared_ptr<ChannelSet>& channels() const { return channels_; }
 
-private:
+  private:
     std::shared_ptr<ChannelSet> channels_;
 };

@@ -26,9 +26,12 @@ const NamePattern* name_pattern(OSType os) {
     static const NamePattern linux_pattern{"/dev", "/dev/ttyACM"};
     static const NamePattern mac_pattern{"/dev", "/dev/tty.usbmodem"};
     switch (os) {
-        case OSType::linux: return &linux_pattern;
-        case OSType::macosx: return &mac_pattern;
-        default: return nullptr;
+        case OSType::linux:
+            return &linux_pattern;
+        case OSType::macosx:
+            return &mac_pattern;
+        default:
+            return nullptr;
     }
 }
 
@@ -79,7 +82,8 @@ std::atomic<bool> simulation_on{false};
 
 }  // namespace
 
-std::vector<std::string> PortDiscovery::select(OSType os, const std::vector<std::string>& device_names,
+std::vector<std::string> PortDiscovery::select(OSType os,
+                                               const std::vector<std::string>& device_names,
                                                const std::vector<PortInfo>& enumerated) {
     std::vector<std::string> ports;
     if (const NamePattern* pattern = name_pattern(os)) {
@@ -119,6 +123,12 @@ void PortDiscovery::set_lister(Lister lister) {
     lister_slot() = std::move(lister);
 }
 
-void PortDiscovery::set_simulation(bool on) { simulation_on.store(on); }
-bool PortDiscovery::simulation() { return simulation_on.load(); }
-const char* PortDiscovery::simulated_port_name() { return "SIMULATED-K5"; }
+void PortDiscovery::set_simulation(bool on) {
+    simulation_on.store(on);
+}
+bool PortDiscovery::simulation() {
+    return simulation_on.load();
+}
+const char* PortDiscovery::simulated_port_name() {
+    return "SIMULATED-K5";
+}

@@ -10,7 +10,7 @@
 // With simulation on (program option --simulate) the simulated K-5 is offered as well,
 // first in the list; with a replay directory set, the replay port is offered.
 class PortDiscovery {
-public:
+  public:
     // A port as the system enumerates it (name and hardware ids), for the id filter.
     struct PortInfo {
         std::string name;

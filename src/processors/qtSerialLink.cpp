@@ -11,10 +11,14 @@ namespace {
 
 QSerialPort::DataBits data_bits(int bits) {
     switch (bits) {
-        case 5: return QSerialPort::Data5;
-        case 6: return QSerialPort::Data6;
-        case 7: return QSerialPort::Data7;
-        default: return QSerialPort::Data8;
+        case 5:
+            return QSerialPort::Data5;
+        case 6:
+            return QSerialPort::Data6;
+        case 7:
+            return QSerialPort::Data7;
+        default:
+            return QSerialPort::Data8;
     }
 }
 
@@ -30,7 +34,9 @@ constexpr int write_wait_ms = 100;
 
 QtSerialLink::QtSerialLink(PortSettings settings) : settings_(std::move(settings)) {}
 
-QtSerialLink::~QtSerialLink() { close(); }
+QtSerialLink::~QtSerialLink() {
+    close();
+}
 
 void QtSerialLink::open() {
     close();
@@ -55,7 +61,9 @@ void QtSerialLink::close() {
     port_.reset();
 }
 
-bool QtSerialLink::is_open() const { return port_ && port_->isOpen(); }
+bool QtSerialLink::is_open() const {
+    return port_ && port_->isOpen();
+}
 
 QSerialPort& QtSerialLink::port() {
     if (!is_open()) throw SerialLinkError("port " + settings_.name + " is not open");

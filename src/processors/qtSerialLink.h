@@ -9,7 +9,7 @@ class QSerialPort;
 // thread that then uses it (the acquisition thread), and never touched elsewhere. No
 // event loop is needed: data is pulled in by wait_for_input().
 class QtSerialLink : public SerialLink {
-public:
+  public:
     explicit QtSerialLink(PortSettings settings);
     ~QtSerialLink() override;
 
@@ -22,7 +22,7 @@ public:
     void discard() override;
     void wait_for_input(int timeout_ms) override;
 
-private:
+  private:
     QSerialPort& port();  // throws SerialLinkError when not open
     [[noreturn]] void raise(const char* what);
 

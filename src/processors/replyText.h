@@ -8,7 +8,7 @@
 // wire, so nothing here trusts them: malformed UTF-8 and malformed numbers are reported,
 // never passed on.
 class ReplyText {
-public:
+  public:
     // How much of `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing
     // above U+10FFFF).
     enum class Utf8 {

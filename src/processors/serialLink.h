@@ -16,22 +16,22 @@ struct PortSettings {
 // Any failure of the link itself (open, write, poll, read, discard): the sweep exchange
 // turns it into an exchange failure.
 class SerialLinkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A byte link to the device: a real serial port, the simulated K-5, or a replay of a
 // recorded run. Created and used on the acquisition thread only.
 class SerialLink {
-public:
+  public:
     virtual ~SerialLink() = default;
     virtual void open() = 0;   // throws SerialLinkError
     virtual void close() = 0;  // never throws
     virtual bool is_open() const = 0;
-    virtual void write(const std::string& bytes) = 0;    // whole command in one write
-    virtual std::int64_t bytes_waiting() = 0;            // count of received bytes pending
-    virtual std::string read(std::int64_t count) = 0;    // exactly what is pending, no wait
-    virtual void discard() = 0;                          // drop pending input and output
+    virtual void write(const std::string& bytes) = 0;  // whole command in one write
+    virtual std::int64_t bytes_waiting() = 0;          // count of received bytes pending
+    virtual std::string read(std::int64_t count) = 0;  // exactly what is pending, no wait
+    virtual void discard() = 0;                        // drop pending input and output
     // Waits up to timeout_ms for more input (so the reply wait does not spin); returns
     // at once when input is pending. May return early; never throws for a time-out.
     virtual void wait_for_input(int timeout_ms) = 0;
@@ -41,7 +41,7 @@ public:
 // K-5 (when simulation is on), a replay directory gives the replay link, anything else
 // a QtSerialPort link. Replaceable for tests.
 class SerialLinkFactory {
-public:
+  public:
     using Maker = std::unique_ptr<SerialLink> (*)(const PortSettings&);
     static std::unique_ptr<SerialLink> create(const PortSettings& settings);
 
@@ -53,7 +53,7 @@ public:
 
 // Installs a factory override for the lifetime of the object (tests).
 class ScopedLinkOverride {
-public:
+  public:
     explicit ScopedLinkOverride(SerialLinkFactory::Override maker) {
         SerialLinkFactory::set_override(std::move(maker));
     }

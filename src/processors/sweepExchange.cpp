@@ -16,7 +16,7 @@ constexpr double centre_voltage = 0.9;
 constexpr double amplitude_divider = 2;
 constexpr double amplitude_slope = 0.03;  // V per dB
 constexpr double phase_divider = 1.5;
-constexpr double phase_slope = 0.01;      // V per degree
+constexpr double phase_slope = 0.01;  // V per degree
 
 // The longest single wait, so that a stop request is seen within this time.
 constexpr int stop_poll_ms = 100;
@@ -42,7 +42,7 @@ struct Collected {
 };
 
 class ReplyCollector {
-public:
+  public:
     ReplyCollector(SerialLink& link, const ExchangeOptions& options)
         : link_(link), options_(options), started_(Clock::now()) {}
 
@@ -79,7 +79,7 @@ public:
     }
     const Collected& result() const { return result_; }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     // Checks only what arrived since the last whole character, so that a reply read in

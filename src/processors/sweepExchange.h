@@ -19,8 +19,8 @@ enum class ExchangeStatus {
 // The converted sweep. The arrays always hold exactly `samples` values; entries that no
 // data line filled (or that came after a failure) stay 0.
 struct ConvertedSweep {
-    std::vector<double> amplitude;  // dB
-    std::vector<double> phase;      // degrees
+    std::vector<double> amplitude;      // dB
+    std::vector<double> phase;          // degrees
     std::optional<double> temperature;  // measurement only, when its line was read
     ExchangeStatus status = ExchangeStatus::ok;
     std::string reason;  // for diagnostics: what failed
@@ -28,20 +28,20 @@ struct ConvertedSweep {
 
 struct ExchangeOptions {
     std::size_t samples = 501;
-    bool read_temperature = true;  // measurement reads it, calibration does not
-    int timeout_ms = 20000;        // bound of the reply wait
+    bool read_temperature = true;                  // measurement reads it, calibration does not
+    int timeout_ms = 20000;                        // bound of the reply wait
     const std::atomic<bool>* stop_flag = nullptr;  // looked at every <= 100 ms while waiting
 };
 
 // Observes every exchange as sent and received (raw recording); optional.
 class ExchangeRecorder {
-public:
+  public:
     virtual ~ExchangeRecorder() = default;
     virtual void record(const std::string& command, const std::string& reply_bytes) = 0;
 };
 
 class SweepExchange {
-public:
+  public:
     // "4989500.0;4997500.0;16\n": round-trip decimals, step truncated toward zero.
     static std::string measurement_command(double start, double stop, double step);
     // "1000000;6000000;1000\n"

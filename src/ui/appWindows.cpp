@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 
-ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) { ui1.setupUi(this); }
+ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
+    ui1.setupUi(this);
+}
 
 // Quitting ends the event loop; the controller is closed afterwards by the entry point,
 // which stops a run that is still going.
@@ -20,10 +22,18 @@ void ControlsWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-PlotsWindow::PlotsWindow(QWidget* parent) : QMainWindow(parent) { ui2.setupUi(this); }
+PlotsWindow::PlotsWindow(QWidget* parent) : QMainWindow(parent) {
+    ui2.setupUi(this);
+}
 
-void PlotsWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void PlotsWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
-InfoWindow::InfoWindow(QWidget* parent) : QMainWindow(parent) { ui3.setupUi(this); }
+InfoWindow::InfoWindow(QWidget* parent) : QMainWindow(parent) {
+    ui3.setupUi(this);
+}
 
-void InfoWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void InfoWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

@@ -11,32 +11,32 @@ class QCloseEvent;
 // Setup/Control window: closing it is how the user quits, so it asks first.
 class ControlsWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit ControlsWindow(QWidget* parent = nullptr);
     Ui_Controls ui1;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
 // Real-Time Plot window: stays open as long as the program runs.
 class PlotsWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit PlotsWindow(QWidget* parent = nullptr);
     Ui_Plots ui2;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
 // Information window: stays open as long as the program runs.
 class InfoWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit InfoWindow(QWidget* parent = nullptr);
     Ui_Info ui3;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };

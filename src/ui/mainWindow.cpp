@@ -40,7 +40,9 @@ double newest(const std::vector<double>& history) {
     return history.empty() ? std::numeric_limits<double>::quiet_NaN() : history.front();
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -157,9 +159,9 @@ void MainWindow::start() {
 
     const SourceType source = _get_source();
     const QString port = ui.cBox_Port->currentText();
-    worker = std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-                                      ui.sBox_Samples->value(), source,
-                                      ui.chBox_export->isChecked());
+    worker =
+        std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+                                 ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
     if (!worker->start()) {
         _refuse_start(port);
         return;
@@ -209,9 +211,14 @@ void MainWindow::_fill_setup_information(SourceType source) {
         t = SetupInformation::calibration(ControlsWin.ui1.cBox_Speed->currentText().toStdString());
     }
     Ui_Info& ui = InfoWin.ui3;
-    for (auto [label, text] : {std::pair{ui.info1a, &t.info1a}, {ui.info11, &t.info11},
-                               {ui.info6, &t.info6}, {ui.info2, &t.info2}, {ui.info3, &t.info3},
-                               {ui.info4, &t.info4}, {ui.info4a, &t.info4a}, {ui.info5, &t.info5},
+    for (auto [label, text] : {std::pair{ui.info1a, &t.info1a},
+                               {ui.info11, &t.info11},
+                               {ui.info6, &t.info6},
+                               {ui.info2, &t.info2},
+                               {ui.info3, &t.info3},
+                               {ui.info4, &t.info4},
+                               {ui.info4a, &t.info4a},
+                               {ui.info5, &t.info5},
                                {ui.info7, &t.info7}})
         label->setText(q(*text));
 }
@@ -300,9 +307,9 @@ bool MainWindow::_show_calibration_status() {
     ControlsWin.ui1.pButton_Stop->setEnabled(false);
     const auto status = worker->get_ser_error();
     _ser_control = status[3];
-    const auto shown = StatusDisplay::calibration({status[0], _ser_control,
-                                                   newest(worker->get_t3_buffer()),
-                                                   newest(worker->get_d3_buffer()), _completed});
+    const auto shown =
+        StatusDisplay::calibration({status[0], _ser_control, newest(worker->get_t3_buffer()),
+                                    newest(worker->get_d3_buffer()), _completed});
     _completed = shown.completed;
     _show_status(shown.view);
     if (shown.outcome == StatusDisplay::Outcome::pending) return false;

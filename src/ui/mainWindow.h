@@ -29,7 +29,7 @@ class QCloseEvent;
 // internal to those three files (and open to the tests).
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(int samples = Constants::argument_default_samples);
     ~MainWindow() override;
 
@@ -103,10 +103,10 @@ public:
     bool _internet_connected = false;
     QStringList _webinfo;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
     void _show_no_calibration(bool missing);
     bool _refuse_start_without_calibration();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <qcustomplot.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <qcustomplot.h>
 
 #include <tuple>
 
@@ -135,9 +135,9 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     pButton_Stop = named(new QPushButton(c), "pButton_Stop");
     pButton_Stop->setIcon(icon_from_pixmap(UiTexts::stop_icon));
     Layout_controls->addWidget(pButton_Stop, 3, 4);
-    l4 = link_label(c, QString::fromStdString(site + Constants::web_software_path),
-                    QStringLiteral("<font size=4 color=#008EC0 >") + Constants::web_domain +
-                        "</font>");
+    l4 = link_label(
+        c, QString::fromStdString(site + Constants::web_software_path),
+        QStringLiteral("<font size=4 color=#008EC0 >") + Constants::web_domain + "</font>");
     Layout_controls->addWidget(l4, 3, 5);
 
     cBox_Speed = named(new QComboBox(c), "cBox_Speed");

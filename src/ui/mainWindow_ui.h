@@ -5,6 +5,7 @@
 
 // Like generated layout headers, this one brings in the widget classes, so that every
 // user of the members can call them.
+#include <qcustomplot.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QWidget>
-#include <qcustomplot.h>
 
 // Label texts and styles that more than one part of the program writes.
 struct UiTexts {
@@ -42,7 +42,7 @@ struct UiTexts {
 
 // Setup/Control window.
 class Ui_Controls {
-public:
+  public:
     QWidget* centralwidget = nullptr;
     QGridLayout* gridLayout = nullptr;
     QGridLayout* Layout_controls = nullptr;
@@ -79,7 +79,7 @@ public:
 // carry paints nothing, so only its visible effect (no border) is kept, through the
 // style sheet.
 class Ui_Plots {
-public:
+  public:
     QWidget* centralwidget = nullptr;
     QGridLayout* gridLayout = nullptr;
     QGridLayout* Layout_graphs = nullptr;
@@ -94,7 +94,7 @@ public:
 
 // Information window.
 class Ui_Info {
-public:
+  public:
     QWidget* centralwidget = nullptr;
     QGridLayout* gridLayout = nullptr;
     QGridLayout* gridLayout_2 = nullptr;

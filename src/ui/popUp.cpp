@@ -7,7 +7,9 @@ PopUp::Responder& responder() {
 }
 }  // namespace
 
-void PopUp::set_responder(Responder r) { responder() = std::move(r); }
+void PopUp::set_responder(Responder r) {
+    responder() = std::move(r);
+}
 
 QMessageBox::StandardButton PopUp::_ask(QMessageBox& box) {
     if (responder()) return responder()(box);

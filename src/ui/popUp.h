@@ -9,7 +9,7 @@ class QWidget;
 // The two modal message boxes of the program: a warning with one OK button and a yes/no
 // question. Stateless apart from the test responder.
 class PopUp {
-public:
+  public:
     static void warning(QWidget* parent, const QString& title, const QString& message);
     // True only for Yes: No, Escape and closing the box all answer false.
     static bool question(QWidget* parent, const QString& title, const QString& message);
@@ -20,6 +20,6 @@ public:
     using Responder = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
     static void set_responder(Responder responder);
 
-private:
+  private:
     static QMessageBox::StandardButton _ask(QMessageBox& box);
 };

@@ -10,7 +10,7 @@ struct SetupInformationTexts {
 };
 
 class SetupInformation {
-public:
+  public:
     // resonance_count: entries of the measurement resonance list, which tells the crystal
     // type (five resonances for a 5 MHz crystal, three for a 10 MHz one).
     static SetupInformationTexts measurement(std::size_t resonance_count,

@@ -91,19 +91,22 @@ StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInp
     Outcome outcome = Outcome::warning;
     std::string word = "Calibration Warning", style = style_red, colour = red, bar;
     if (error && in.first == 1) {
-        bar = "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration after "
-              "disconnecting/reconnecting Device!";
+        bar =
+            "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration after "
+            "disconnecting/reconnecting Device!";
     } else if (no_error && in.first == 0 && in.second == 0) {
         outcome = Outcome::success;
         word = "Calibration Success", style = style_green, colour = black;
         bar = "Calibration Success for baseline correction!";
     } else if (no_error && in.first == 1) {
         // The outcome was drained in an earlier tick than the failing section's status.
-        bar = "Calibration Warning: ValueError! Please, repeat the Calibration after "
-              "disconnecting/reconnecting Device!";
+        bar =
+            "Calibration Warning: ValueError! Please, repeat the Calibration after "
+            "disconnecting/reconnecting Device!";
     } else if (no_error && in.second == 1) {
-        bar = "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
-              "frequencies! Please, repeat the Calibration!";
+        bar =
+            "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
+            "frequencies! Please, repeat the Calibration!";
     } else {
         outcome = Outcome::pending;
         word = "Calibration Processing", style = style_yellow, colour = black;

@@ -18,7 +18,7 @@ struct StatusView {
 // The decisions of the status display, over plain values read from the Worker, so that
 // they hold without a window or a run.
 class StatusDisplay {
-public:
+  public:
     static constexpr const char* style_yellow =
         "background: #ffff00; padding: 1px; border: 1px solid #cccccc";
     static constexpr const char* style_red =
@@ -26,13 +26,14 @@ public:
     static constexpr const char* style_green =
         "background: #00ff72; padding: 1px; border: 1px solid #cccccc";
     // STOP puts the status label back to the standby style (the field-label style) and this text.
-    static constexpr const char* stopped_status = "<font color=#000000 > Program Status Stanby</font>";
+    static constexpr const char* stopped_status =
+        "<font color=#000000 > Program Status Stanby</font>";
 
     struct MeasurementInput {
-        double frequency;    // newest entries of the three histories (NaN when none)
+        double frequency;  // newest entries of the three histories (NaN when none)
         double dissipation;
         double temperature;
-        std::int64_t left_flag;   // cut-off flags of the latest sweep
+        std::int64_t left_flag;  // cut-off flags of the latest sweep
         std::int64_t right_flag;
         std::int64_t sweep_index;
         bool reference_on;
@@ -50,7 +51,7 @@ public:
     struct CalibrationInput {
         std::int64_t error_flag;
         std::int64_t section_index;
-        double first;   // newest entries of the outcome pair (NaN until it has arrived)
+        double first;  // newest entries of the outcome pair (NaN until it has arrived)
         double second;
         int completed;
     };

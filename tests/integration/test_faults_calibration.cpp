@@ -94,45 +94,50 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Device, CalibrationFault,
-    ::testing::Values(
-        SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
-                         [](UnpluggablePort&) {
-                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, 1);
-                         },
-                         0, 300},
-        SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
-                         [](UnpluggablePort&) {
-                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::non_numeric_field, 1);
-                         },
-                         0},
-        SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
-                         [](UnpluggablePort&) {
-                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::too_many_lines, 1);
-                         },
-                         0},
-        // "s\n" in one read: one piece too many.
-        SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
-                         [](UnpluggablePort&) {
-                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
-                         },
-                         0},
-        // "s" read alone: the line end stays pending and makes the second section one piece
-        // too long.
-        SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
-                         [](UnpluggablePort&) {
-                             SimulatedDevice::instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
-                         },
-                         1},
-        // The port is pulled out after 2000 bytes of the fourth section.
-        SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
-                         [](UnpluggablePort& port) {
-                             port.plug->after_bytes = 2000;
-                             port.plug->in_reply = 4;
-                         },
-                         3},
-        // Fifty thousand single bytes per section still make a whole calibration.
-        SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
-                         [](UnpluggablePort&) {}, -1}),
+    ::testing::Values(SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
+                                       [](UnpluggablePort&) {
+                                           SimulatedDevice::instrument().set_reply_fault(
+                                               ReplyFault::stops_midway, 1);
+                                       },
+                                       0, 300},
+                      SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
+                                       [](UnpluggablePort&) {
+                                           SimulatedDevice::instrument().set_reply_fault(
+                                               ReplyFault::non_numeric_field, 1);
+                                       },
+                                       0},
+                      SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
+                                       [](UnpluggablePort&) {
+                                           SimulatedDevice::instrument().set_reply_fault(
+                                               ReplyFault::too_many_lines, 1);
+                                       },
+                                       0},
+                      // "s\n" in one read: one piece too many.
+                      SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
+                                       [](UnpluggablePort&) {
+                                           SimulatedDevice::instrument().set_reply_fault(
+                                               ReplyFault::line_end_after_s, 1);
+                                       },
+                                       0},
+                      // "s" read alone: the line end stays pending and makes the second section one
+                      // piece too long.
+                      SectionFaultCase{"line_end_after_the_terminator_read_later",
+                                       Delivery::byte_by_byte,
+                                       [](UnpluggablePort&) {
+                                           SimulatedDevice::instrument().set_reply_fault(
+                                               ReplyFault::line_end_after_s, 1);
+                                       },
+                                       1},
+                      // The port is pulled out after 2000 bytes of the fourth section.
+                      SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
+                                       [](UnpluggablePort& port) {
+                                           port.plug->after_bytes = 2000;
+                                           port.plug->in_reply = 4;
+                                       },
+                                       3},
+                      // Fifty thousand single bytes per section still make a whole calibration.
+                      SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
+                                       [](UnpluggablePort&) {}, -1}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // STOP while a section trickles in byte by byte and then stops: the scan ends within the
@@ -149,8 +154,9 @@ TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
     const Scan scan = calibrate([&] { return port.plug->writes >= 1; });
     ASSERT_EQ(scan.ch5.size(), 1u);
     EXPECT_EQ(scan.ch5[0].timestamp, 1);
-    EXPECT_NE(scan.console.find(" Warning: calibration stopped before all sections were acquired!\n"),
-              std::string::npos)
+    EXPECT_NE(
+        scan.console.find(" Warning: calibration stopped before all sections were acquired!\n"),
+        std::string::npos)
         << scan.console;
     EXPECT_EQ(scan.console.find("Baseline Correction"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path));

@@ -5,10 +5,10 @@
 // they were, no half row is left behind, and rows are written again once the file can be.
 #include "test_faults_support.h"
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 

@@ -18,10 +18,10 @@ struct FaultCase {
     Delivery delivery;
     // Applied once the run has published its first samples.
     std::function<void(UnpluggablePort&)> inject;
-    int timeout_ms;            // bound of the reply wait during the run
-    bool counts_usb_errors;    // exchange failures, counted on channel 6
-    bool warns;                // the sweep warning on the console
-    bool sweeps_go_on;         // the run keeps sweeping after the fault
+    int timeout_ms;          // bound of the reply wait during the run
+    bool counts_usb_errors;  // exchange failures, counted on channel 6
+    bool warns;              // the sweep warning on the console
+    bool sweeps_go_on;       // the run keeps sweeping after the fault
 };
 
 void reply_fault(ReplyFault fault, int replies) {
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
                   true, true, true},
         // No fault at all: whole replies in single bytes are whole sweeps.
-        FaultCase{"every_reply_byte_by_byte", Delivery::byte_by_byte,
-                  [](UnpluggablePort&) {}, 10000, false, false, true},
+        FaultCase{"every_reply_byte_by_byte", Delivery::byte_by_byte, [](UnpluggablePort&) {},
+                  10000, false, false, true},
         // The port vanishes between replies: every later exchange fails and is counted.
         FaultCase{"port_vanishes", Delivery::paced,
                   [](UnpluggablePort&) { SimulatedDevice::instrument().set_port_present(false); },

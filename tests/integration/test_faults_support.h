@@ -29,19 +29,23 @@ inline const fs::path& golden_calibration() {
 // The reference calibration of the 5 MHz crystal, which the simulated K-5 models.
 inline void install_reference_calibration() {
     fs::create_directories(Constants::csv_calibration_export_path);
-    fs::copy_file(golden_calibration() / "PeakFrequencies.txt", Constants::cvs_peakfrequencies_path(),
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(golden_calibration() / "PeakFrequencies.txt",
+                  Constants::cvs_peakfrequencies_path(), fs::copy_options::overwrite_existing);
     fs::copy_file(golden_calibration() / "Calibration.txt", Constants::csv_calibration_path(),
                   fs::copy_options::overwrite_existing);
 }
 
-inline std::string fundamental_speed() { return SerialProcess::get_speeds().back(); }
+inline std::string fundamental_speed() {
+    return SerialProcess::get_speeds().back();
+}
 
 inline fs::path csv_path() {
     return fs::path(Constants::csv_export_path) / (Constants::csv_filename() + "_fundamental.csv");
 }
 
-inline fs::path export_dir() { return Constants::csv_sweeps_export_path() + "_fundamental"; }
+inline fs::path export_dir() {
+    return Constants::csv_sweeps_export_path() + "_fundamental";
+}
 
 // Samples the Worker has drained so far: one timestamp each in the temperature history.
 inline std::size_t samples_drained(const Worker& worker) {
@@ -62,8 +66,8 @@ inline void expect_whole_rows(const std::vector<std::string>& lines) {
 class DrivenRun {
   public:
     explicit DrivenRun(bool export_enabled = false)
-        : worker(SimulatedDevice::port(), fundamental_speed(),
-                 Constants::argument_default_samples, SourceType::serial, export_enabled) {}
+        : worker(SimulatedDevice::port(), fundamental_speed(), Constants::argument_default_samples,
+                 SourceType::serial, export_enabled) {}
 
     // Starts the run and ticks until `samples` samples have been drained.
     ::testing::AssertionResult start_until(std::size_t samples) {
@@ -71,26 +75,31 @@ class DrivenRun {
         return until_samples(samples);
     }
     ::testing::AssertionResult until_samples(std::size_t samples) {
-        if (drive_until(worker, [&] { return samples_drained(worker) >= samples || !worker.is_running(); }) &&
+        if (drive_until(
+                worker,
+                [&] { return samples_drained(worker) >= samples || !worker.is_running(); }) &&
             samples_drained(worker) >= samples)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "only " << samples_drained(worker) << " samples, run failure: "
-               << worker.run_failure().value_or("none");
+               << "only " << samples_drained(worker)
+               << " samples, run failure: " << worker.run_failure().value_or("none");
     }
     // Ticks until channel 6 has reported sweep index `k` (0 is the run's first sweep).
     ::testing::AssertionResult until_sweep(std::int64_t k) {
-        if (drive_until(worker, [&] { return worker.get_ser_error()[2] >= k || !worker.is_running(); }) &&
+        if (drive_until(worker,
+                        [&] { return worker.get_ser_error()[2] >= k || !worker.is_running(); }) &&
             worker.get_ser_error()[2] >= k)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the run stalled at sweep " << worker.get_ser_error()[2];
+        return ::testing::AssertionFailure()
+               << "the run stalled at sweep " << worker.get_ser_error()[2];
     }
     // STOP, then ticks until the run has ended, within the liveness bound; then waits for
     // the run's thread and drains what it left, as the program does at exit.
     ::testing::AssertionResult stop() {
         worker.stop();
-        const bool ended =
-            drive_until(worker, [&] { return !worker.is_running(); }, std::chrono::duration_cast<std::chrono::seconds>(stop_bound));
+        const bool ended = drive_until(
+            worker, [&] { return !worker.is_running(); },
+            std::chrono::duration_cast<std::chrono::seconds>(stop_bound));
         Worker::join_all_runs();
         tick(worker);
         if (ended) return ::testing::AssertionSuccess();
@@ -144,8 +153,9 @@ class UnpluggingLink : public SerialLink {
 class UnpluggablePort {
   public:
     UnpluggablePort()
-        : plug(std::make_shared<Unplug>()),
-          override_([p = plug](const PortSettings&) { return std::make_unique<UnpluggingLink>(p); }) {}
+        : plug(std::make_shared<Unplug>()), override_([p = plug](const PortSettings&) {
+              return std::make_unique<UnpluggingLink>(p);
+          }) {}
     std::shared_ptr<Unplug> plug;
 
   private:

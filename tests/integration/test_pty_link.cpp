@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 
 // The device program for the lifetime of the object; terminated (SIGTERM) at the end.
 class DeviceProgram {
-public:
+  public:
     explicit DeviceProgram(QStringList args) {
-        process_.start(QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro_simdevice").string()),
+        process_.start(QString::fromStdString(
+                           (testsupport::binary_dir() / "src" / "lunaro_simdevice").string()),
                        args);
         // Generous bounds only so that a broken program fails instead of blocking the suite.
         if (!process_.waitForStarted(10000)) return;
@@ -44,7 +45,7 @@ public:
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 
-private:
+  private:
     QProcess process_;
     std::string path_;
 };

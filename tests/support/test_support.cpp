@@ -11,9 +11,15 @@ namespace fs = std::filesystem;
 
 namespace testsupport {
 
-fs::path golden_dir() { return fs::path(LUNARO_GOLDEN_DIR); }
-fs::path source_dir() { return fs::path(LUNARO_SOURCE_DIR); }
-fs::path binary_dir() { return fs::path(LUNARO_BINARY_DIR); }
+fs::path golden_dir() {
+    return fs::path(LUNARO_GOLDEN_DIR);
+}
+fs::path source_dir() {
+    return fs::path(LUNARO_SOURCE_DIR);
+}
+fs::path binary_dir() {
+    return fs::path(LUNARO_BINARY_DIR);
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -24,14 +24,14 @@ std::vector<double> column(const std::vector<std::vector<double>>& table, std::s
 // A fresh empty directory under the system's temporary directory, removed on destruction;
 // optionally made the working directory for its lifetime.
 class TempDir {
-public:
+  public:
     explicit TempDir(bool enter = false);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
     bool entered_ = false;

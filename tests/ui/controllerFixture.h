@@ -17,7 +17,7 @@
 // there), with the console captured, the message boxes answered and the port listing
 // under the test's control.
 class ControllerFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortDiscovery::set_simulation(false);
         PortDiscovery::set_lister([this] { return ports; });
@@ -38,7 +38,8 @@ protected:
     // The peak-frequency file as a calibration writes it: "%.18e %.18e" rows.
     void write_peaks(const std::vector<double>& peaks) {
         std::string rows;
-        for (double peak : peaks) rows += NumberFormat::sci18(peak) + " " + NumberFormat::sci18(-12.5) + "\n";
+        for (double peak : peaks)
+            rows += NumberFormat::sci18(peak) + " " + NumberFormat::sci18(-12.5) + "\n";
         write_file("Lunaro/PeakFrequencies.txt", rows);
     }
 
@@ -49,10 +50,14 @@ protected:
             const QWidget* control;
             bool enabled;
         } idle[] = {
-            {"cBox_Port", ui.cBox_Port, true},         {"cBox_Speed", ui.cBox_Speed, true},
-            {"pButton_Start", ui.pButton_Start, true}, {"chBox_export", ui.chBox_export, true},
-            {"cBox_Source", ui.cBox_Source, true},     {"pButton_Stop", ui.pButton_Stop, false},
-            {"sBox_Samples", ui.sBox_Samples, false},  {"pButton_Clear", ui.pButton_Clear, false},
+            {"cBox_Port", ui.cBox_Port, true},
+            {"cBox_Speed", ui.cBox_Speed, true},
+            {"pButton_Start", ui.pButton_Start, true},
+            {"chBox_export", ui.chBox_export, true},
+            {"cBox_Source", ui.cBox_Source, true},
+            {"pButton_Stop", ui.pButton_Stop, false},
+            {"sBox_Samples", ui.sBox_Samples, false},
+            {"pButton_Clear", ui.pButton_Clear, false},
             {"pButton_Reference", ui.pButton_Reference, false},
         };
         for (const auto& row : idle) EXPECT_EQ(row.control->isEnabled(), row.enabled) << row.name;

@@ -1,7 +1,7 @@
 #include "ui/updateCheck.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // The window tests need one application object for the whole program; ctest runs them on
 // the offscreen platform. No test reaches the maker's site: the update check goes to a

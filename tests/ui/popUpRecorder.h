@@ -7,7 +7,7 @@
 // Stands in for the user at the message boxes for its lifetime: records every box shown
 // and answers with the button it was given.
 class PopUpRecorder {
-public:
+  public:
     struct Shown {
         QMessageBox::Icon icon;
         QString title;
@@ -28,6 +28,6 @@ public:
     void answer(QMessageBox::StandardButton a) { answer_ = a; }
     std::vector<Shown> shown;
 
-private:
+  private:
     QMessageBox::StandardButton answer_;
 };

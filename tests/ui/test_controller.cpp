@@ -9,8 +9,8 @@
 
 namespace {
 
-const QStringList five_peaks_highest_first = {"44982000.0", "34986000.0", "24990000.0", "14994000.0",
-                                              "4998000.0"};
+const QStringList five_peaks_highest_first = {"44982000.0", "34986000.0", "24990000.0",
+                                              "14994000.0", "4998000.0"};
 
 QStringList items(const QComboBox* box) {
     QStringList list;
@@ -28,8 +28,8 @@ TEST_F(Controller, ConstructionPlacesTheWindowsAndLeavesTheControlsIdle) {
     EXPECT_EQ(w.ControlsWin.pos(), QPoint(530, 568));
     EXPECT_EQ(w.PlotsWin.pos(), QPoint(530, 10));
     EXPECT_EQ(w.InfoWin.pos(), QPoint(1242, 10));
-    for (QWidget* window : {static_cast<QWidget*>(&w.ControlsWin), static_cast<QWidget*>(&w.PlotsWin),
-                            static_cast<QWidget*>(&w.InfoWin)})
+    for (QWidget* window : {static_cast<QWidget*>(&w.ControlsWin),
+                            static_cast<QWidget*>(&w.PlotsWin), static_cast<QWidget*>(&w.InfoWin)})
         EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(w.isVisible());
 
@@ -56,10 +56,14 @@ TEST_F(Controller, EnableUiSwitchesBetweenIdleAndRunningControls) {
         QWidget* control;
         bool when_idle;
     } table[] = {
-        {"cBox_Port", ui.cBox_Port, true},           {"cBox_Speed", ui.cBox_Speed, true},
-        {"pButton_Start", ui.pButton_Start, true},   {"chBox_export", ui.chBox_export, true},
-        {"cBox_Source", ui.cBox_Source, true},       {"pButton_Stop", ui.pButton_Stop, false},
-        {"sBox_Samples", ui.sBox_Samples, false},    {"pButton_Clear", ui.pButton_Clear, false},
+        {"cBox_Port", ui.cBox_Port, true},
+        {"cBox_Speed", ui.cBox_Speed, true},
+        {"pButton_Start", ui.pButton_Start, true},
+        {"chBox_export", ui.chBox_export, true},
+        {"cBox_Source", ui.cBox_Source, true},
+        {"pButton_Stop", ui.pButton_Stop, false},
+        {"sBox_Samples", ui.sBox_Samples, false},
+        {"pButton_Clear", ui.pButton_Clear, false},
         {"pButton_Reference", ui.pButton_Reference, false},
     };
     for (bool enabled : {false, true, false}) {
@@ -82,13 +86,18 @@ TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
         const char* console;
     } steps[] = {
         {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
-        {1, {"@10MHz_QCM", "@5MHz_QCM"}, 0, " Scanning the source: Calibration Lunaro K-5 Device\n"},
+        {1,
+         {"@10MHz_QCM", "@5MHz_QCM"},
+         0,
+         " Scanning the source: Calibration Lunaro K-5 Device\n"},
         {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
     };
     for (const auto& step : steps) {
         console.clear();
-        if (ui.cBox_Source->currentIndex() != step.source) ui.cBox_Source->setCurrentIndex(step.source);
-        else w._source_changed();
+        if (ui.cBox_Source->currentIndex() != step.source)
+            ui.cBox_Source->setCurrentIndex(step.source);
+        else
+            w._source_changed();
         EXPECT_EQ(items(ui.cBox_Speed), step.speeds);
         EXPECT_EQ(ui.cBox_Speed->currentIndex(), step.current);
         EXPECT_EQ(items(ui.cBox_Port), QStringList({"/dev/ttyACM0", "/dev/ttyACM1"}));
@@ -135,7 +144,8 @@ TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
     w.start();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
-    EXPECT_TRUE(boxes.shown[0].text.contains("No calibration found")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains("No calibration found"))
+        << boxes.shown[0].text.toStdString();
     EXPECT_EQ(w.worker.get(), before);
     EXPECT_FALSE(w._timer_plot.isActive());
     expect_idle(w);
@@ -156,7 +166,8 @@ TEST_F(Controller, UnreadablePeakFileLeavesTheListEmptyInsteadOfFailing) {
     write_file("Lunaro/PeakFrequencies.txt", "not a number\n");
     MainWindow w;
     EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->count(), 0);
-    EXPECT_EQ(w.ControlsWin.ui1.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
+    EXPECT_EQ(w.ControlsWin.ui1.infobar->text().toStdString(),
+              StatusDisplay::no_calibration_infobar());
 }
 
 TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
@@ -172,11 +183,13 @@ TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
     console.clear();
     w.stop();
 
-    EXPECT_EQ(ui.infostatus->styleSheet(), "background: white; padding: 1px; border: 1px solid #cccccc");
+    EXPECT_EQ(ui.infostatus->styleSheet(),
+              "background: white; padding: 1px; border: 1px solid #cccccc");
     EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status Stanby</font>");
     EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
     EXPECT_EQ(w.InfoWin.ui3.inforef1->text(), "<font color=#0000ff > Ref. Frequency </font>");
     EXPECT_EQ(w.InfoWin.ui3.inforef2->text(), "<font color=#0000ff > Ref. Dissipation </font>");
-    EXPECT_EQ(console.text(), "\n Clicked STOP\n Running processes stopped...\n Processes finished\n");
+    EXPECT_EQ(console.text(),
+              "\n Clicked STOP\n Running processes stopped...\n Processes finished\n");
     expect_idle(w);
 }

@@ -3,12 +3,12 @@
 #include "test_support.h"
 #include "ui/appWindows.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -24,10 +24,10 @@ struct Expected {
     const char* member;
     QWidget* widget;
     int row, column, row_span, column_span;
-    QString text;          // label text or button text
-    QString style;         // style sheet
-    int fixed_height;      // 0: none
-    QString object_name;   // empty for the labels
+    QString text;         // label text or button text
+    QString style;        // style sheet
+    int fixed_height;     // 0: none
+    QString object_name;  // empty for the labels
 };
 
 QString text_of(QWidget* w) {
@@ -66,8 +66,8 @@ void check_table(QGridLayout* grid, const std::vector<Expected>& table) {
 }
 
 // The frame every window shares: central widget, outer grid, inner grid as its only item.
-void check_frame(QMainWindow& window, QGridLayout* outer, QGridLayout* inner, const char* inner_name,
-                 int row, int column) {
+void check_frame(QMainWindow& window, QGridLayout* outer, QGridLayout* inner,
+                 const char* inner_name, int row, int column) {
     ASSERT_NE(window.centralWidget(), nullptr);
     EXPECT_EQ(window.centralWidget()->objectName(), "centralwidget");
     EXPECT_EQ(window.centralWidget()->layout(), outer);
@@ -96,18 +96,24 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
     EXPECT_EQ(window.windowTitle(), " Real-Time Lunaro GUI - 2.1 - Setup/Control GUI");
     check_frame(window, ui.gridLayout, ui.Layout_controls, "Layout_controls", 7, 1);
 
-    const QString userguide = "<a href=\"" + site + "/shared/k-5/Lunaro_K-5-userguide-v2.0.pdf\"> "
+    const QString userguide = "<a href=\"" + site +
+                              "/shared/k-5/Lunaro_K-5-userguide-v2.0.pdf\"> "
                               "<font color=#008EC0 >User Guide</font>";
-    const QString mail = QString("<a href=\"mailto:%1\"> <font color=#008EC0 >%1</font>")
-                             .arg(Constants::web_email);
-    const QString web = "<a href=\"" + site + "/lunaro-k-5-software\"> <font size=4 color=#008EC0 >" +
+    const QString mail =
+        QString("<a href=\"mailto:%1\"> <font color=#008EC0 >%1</font>").arg(Constants::web_email);
+    const QString web = "<a href=\"" + site +
+                        "/lunaro-k-5-software\"> <font size=4 color=#008EC0 >" +
                         Constants::web_domain + "</font>";
     const std::vector<Expected> table = {
-        {"infobar", ui.infobar, 0, 0, 1, 5, "<font color=#0000ff > Infobar </font>", field_style, 0, ""},
-        {"progressBar", ui.progressBar, 0, 5, 1, 1, "", ui.progressBar->styleSheet(), 0, "progressBar"},
-        {"l0", ui.l0, 1, 0, 1, 1, "<font color=#ffffff >Operation Mode</font> </a>", header_style, 15, ""},
+        {"infobar", ui.infobar, 0, 0, 1, 5, "<font color=#0000ff > Infobar </font>", field_style, 0,
+         ""},
+        {"progressBar", ui.progressBar, 0, 5, 1, 1, "", ui.progressBar->styleSheet(), 0,
+         "progressBar"},
+        {"l0", ui.l0, 1, 0, 1, 1, "<font color=#ffffff >Operation Mode</font> </a>", header_style,
+         15, ""},
         {"l1", ui.l1, 1, 1, 1, 1, font("#ffffff", " Serial COM Port "), header_style, 15, ""},
-        {"l5", ui.l5, 1, 2, 1, 1, font("#ffffff", " Samples Number / History Buffer Size "), header_style, 15, ""},
+        {"l5", ui.l5, 1, 2, 1, 1, font("#ffffff", " Samples Number / History Buffer Size "),
+         header_style, 15, ""},
         {"l", ui.l, 1, 3, 1, 2, font("#ffffff", " Control Buttons "), header_style, 15, ""},
         {"lg", ui.lg, 1, 5, 1, 1, userguide, "", 0, ""},
         {"cBox_Source", ui.cBox_Source, 2, 0, 1, 1, "", "", 0, "cBox_Source"},
@@ -116,19 +122,24 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"pButton_Clear", ui.pButton_Clear, 2, 3, 1, 1, "Clear Plots", "", 0, "pButton_Clear"},
         {"pButton_Start", ui.pButton_Start, 2, 4, 1, 1, "START", "", 0, "pButton_Start"},
         {"lmail", ui.lmail, 2, 5, 1, 1, mail, "", 0, ""},
-        {"l2", ui.l2, 3, 1, 1, 1, font("#ffffff", " Resonance Frequency / Quartz Sensor "), header_style, 15, ""},
+        {"l2", ui.l2, 3, 1, 1, 1, font("#ffffff", " Resonance Frequency / Quartz Sensor "),
+         header_style, 15, ""},
         {"infosave", ui.infosave, 3, 2, 1, 1, font("#ffffff", " Save file "), header_style, 15, ""},
-        {"pButton_Reference", ui.pButton_Reference, 3, 3, 1, 1, "Set/Reset Reference", "", 0, "pButton_Reference"},
+        {"pButton_Reference", ui.pButton_Reference, 3, 3, 1, 1, "Set/Reset Reference", "", 0,
+         "pButton_Reference"},
         {"pButton_Stop", ui.pButton_Stop, 3, 4, 1, 1, " STOP", "", 0, "pButton_Stop"},
         {"l4", ui.l4, 3, 5, 1, 1, web, "", 0, ""},
         {"cBox_Speed", ui.cBox_Speed, 4, 1, 1, 1, "", "", 0, "cBox_Speed"},
-        {"chBox_export", ui.chBox_export, 4, 2, 1, 1, "Txt Export Sweep File", "", 0, "chBox_export"},
-        {"infostatus", ui.infostatus, 4, 3, 1, 2, "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
+        {"chBox_export", ui.chBox_export, 4, 2, 1, 1, "Txt Export Sweep File", "", 0,
+         "chBox_export"},
+        {"infostatus", ui.infostatus, 4, 3, 1, 2,
+         "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
     };
     check_table(ui.Layout_controls, table);
 
-    for (QLabel* right : {ui.lg, ui.lmail, ui.l4, ui.l3}) EXPECT_TRUE(right->alignment() & Qt::AlignRight);
+    for (QLabel* right : {ui.lg, ui.lmail, ui.l4, ui.l3})
+        EXPECT_TRUE(right->alignment() & Qt::AlignRight);
     EXPECT_EQ(ui.infostatus->alignment(), Qt::AlignCenter);
     const int stretch[] = {0, 2, 2, 2, 2, 0};
     for (int column = 0; column < 6; ++column)
@@ -141,10 +152,11 @@ TEST(ControlsLayout, ControlsStartEmptyWithTheirRangesAndProgressStyle) {
     EXPECT_EQ(ui.progressBar->value(), 0);
     EXPECT_EQ(ui.progressBar->minimum(), 0);
     EXPECT_EQ(ui.progressBar->maximum(), 100);
-    EXPECT_EQ(ui.progressBar->styleSheet(),
-              "QProgressBar {border: 0.5px solid grey; border-radius: 1px; text-align: center;} "
-              "QProgressBar::chunk {background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, "
-              "y2:1, stop:0 rgba(182, 182, 182, 200), stop:1 rgba(209, 209, 209, 200));}");
+    EXPECT_EQ(
+        ui.progressBar->styleSheet(),
+        "QProgressBar {border: 0.5px solid grey; border-radius: 1px; text-align: center;} "
+        "QProgressBar::chunk {background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:1, "
+        "y2:1, stop:0 rgba(182, 182, 182, 200), stop:1 rgba(209, 209, 209, 200));}");
     for (QComboBox* box : {ui.cBox_Source, ui.cBox_Port, ui.cBox_Speed}) EXPECT_EQ(box->count(), 0);
     EXPECT_FALSE(ui.cBox_Port->isEditable());
     EXPECT_FALSE(ui.cBox_Speed->isEditable());
@@ -172,7 +184,8 @@ TEST(PlotsLayout, LinkCaptionAndTwoBorderlessPlotAreas) {
     check_frame(window, ui.gridLayout, ui.Layout_graphs, "Layout_graphs", 3, 1);
 
     const QString caption = ui.label->text();
-    EXPECT_TRUE(caption.startsWith("<a href=\"" + site + "/\"><font color=#000000 >")) << caption.toStdString();
+    EXPECT_TRUE(caption.startsWith("<a href=\"" + site + "/\"><font color=#000000 >"))
+        << caption.toStdString();
     EXPECT_TRUE(caption.endsWith(" </a>"));
     const std::vector<Expected> table = {
         {"label", ui.label, 0, 0, 1, 1, caption, "", 0, ""},
@@ -225,10 +238,10 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     std::vector<Expected> table;
     int row = 0;
     for (const auto& r : rows)
-        table.push_back({r.member, r.label, row++, 0, 1, 1, r.text, r.header ? header_style : field_style,
-                         r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 21, 0, 1, 1, " Download zip file", "", 0,
-                     "pButton_download"});
+        table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
+                         r.header ? header_style : field_style, r.header ? 15 : 0, ""});
+    table.push_back({"pButton_Download", ui.pButton_Download, 21, 0, 1, 1, " Download zip file", "",
+                     0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());
@@ -242,7 +255,7 @@ namespace {
 
 // Marks every translated text with its context, to show which context each text uses.
 class ContextMarker : public QTranslator {
-public:
+  public:
     bool isEmpty() const override { return false; }
     QString translate(const char* context, const char* source, const char* = nullptr,
                       int = -1) const override {
@@ -334,8 +347,8 @@ int close_inside_event_loop(QMainWindow& window) {
     QObject context;
     QTimer::singleShot(0, &context, [&] {
         window.close();
-        QMetaObject::invokeMethod(&context, [] { QCoreApplication::exit(not_quit); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [] { QCoreApplication::exit(not_quit); }, Qt::QueuedConnection);
     });
     return QCoreApplication::exec();
 }

@@ -1,17 +1,18 @@
 #include "popUpRecorder.h"
 #include "ui/popUp.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 
 TEST(PopUp, WarningShowsTitleMessageAndOneOkButton) {
     PopUpRecorder recorder;
-    PopUp::warning(nullptr, "Real-Time Lunaro GUI", "Warning: Selected Port [COM3] is not available!");
+    PopUp::warning(nullptr, "Real-Time Lunaro GUI",
+                   "Warning: Selected Port [COM3] is not available!");
     ASSERT_EQ(recorder.shown.size(), 1u);
     const auto& box = recorder.shown.front();
     EXPECT_EQ(box.icon, QMessageBox::Warning);
@@ -61,10 +62,12 @@ TEST(PopUp, RealQuestionBoxAnswersNoWhenClosedOrEscaped) {
         std::function<void(QMessageBox&)> act;
         bool answer;
     } cases[] = {
-        {"Escape", [](QMessageBox& b) {
+        {"Escape",
+         [](QMessageBox& b) {
              QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(&b, &press);
-         }, false},
+         },
+         false},
         {"title-bar close", [](QMessageBox& b) { b.close(); }, false},
         {"No button", [](QMessageBox& b) { b.button(QMessageBox::No)->click(); }, false},
         {"Yes button", [](QMessageBox& b) { b.button(QMessageBox::Yes)->click(); }, true},

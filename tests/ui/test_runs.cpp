@@ -39,12 +39,14 @@ struct Receivers : QObject {
     }
 };
 
-QString status(const MainWindow& w) { return w.ControlsWin.ui1.infostatus->text(); }
+QString status(const MainWindow& w) {
+    return w.ControlsWin.ui1.infostatus->text();
+}
 
 }  // namespace
 
 class Runs : public ControllerFixture {
-protected:
+  protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         InstrumentSettings settings;
@@ -95,9 +97,10 @@ TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
     EXPECT_EQ(info.info7->text().toStdString(), setup.info7);
     EXPECT_TRUE(w._timer_plot.isActive());
     EXPECT_TRUE(ui.pButton_Stop->isEnabled());  // until the first tick
-    for (QWidget* off : {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
-                         static_cast<QWidget*>(ui.sBox_Samples), static_cast<QWidget*>(ui.pButton_Clear),
-                         static_cast<QWidget*>(ui.pButton_Reference)})
+    for (QWidget* off :
+         {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
+          static_cast<QWidget*>(ui.sBox_Samples), static_cast<QWidget*>(ui.pButton_Clear),
+          static_cast<QWidget*>(ui.pButton_Reference)})
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
 
     int last_progress = 0, ticks = 0;
@@ -110,9 +113,11 @@ TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
             EXPECT_LE(ui.progressBar->value(), 100);
             last_progress = ui.progressBar->value();
             if (w._timer_plot.isActive()) {
-                EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Processing");
+                EXPECT_EQ(status(w),
+                          "<font color=#000000> Program Status </font>Calibration Processing");
                 EXPECT_EQ(ui.infostatus->styleSheet(), yellow);
-                ui.pButton_Stop->setEnabled(true);  // whatever enables it, the next tick disables it
+                ui.pButton_Stop->setEnabled(
+                    true);  // whatever enables it, the next tick disables it
             }
         });
     ASSERT_TRUE(ended);
@@ -141,7 +146,8 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
     ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
     EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Warning");
     EXPECT_EQ(ui.infostatus->styleSheet(), red);
-    EXPECT_TRUE(ui.infobar->text().contains("Calibration Warning: ")) << ui.infobar->text().toStdString();
+    EXPECT_TRUE(ui.infobar->text().contains("Calibration Warning: "))
+        << ui.infobar->text().toStdString();
     expect_idle(w);
 }
 
@@ -154,23 +160,28 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
 
     ASSERT_EQ(w._readFREQ.size(), 501u);
     EXPECT_EQ(w._overtone_name, "fundamental");
-    const auto setup = SetupInformation::measurement(5, w._overtone_name, w._overtone_value, w._fStep, w._readFREQ);
+    const auto setup = SetupInformation::measurement(5, w._overtone_name, w._overtone_value,
+                                                     w._fStep, w._readFREQ);
     EXPECT_EQ(info.info1a->text(), "<font color=#0000ff > Device Setup </font>@5MHz_QCM");
-    EXPECT_EQ(info.info11->text(), "<font color=#0000ff > Operation Mode </font>Measurement Lunaro K-5");
+    EXPECT_EQ(info.info11->text(),
+              "<font color=#0000ff > Operation Mode </font>Measurement Lunaro K-5");
     EXPECT_EQ(info.info2->text().toStdString(), setup.info2);
     EXPECT_EQ(info.info3->text().toStdString(), setup.info3);
     EXPECT_EQ(info.info4a->text().toStdString(), setup.info4a);
     EXPECT_EQ(info.info7->text(), "<font color=#0000ff > Sample Number </font>500");
     EXPECT_EQ(w._labelref1, "not set");
-    for (QWidget* on : {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.pButton_Clear),
-                        static_cast<QWidget*>(ui.pButton_Reference)})
+    for (QWidget* on :
+         {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.pButton_Clear),
+          static_cast<QWidget*>(ui.pButton_Reference)})
         EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
-    for (QWidget* off : {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
-                         static_cast<QWidget*>(ui.cBox_Port), static_cast<QWidget*>(ui.cBox_Speed),
-                         static_cast<QWidget*>(ui.chBox_export), static_cast<QWidget*>(ui.sBox_Samples)})
+    for (QWidget* off :
+         {static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.cBox_Source),
+          static_cast<QWidget*>(ui.cBox_Port), static_cast<QWidget*>(ui.cBox_Speed),
+          static_cast<QWidget*>(ui.chBox_export), static_cast<QWidget*>(ui.sBox_Samples)})
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
 
-    const QRegularExpression value("^<font color=#0000ff > Resonance Frequency </font>\\d+\\.\\d+ Hz$");
+    const QRegularExpression value(
+        "^<font color=#0000ff > Resonance Frequency </font>\\d+\\.\\d+ Hz$");
     const bool monitoring = tick_until(
         w, [&] { return status(w).endsWith("Monitoring"); },
         [&] {
@@ -178,7 +189,8 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
             const QString s = status(w);
             if (s.endsWith("Processing")) {
                 EXPECT_EQ(ui.infostatus->styleSheet(), yellow);
-                EXPECT_EQ(info.l7->text(), "<font color=#0000ff > Resonance Frequency </font>processing...");
+                EXPECT_EQ(info.l7->text(),
+                          "<font color=#0000ff > Resonance Frequency </font>processing...");
             } else if (s.endsWith("Warning")) {
                 EXPECT_EQ(ui.infostatus->styleSheet(), red);
             }
@@ -196,8 +208,9 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
     w.stop();
     EXPECT_FALSE(w._timer_plot.isActive());
     EXPECT_EQ(status(w), "<font color=#000000 > Program Status Stanby</font>");
-    EXPECT_NE(console.text().find(" Clicked STOP\n Running processes stopped...\n Processes finished\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.text().find(" Clicked STOP\n Running processes stopped...\n Processes finished\n"),
+        std::string::npos);
     expect_idle(w);
 }
 
@@ -250,7 +263,8 @@ TEST_F(Runs, QuittingDuringARunStopsItAndLogsInOrder) {
         "Running processes stopped...", "Processes finished"};
     const std::string log = testsupport::read_file(dir.path() / Logger::log_file_path());
     const std::string out = console.text();
-    std::size_t in_log = log.find(",INFO,[] " + expected[0]), in_console = out.find(" " + expected[0]);
+    std::size_t in_log = log.find(",INFO,[] " + expected[0]),
+                in_console = out.find(" " + expected[0]);
     ASSERT_NE(in_log, std::string::npos);
     ASSERT_NE(in_console, std::string::npos);
     for (const std::string& line : expected) {

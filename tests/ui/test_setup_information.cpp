@@ -22,7 +22,8 @@ void expect_texts(const SetupInformationTexts& t, const std::vector<std::string>
 }  // namespace
 
 TEST(SetupInformation, MeasurementFundamentalOfA5MHzCrystal) {
-    expect_texts(SetupInformation::measurement(5, "fundamental", 4998000.0, 16.0, grid(4992500.0, 16.0, 501)),
+    expect_texts(SetupInformation::measurement(5, "fundamental", 4998000.0, 16.0,
+                                               grid(4992500.0, 16.0, 501)),
                  {"<font color=#0000ff > Device Setup </font>@5MHz_QCM",
                   "<font color=#0000ff > Operation Mode </font>Measurement Lunaro K-5",
                   "<font color=#0000ff > Frequency Value </font>4998000 Hz",
@@ -35,7 +36,8 @@ TEST(SetupInformation, MeasurementFundamentalOfA5MHzCrystal) {
 }
 
 TEST(SetupInformation, FractionsAreDroppedNotRounded) {
-    const auto t = SetupInformation::measurement(3, "3th Overtone", 29994500.9, 27.96, grid(29981000.7, 27.96, 501));
+    const auto t = SetupInformation::measurement(3, "3th Overtone", 29994500.9, 27.96,
+                                                 grid(29981000.7, 27.96, 501));
     EXPECT_EQ(t.info1a, "<font color=#0000ff > Device Setup </font>@10MHz_QCM");
     EXPECT_EQ(t.info6, "<font color=#0000ff > Frequency Value </font>29994500 Hz");
     EXPECT_EQ(t.info3, "<font color=#0000ff > Start Frequency </font>29981000 Hz");
@@ -47,7 +49,8 @@ TEST(SetupInformation, CrystalTypeFromTheNumberOfResonances) {
         std::size_t count;
         const char* crystal;
     } cases[] = {{5, "@5MHz_QCM"}, {3, "@10MHz_QCM"}, {0, ""}, {4, ""}};
-    for (const auto& c : cases) EXPECT_EQ(SetupInformation::crystal_of(c.count), c.crystal) << c.count;
+    for (const auto& c : cases)
+        EXPECT_EQ(SetupInformation::crystal_of(c.count), c.crystal) << c.count;
 }
 
 TEST(SetupInformation, CalibrationShowsTheWholeRange) {

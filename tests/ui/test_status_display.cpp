@@ -1,7 +1,7 @@
 #include "ui/statusDisplay.h"
 
-#include <QProgressBar>
 #include <gtest/gtest.h>
+#include <QProgressBar>
 
 #include <limits>
 
@@ -17,11 +17,14 @@ std::string bar(const std::string& colour, const std::string& text) {
 }
 
 const std::string both_text =
-    "Warning: unable to apply half-power bandwidth method, lower and upper cut-off frequency not found";
+    "Warning: unable to apply half-power bandwidth method, lower and upper cut-off frequency not "
+    "found";
 const std::string left_text =
-    "Warning: unable to apply half-power bandwidth method, lower cut-off frequency (left side) not found";
+    "Warning: unable to apply half-power bandwidth method, lower cut-off frequency (left side) not "
+    "found";
 const std::string right_text =
-    "Warning: unable to apply half-power bandwidth method, upper cut-off frequency (right side) not found";
+    "Warning: unable to apply half-power bandwidth method, upper cut-off frequency (right side) "
+    "not found";
 
 }  // namespace
 
@@ -31,25 +34,78 @@ TEST(MeasurementStatus, DecisionTable) {
         StatusDisplay::MeasurementInput in;
         std::string style, word, infobar, frequency, dissipation, temperature;
     } cases[] = {
-        {"first tick", {nan, nan, nan, 0, 0, 0, false, 0, 0, 0}, yellow, "Processing",
-         bar("#000000", "Please wait, processing early data..."), "processing...", "processing...",
+        {"first tick",
+         {nan, nan, nan, 0, 0, 0, false, 0, 0, 0},
+         yellow,
+         "Processing",
+         bar("#000000", "Please wait, processing early data..."),
+         "processing...",
+         "processing...",
          "processing..."},
-        {"warm-up, left flag", {nan, nan, nan, 1, 0, 7, false, 0, 0, 0}, red, "Warning",
-         bar("#ff0000", left_text), "", "", ""},
-        {"warm-up, right flag", {nan, nan, nan, 0, 1, 7, false, 0, 0, 0}, red, "Warning",
-         bar("#ff0000", right_text), "", "", ""},
-        {"monitoring, both flags", {4998000.0, 3e-5, 25.0, 1, 1, 60, false, 0, 0, 100}, red, "Warning",
-         bar("#ff0000", both_text), "-", "-", "-"},
-        {"monitoring", {10004567.891, 3.456789e-05, 25.456, 0, 0, 60, false, 0, 0, 100}, green,
-         "Monitoring", bar("#000000", "Monitoring!"), "10004567.89 Hz", "34.5679e-06", "25.46 °C"},
-        {"whole values", {4998000.0, 1e-5, 25.0, 0, 0, 60, false, 0, 0, 100}, green, "Monitoring",
-         bar("#000000", "Monitoring!"), "4998000.0 Hz", "10.0e-06", "25.0 °C"},
-        {"reference on, 1.5 Hz above", {10000001.5, 3.5e-05, 24.5, 0, 0, 60, true, 10000000.0, 3e-05, 100},
-         green, "Monitoring", bar("#000000", "Monitoring!"), "1.5 Hz", "5.0e-06", "24.5 °C"},
-        {"reference on, just below", {10000000.0, 3e-05, 24.5, 0, 0, 60, true, 10000000.004, 3e-05, 100},
-         green, "Monitoring", bar("#000000", "Monitoring!"), "-0.0 Hz", "0.0e-06", "24.5 °C"},
-        {"dissipation and temperature NaN", {4998000.0, nan, nan, 0, 0, 60, false, 0, 0, 100}, green,
-         "Monitoring", bar("#000000", "Monitoring!"), "4998000.0 Hz", "nane-06", "nan °C"},
+        {"warm-up, left flag",
+         {nan, nan, nan, 1, 0, 7, false, 0, 0, 0},
+         red,
+         "Warning",
+         bar("#ff0000", left_text),
+         "",
+         "",
+         ""},
+        {"warm-up, right flag",
+         {nan, nan, nan, 0, 1, 7, false, 0, 0, 0},
+         red,
+         "Warning",
+         bar("#ff0000", right_text),
+         "",
+         "",
+         ""},
+        {"monitoring, both flags",
+         {4998000.0, 3e-5, 25.0, 1, 1, 60, false, 0, 0, 100},
+         red,
+         "Warning",
+         bar("#ff0000", both_text),
+         "-",
+         "-",
+         "-"},
+        {"monitoring",
+         {10004567.891, 3.456789e-05, 25.456, 0, 0, 60, false, 0, 0, 100},
+         green,
+         "Monitoring",
+         bar("#000000", "Monitoring!"),
+         "10004567.89 Hz",
+         "34.5679e-06",
+         "25.46 °C"},
+        {"whole values",
+         {4998000.0, 1e-5, 25.0, 0, 0, 60, false, 0, 0, 100},
+         green,
+         "Monitoring",
+         bar("#000000", "Monitoring!"),
+         "4998000.0 Hz",
+         "10.0e-06",
+         "25.0 °C"},
+        {"reference on, 1.5 Hz above",
+         {10000001.5, 3.5e-05, 24.5, 0, 0, 60, true, 10000000.0, 3e-05, 100},
+         green,
+         "Monitoring",
+         bar("#000000", "Monitoring!"),
+         "1.5 Hz",
+         "5.0e-06",
+         "24.5 °C"},
+        {"reference on, just below",
+         {10000000.0, 3e-05, 24.5, 0, 0, 60, true, 10000000.004, 3e-05, 100},
+         green,
+         "Monitoring",
+         bar("#000000", "Monitoring!"),
+         "-0.0 Hz",
+         "0.0e-06",
+         "24.5 °C"},
+        {"dissipation and temperature NaN",
+         {4998000.0, nan, nan, 0, 0, 60, false, 0, 0, 100},
+         green,
+         "Monitoring",
+         bar("#000000", "Monitoring!"),
+         "4998000.0 Hz",
+         "nane-06",
+         "nan °C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,12 +123,13 @@ TEST(MeasurementStatus, ProgressFollowsTheSweepIndexUpToTheWarmUp) {
     const struct {
         std::int64_t sweep_index;
         int completed_before, completed, progress;
-    } cases[] = {{0, 0, 0, 2}, {1, 0, 2, 4}, {49, 96, 98, 100}, {50, 98, 100, 102}, {51, 100, 100, 102},
-                 {5000, 100, 100, 102}, {0, 100, 0, 2} /* a new run's first status */};
+    } cases[] = {
+        {0, 0, 0, 2},        {1, 0, 2, 4},          {49, 96, 98, 100}, {50, 98, 100, 102},
+        {51, 100, 100, 102}, {5000, 100, 100, 102}, {0, 100, 0, 2} /* a new run's first status */};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sweep_index);
-        const auto s = StatusDisplay::measurement({nan, nan, nan, 0, 0, c.sweep_index, false, 0, 0,
-                                                   c.completed_before});
+        const auto s = StatusDisplay::measurement(
+            {nan, nan, nan, 0, 0, c.sweep_index, false, 0, 0, c.completed_before});
         EXPECT_EQ(s.completed, c.completed);
         EXPECT_EQ(s.view.progress, c.progress);
     }
@@ -93,30 +150,64 @@ TEST(MeasurementStatus, ProgressBeyondTheRangeLeavesTheBarAtItsValue) {
 
 TEST(CalibrationStatus, OutcomeTable) {
     using O = StatusDisplay::Outcome;
-    const std::string wait = "The operation might take just over a minute to complete... please wait...";
+    const std::string wait =
+        "The operation might take just over a minute to complete... please wait...";
     const struct {
         const char* name;
         StatusDisplay::CalibrationInput in;
         O outcome;
         std::string style, word, infobar;
     } cases[] = {
-        {"no outcome yet", {0, 3, nan, nan, 20}, O::pending, yellow, "Calibration Processing", bar("#000000", wait)},
-        {"section failed, flag not yet drained", {1, 3, nan, nan, 20}, O::pending, yellow,
-         "Calibration Processing", bar("#000000", wait)},
-        {"section failed", {1, 4, 1, 0, 30}, O::warning, red, "Calibration Warning",
-         bar("#ff0000", "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration "
-                        "after disconnecting/reconnecting Device!")},
-        {"success", {0, 9, 0, 0, 90}, O::success, green, "Calibration Success",
+        {"no outcome yet",
+         {0, 3, nan, nan, 20},
+         O::pending,
+         yellow,
+         "Calibration Processing",
+         bar("#000000", wait)},
+        {"section failed, flag not yet drained",
+         {1, 3, nan, nan, 20},
+         O::pending,
+         yellow,
+         "Calibration Processing",
+         bar("#000000", wait)},
+        {"section failed",
+         {1, 4, 1, 0, 30},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration "
+             "after disconnecting/reconnecting Device!")},
+        {"success",
+         {0, 9, 0, 0, 90},
+         O::success,
+         green,
+         "Calibration Success",
          bar("#000000", "Calibration Success for baseline correction!")},
-        {"outcome drained before the failing status", {0, 4, 1, 0, 30}, O::warning, red, "Calibration Warning",
-         bar("#ff0000", "Calibration Warning: ValueError! Please, repeat the Calibration after "
-                        "disconnecting/reconnecting Device!")},
-        {"incompatible peaks", {0, 9, 0, 1, 90}, O::warning, red, "Calibration Warning",
-         bar("#ff0000", "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
-                        "frequencies! Please, repeat the Calibration!")},
-        {"error flag and failed peaks: first row wins", {1, 9, 1, 1, 90}, O::warning, red, "Calibration Warning",
-         bar("#ff0000", "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration "
-                        "after disconnecting/reconnecting Device!")},
+        {"outcome drained before the failing status",
+         {0, 4, 1, 0, 30},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: ValueError! Please, repeat the Calibration after "
+             "disconnecting/reconnecting Device!")},
+        {"incompatible peaks",
+         {0, 9, 0, 1, 90},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
+             "frequencies! Please, repeat the Calibration!")},
+        {"error flag and failed peaks: first row wins",
+         {1, 9, 1, 1, 90},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration "
+             "after disconnecting/reconnecting Device!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +227,8 @@ TEST(CalibrationStatus, ProgressByTensOfTheSectionIndex) {
     const struct {
         std::int64_t section;
         int completed_before, completed, progress;
-    } cases[] = {{0, 0, 0, 10}, {1, 0, 10, 20}, {3, 10, 30, 40}, {9, 80, 90, 100}, {10, 90, 90, 100}};
+    } cases[] = {
+        {0, 0, 0, 10}, {1, 0, 10, 20}, {3, 10, 30, 40}, {9, 80, 90, 100}, {10, 90, 90, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.section);
         const auto s = StatusDisplay::calibration({0, c.section, nan, nan, c.completed_before});
@@ -150,10 +242,12 @@ TEST(RunEnded, InformationBarNamesTheReasonAsPlainText) {
         std::optional<std::string> reason;
         std::string shown;
     } cases[] = {
-        {std::string("port SIMULATED-K5 vanished"), "Acquisition stopped: port SIMULATED-K5 vanished"},
+        {std::string("port SIMULATED-K5 vanished"),
+         "Acquisition stopped: port SIMULATED-K5 vanished"},
         {std::string("<b>bad</b> & co"), "Acquisition stopped: &lt;b&gt;bad&lt;/b&gt; &amp; co"},
         {std::nullopt, "Acquisition stopped: the acquisition ended unexpectedly"},
         {std::string(), "Acquisition stopped: the acquisition ended unexpectedly"},
     };
-    for (const auto& c : cases) EXPECT_EQ(StatusDisplay::run_ended_infobar(c.reason), bar("#ff0000", c.shown));
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusDisplay::run_ended_infobar(c.reason), bar("#ff0000", c.shown));
 }

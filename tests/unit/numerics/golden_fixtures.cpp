@@ -12,7 +12,8 @@ Sweep read_reply(const std::filesystem::path& path) {
     if (!in) throw std::runtime_error("cannot open " + path.string());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 2 || lines.back() != "s") throw std::runtime_error("no closing s in " + path.string());
+    if (lines.size() < 2 || lines.back() != "s")
+        throw std::runtime_error("no closing s in " + path.string());
     Sweep sweep;
     sweep.temperature = std::stod(lines[lines.size() - 2]);
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
@@ -29,13 +30,15 @@ Sweep read_reply(const std::filesystem::path& path) {
 
 const std::vector<Plan>& plans() {
     static const std::vector<Plan> table{
-        {0, 9, 0.05, 8001},    {1, 11, 0.01, 10001},  {2, 11, 0.01, 12501},
-        {3, 33, 0.01, 52501},  {4, 5, 0.5, 5100001},
+        {0, 9, 0.05, 8001},   {1, 11, 0.01, 10001}, {2, 11, 0.01, 12501},
+        {3, 33, 0.01, 52501}, {4, 5, 0.5, 5100001},
     };
     return table;
 }
 
-std::filesystem::path calibration_dir() { return testsupport::golden_dir() / "crystal5" / "calibration"; }
+std::filesystem::path calibration_dir() {
+    return testsupport::golden_dir() / "crystal5" / "calibration";
+}
 
 static std::filesystem::path measurement_dir(int overtone) {
     return testsupport::golden_dir() / "crystal5" / "measurement" / std::to_string(overtone);
@@ -45,7 +48,9 @@ std::filesystem::path sweep_file(int overtone, int k, const std::string& suffix)
     return measurement_dir(overtone) / ("sweep_" + std::to_string(k) + suffix);
 }
 
-std::filesystem::path expected_file(int overtone) { return measurement_dir(overtone) / "expected"; }
+std::filesystem::path expected_file(int overtone) {
+    return measurement_dir(overtone) / "expected";
+}
 
 const Calibration& calibration() {
     static const Calibration cal = [] {
@@ -57,7 +62,8 @@ const Calibration& calibration() {
 }
 
 const Polynomial& calibration_baseline() {
-    static const Polynomial fit = Polynomial::fit(calibration().frequency, calibration().amplitude, 8);
+    static const Polynomial fit =
+        Polynomial::fit(calibration().frequency, calibration().amplitude, 8);
     return fit;
 }
 

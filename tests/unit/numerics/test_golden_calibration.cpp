@@ -15,8 +15,10 @@ namespace {
 using golden::calibration;
 
 TEST(GoldenCalibration, BaselineCorrectedAmplitudeAndPhaseMatch) {
-    const auto reference = testsupport::read_table(golden::calibration_dir() / "baseline_corrected");
-    const std::vector<const std::vector<double>*> signals{&calibration().amplitude, &calibration().phase};
+    const auto reference =
+        testsupport::read_table(golden::calibration_dir() / "baseline_corrected");
+    const std::vector<const std::vector<double>*> signals{&calibration().amplitude,
+                                                          &calibration().phase};
     for (std::size_t column = 0; column < signals.size(); ++column) {
         const std::vector<double>& y = *signals[column];
         const BaselineFit fit = polynomial_baseline(calibration().frequency, y, 8);
@@ -30,8 +32,10 @@ TEST(GoldenCalibration, BaselineCorrectedAmplitudeAndPhaseMatch) {
 }
 
 TEST(GoldenCalibration, RelativeMaximaAtDistance8000GiveThePeakFrequencies) {
-    const auto reference = testsupport::read_table(golden::calibration_dir() / "PeakFrequencies.txt");
-    const std::vector<const std::vector<double>*> signals{&calibration().amplitude, &calibration().phase};
+    const auto reference =
+        testsupport::read_table(golden::calibration_dir() / "PeakFrequencies.txt");
+    const std::vector<const std::vector<double>*> signals{&calibration().amplitude,
+                                                          &calibration().phase};
     for (std::size_t column = 0; column < signals.size(); ++column) {
         const std::vector<std::size_t> peaks = relative_maxima(*signals[column], 8000);
         std::vector<double> frequencies;

@@ -47,7 +47,7 @@ std::vector<double> sample_index(std::size_t n) {
 }
 
 class GoldenSweep : public testing::TestWithParam<Case> {
-protected:
+  protected:
     void SetUp() override {
         const Case& c = GetParam();
         reply_ = golden::read_reply(golden::sweep_file(c.plan.overtone, c.sweep, ".reply"));
@@ -92,14 +92,18 @@ TEST_P(GoldenSweep, FilteredAmplitudeWithinTenNanoDecibels) {
 }
 
 TEST_P(GoldenSweep, SplineKnotsAreTheReferenceKnots) {
-    const std::vector<double> knots = testsupport::column(
-        testsupport::read_table(golden::sweep_file(GetParam().plan.overtone, GetParam().sweep, ".knots")), 0);
+    const std::vector<double> knots =
+        testsupport::column(testsupport::read_table(golden::sweep_file(GetParam().plan.overtone,
+                                                                       GetParam().sweep, ".knots")),
+                            0);
     EXPECT_EQ(golden_spline().knots(), knots);
 }
 
 TEST_P(GoldenSweep, SplineCoefficientsMatch) {
-    const std::vector<double> coeffs = testsupport::column(
-        testsupport::read_table(golden::sweep_file(GetParam().plan.overtone, GetParam().sweep, ".coeffs")), 0);
+    const std::vector<double> coeffs =
+        testsupport::column(testsupport::read_table(golden::sweep_file(
+                                GetParam().plan.overtone, GetParam().sweep, ".coeffs")),
+                            0);
     const SmoothingSpline spline = golden_spline();
     ASSERT_EQ(spline.coefficients().size(), coeffs.size());
     for (std::size_t i = 0; i < coeffs.size(); ++i) {
@@ -123,10 +127,12 @@ TEST_P(GoldenSweep, SplineSamplesMatchPointwiseAndOnTheEvenGrid) {
 }
 
 std::vector<double> expected_row(const Case& c) {
-    return testsupport::read_table(golden::expected_file(c.plan.overtone)).at(static_cast<std::size_t>(c.sweep));
+    return testsupport::read_table(golden::expected_file(c.plan.overtone))
+        .at(static_cast<std::size_t>(c.sweep));
 }
 
-void expect_reference_result(const std::optional<SweepResult>& result, const std::vector<double>& expected) {
+void expect_reference_result(const std::optional<SweepResult>& result,
+                             const std::vector<double>& expected) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->resonance, expected[1]);
     EXPECT_NEAR(result->dissipation, expected[2], 1e-9 * expected[2]);
@@ -136,9 +142,9 @@ void expect_reference_result(const std::optional<SweepResult>& result, const std
 
 TEST_P(GoldenSweep, ResonanceAndDissipationFromReferenceFiltered) {
     const Case& c = GetParam();
-    expect_reference_result(
-        process_filtered_sweep(golden_filtered_, readFREQ_, c.plan.spline_points, c.plan.spline_factor),
-        expected_row(c));
+    expect_reference_result(process_filtered_sweep(golden_filtered_, readFREQ_,
+                                                   c.plan.spline_points, c.plan.spline_factor),
+                            expected_row(c));
     EXPECT_EQ(reply_.temperature, expected_row(c)[5]);
 }
 
@@ -154,8 +160,8 @@ TEST_P(GoldenSweep, ResonanceAndDissipationFromTheReply) {
     const auto result = process_sweep(golden::calibration_baseline(), readFREQ_, reply_.amplitude,
                                       c.plan.sg_window, c.plan.spline_points, c.plan.spline_factor);
     ASSERT_TRUE(result.has_value());
-    const SmoothingSpline ours =
-        SmoothingSpline::fit(sample_index(result->filtered.size()), result->filtered, c.plan.spline_factor);
+    const SmoothingSpline ours = SmoothingSpline::fit(sample_index(result->filtered.size()),
+                                                      result->filtered, c.plan.spline_factor);
     const std::vector<double> expected = expected_row(c);
     if (ours.knots() == golden_spline().knots()) {
         expect_reference_result(result, expected);
@@ -172,8 +178,8 @@ TEST_P(GoldenSweep, StreamedFinderEqualsMaterialisedFinder) {
     const auto result = process_sweep(golden::calibration_baseline(), readFREQ_, reply_.amplitude,
                                       c.plan.sg_window, c.plan.spline_points, c.plan.spline_factor);
     ASSERT_TRUE(result.has_value());
-    const SmoothingSpline spline =
-        SmoothingSpline::fit(sample_index(result->filtered.size()), result->filtered, c.plan.spline_factor);
+    const SmoothingSpline spline = SmoothingSpline::fit(sample_index(result->filtered.size()),
+                                                        result->filtered, c.plan.spline_factor);
     const std::vector<double> curve = SplineSampler(spline, c.plan.spline_points).materialise();
     const EvenGrid axis(readFREQ_.front(), readFREQ_.back(), c.plan.spline_points);
     std::vector<double> freq(axis.size());

@@ -57,9 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParametersFinderWalks,
     testing::Values(
         // Two equal maxima: the first is the peak (threshold 5; crossings 0.5 and 4.5).
-        WalkCase{"equal_maxima_first_wins", {0, 10, 8, 10, 0}, 0.5, 1, 0, 4, false, false, 0.5, 3.5},
+        WalkCase{
+            "equal_maxima_first_wins", {0, 10, 8, 10, 0}, 0.5, 1, 0, 4, false, false, 0.5, 3.5},
         // Samples exactly at the threshold (2) stop the walks there.
-        WalkCase{"sample_at_threshold_stops", {0, 2, 4, 2, 0}, 0.5, 2, 1, 3, false, false, 1.0, 3.0},
+        WalkCase{
+            "sample_at_threshold_stops", {0, 2, 4, 2, 0}, 0.5, 2, 1, 3, false, false, 1.0, 3.0},
         // Above the threshold at the first sample: left cut-off, crossing extrapolated from
         // samples 0 and 1: line 8 + 2x reaches 5 at -1.5.
         WalkCase{"left_cut_extrapolated", {8, 10, 6, 4, 2}, 0.5, 1, 0, 3, true, false, -1.5, 2.5},

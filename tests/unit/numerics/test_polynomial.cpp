@@ -42,8 +42,9 @@ TEST(Polynomial, RawCoefficientsHighestFirstAndHorner) {
 }
 
 TEST(Polynomial, RawCoefficientsOfAScaledFit) {
-    const Polynomial p = Polynomial::fit({10, 20, 30, 40}, {1 + 2 * 10 + 3 * 100.0, 1 + 2 * 20 + 3 * 400.0,
-                                                           1 + 2 * 30 + 3 * 900.0, 1 + 2 * 40 + 3 * 1600.0},
+    const Polynomial p = Polynomial::fit({10, 20, 30, 40},
+                                         {1 + 2 * 10 + 3 * 100.0, 1 + 2 * 20 + 3 * 400.0,
+                                          1 + 2 * 30 + 3 * 900.0, 1 + 2 * 40 + 3 * 1600.0},
                                          2);
     const std::vector<double> raw = p.raw_coefficients();
     ASSERT_EQ(raw.size(), 3u);

@@ -19,7 +19,8 @@ std::vector<std::size_t> by_definition(const std::vector<double>& v, std::size_t
         for (long long j = i - d; j <= i + d && is_max; ++j) {
             if (j == i) continue;
             const long long clipped = j < 0 ? 0 : (j >= n ? n - 1 : j);
-            if (!(v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(clipped)])) is_max = false;
+            if (!(v[static_cast<std::size_t>(i)] > v[static_cast<std::size_t>(clipped)]))
+                is_max = false;
         }
         if (is_max) out.push_back(static_cast<std::size_t>(i));
     }
@@ -45,20 +46,18 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RelativeMaximaCases,
-    testing::Values(
-        MaximaCase{"single_peak", {0, 1, 3, 1, 0}, 1, {2}},
-        MaximaCase{"highest_at_first_index", {9, 1, 2, 1, 0}, 1, {2}},
-        MaximaCase{"highest_at_last_index", {0, 1, 2, 1, 9}, 1, {2}},
-        MaximaCase{"rising_to_the_end", {0, 1, 2, 3, 4}, 1, {}},
-        MaximaCase{"flat_top", {0, 2, 2, 0, 1, 0}, 1, {4}},
-        MaximaCase{"equal_peaks_within_distance", {0, 5, 0, 5, 0}, 2, {}},
-        MaximaCase{"equal_peaks_beyond_distance", {0, 5, 0, 5, 0}, 1, {1, 3}},
-        MaximaCase{"distance_suppresses_smaller", {0, 5, 0, 0, 4, 0}, 3, {1}},
-        MaximaCase{"distance_beyond_length", {0, 1, 7, 1, 0}, 100, {2}},
-        MaximaCase{"nan_neighbour_blocks", {0, 5, kNaN, 0, 0, 3, 0}, 1, {5}},
-        MaximaCase{"nan_is_no_maximum", {0, kNaN, 0}, 1, {}},
-        MaximaCase{"too_short", {1, 2}, 1, {}},
-        MaximaCase{"empty", {}, 3, {}}),
+    testing::Values(MaximaCase{"single_peak", {0, 1, 3, 1, 0}, 1, {2}},
+                    MaximaCase{"highest_at_first_index", {9, 1, 2, 1, 0}, 1, {2}},
+                    MaximaCase{"highest_at_last_index", {0, 1, 2, 1, 9}, 1, {2}},
+                    MaximaCase{"rising_to_the_end", {0, 1, 2, 3, 4}, 1, {}},
+                    MaximaCase{"flat_top", {0, 2, 2, 0, 1, 0}, 1, {4}},
+                    MaximaCase{"equal_peaks_within_distance", {0, 5, 0, 5, 0}, 2, {}},
+                    MaximaCase{"equal_peaks_beyond_distance", {0, 5, 0, 5, 0}, 1, {1, 3}},
+                    MaximaCase{"distance_suppresses_smaller", {0, 5, 0, 0, 4, 0}, 3, {1}},
+                    MaximaCase{"distance_beyond_length", {0, 1, 7, 1, 0}, 100, {2}},
+                    MaximaCase{"nan_neighbour_blocks", {0, 5, kNaN, 0, 0, 3, 0}, 1, {5}},
+                    MaximaCase{"nan_is_no_maximum", {0, kNaN, 0}, 1, {}},
+                    MaximaCase{"too_short", {1, 2}, 1, {}}, MaximaCase{"empty", {}, 3, {}}),
     [](const testing::TestParamInfo<MaximaCase>& tp) { return std::string(tp.param.name); });
 
 TEST(RelativeMaxima, AgreesWithDefinitionOnRandomArraysWithPlateausAndTies) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-void expect_near_all(const std::vector<double>& actual, const std::vector<double>& expected, double tol) {
+void expect_near_all(const std::vector<double>& actual, const std::vector<double>& expected,
+                     double tol) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], tol) << i;
 }
@@ -29,16 +30,17 @@ TEST_P(SavitzkyGolayValues, FiltersAsExpected) {
     expect_near_all(savitzky_golay(c.y, c.window, c.order), c.expected, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavitzkyGolayValues,
-    testing::Values(
-        // Padding (0, 1, 2, 3, 4): a rising line is reproduced.
-        FilterCase{"rising", {1, 2, 3}, 3, 1, {1, 2, 3}},
-        // Padding (2, 3, 2, 1, 2): always downward in front, upward behind.
-        FilterCase{"falling", {3, 2, 1}, 3, 1, {7.0 / 3, 2, 5.0 / 3}},
-        // Shortest series the padding can mirror for window 5: h + 1 samples.
-        FilterCase{"three_samples_window_five", {0, 1, 2}, 5, 1, {0, 1, 2}}),
-    [](const testing::TestParamInfo<FilterCase>& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SavitzkyGolayValues,
+                         testing::Values(
+                             // Padding (0, 1, 2, 3, 4): a rising line is reproduced.
+                             FilterCase{"rising", {1, 2, 3}, 3, 1, {1, 2, 3}},
+                             // Padding (2, 3, 2, 1, 2): always downward in front, upward behind.
+                             FilterCase{"falling", {3, 2, 1}, 3, 1, {7.0 / 3, 2, 5.0 / 3}},
+                             // Shortest series the padding can mirror for window 5: h + 1 samples.
+                             FilterCase{"three_samples_window_five", {0, 1, 2}, 5, 1, {0, 1, 2}}),
+                         [](const testing::TestParamInfo<FilterCase>& tp) {
+                             return std::string(tp.param.name);
+                         });
 
 TEST(SavitzkyGolay, WindowAndOrderAreCutTowardZeroWithoutSign) {
     const std::vector<double> y{3, 1, 4, 1, 5, 9, 2, 6, 5, 3};
@@ -51,8 +53,8 @@ TEST(SavitzkyGolay, WindowAndOrderAreCutTowardZeroWithoutSign) {
 }
 
 TEST(SavitzkyGolay, WindowFiveOrderThreeCoefficients) {
-    expect_near_all(savitzky_golay_coefficients(5, 3), {-3.0 / 35, 12.0 / 35, 17.0 / 35, 12.0 / 35, -3.0 / 35},
-                    1e-14);
+    expect_near_all(savitzky_golay_coefficients(5, 3),
+                    {-3.0 / 35, 12.0 / 35, 17.0 / 35, 12.0 / 35, -3.0 / 35}, 1e-14);
     expect_near_all(savitzky_golay_coefficients(3, 1), {1.0 / 3, 1.0 / 3, 1.0 / 3}, 1e-15);
 }
 
@@ -91,19 +93,20 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 const std::vector<double> kTen(10, 1.0);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SavitzkyGolayErrors,
-    testing::Values(ErrorCase{"even_window", kTen, 4, 1, kOdd},
-                    ErrorCase{"zero_window", kTen, 0.5, 0, kOdd},
-                    ErrorCase{"window_below_order", kTen, 3, 2, kSmall},
-                    ErrorCase{"huge_order", kTen, 5, 1e300, kSmall},
-                    ErrorCase{"nan_window", kTen, kNaN, 1, kInt},
-                    ErrorCase{"infinite_order", kTen, 5, kInf, kInt},
-                    // The padding would read past the data: refused, not read.
-                    ErrorCase{"window_over_data", {1, 2}, 5, 1, kShort},
-                    ErrorCase{"huge_window", kTen, 1e15 + 1, 1, kShort},
-                    ErrorCase{"empty_data", {}, 3, 1, kShort}),
-    [](const testing::TestParamInfo<ErrorCase>& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SavitzkyGolayErrors,
+                         testing::Values(ErrorCase{"even_window", kTen, 4, 1, kOdd},
+                                         ErrorCase{"zero_window", kTen, 0.5, 0, kOdd},
+                                         ErrorCase{"window_below_order", kTen, 3, 2, kSmall},
+                                         ErrorCase{"huge_order", kTen, 5, 1e300, kSmall},
+                                         ErrorCase{"nan_window", kTen, kNaN, 1, kInt},
+                                         ErrorCase{"infinite_order", kTen, 5, kInf, kInt},
+                                         // The padding would read past the data: refused, not read.
+                                         ErrorCase{"window_over_data", {1, 2}, 5, 1, kShort},
+                                         ErrorCase{"huge_window", kTen, 1e15 + 1, 1, kShort},
+                                         ErrorCase{"empty_data", {}, 3, 1, kShort}),
+                         [](const testing::TestParamInfo<ErrorCase>& tp) {
+                             return std::string(tp.param.name);
+                         });
 
 TEST(SavitzkyGolay, DerivativeBeyondOrderIsRefused) {
     EXPECT_THROW(savitzky_golay_coefficients(5, 2, 3), std::invalid_argument);

@@ -33,7 +33,8 @@ std::vector<double> noisy_peak(std::size_t n, double noise) {
     return y;
 }
 
-double residual_sum(const SmoothingSpline& s, const std::vector<double>& x, const std::vector<double>& y) {
+double residual_sum(const SmoothingSpline& s, const std::vector<double>& x,
+                    const std::vector<double>& y) {
     double fp = 0.0;
     for (std::size_t i = 0; i < x.size(); ++i) fp += (s(x[i]) - y[i]) * (s(x[i]) - y[i]);
     return fp;
@@ -72,7 +73,8 @@ TEST(SmoothingSpline, CubicDataWithinToleranceIsThePolynomial) {
     for (double xi : x) y.push_back(0.001 * xi * xi * xi - 0.1 * xi * xi + xi + 4.0);
     const SmoothingSpline spline = SmoothingSpline::fit(x, y, 0.01);
     EXPECT_EQ(spline.knots().size(), 8u);
-    for (double xi : {0.0, 12.5, 49.0}) EXPECT_NEAR(spline(xi), 0.001 * xi * xi * xi - 0.1 * xi * xi + xi + 4.0, 1e-9);
+    for (double xi : {0.0, 12.5, 49.0})
+        EXPECT_NEAR(spline(xi), 0.001 * xi * xi * xi - 0.1 * xi * xi + xi + 4.0, 1e-9);
 }
 
 TEST(SmoothingSpline, NonFiniteDataEndsWithoutHanging) {
@@ -86,7 +88,8 @@ TEST(SmoothingSpline, InvalidInputsAreRefused) {
     const std::vector<double> x = sample_index(10);
     const std::vector<double> y(10, 1.0);
     EXPECT_THROW(SmoothingSpline::fit(x, std::vector<double>(9, 1.0), 0.1), std::invalid_argument);
-    EXPECT_THROW(SmoothingSpline::fit(sample_index(3), std::vector<double>(3, 1.0), 0.1), std::invalid_argument);
+    EXPECT_THROW(SmoothingSpline::fit(sample_index(3), std::vector<double>(3, 1.0), 0.1),
+                 std::invalid_argument);
     EXPECT_THROW(SmoothingSpline::fit(x, y, 0.0), std::invalid_argument);
     EXPECT_THROW(SmoothingSpline::fit(x, y, std::nan("")), std::invalid_argument);
     std::vector<double> repeated = x;
@@ -105,9 +108,9 @@ TEST(SmoothingSpline, EvaluatesKnownBSplineCombination) {
 
 // The knot search rotates most points four at a time in vector registers where the
 // processor allows; the program must compute the same doubles wherever it runs, so the fit
-// must equal the build with plain rotations bit for bit: on the reference sweeps at several smoothing factors, and on irregular data
-// (uneven spacing, spikes, sizes from a handful of points up) where knots fall on short
-// intervals and intervals hold few points.
+// must equal the build with plain rotations bit for bit: on the reference sweeps at several
+// smoothing factors, and on irregular data (uneven spacing, spikes, sizes from a handful of points
+// up) where knots fall on short intervals and intervals hold few points.
 TEST(SmoothingSpline, VectorRotationsGiveThePlainBuildsDoubles) {
     struct Case {
         std::string name;
@@ -117,11 +120,12 @@ TEST(SmoothingSpline, VectorRotationsGiveThePlainBuildsDoubles) {
     std::vector<Case> cases;
     for (const golden::Plan& plan : golden::plans()) {
         for (int k = 0; k < golden::kSweepsPerOvertone; ++k) {
-            const auto table = testsupport::read_table(golden::sweep_file(plan.overtone, k, ".filtered"));
+            const auto table =
+                testsupport::read_table(golden::sweep_file(plan.overtone, k, ".filtered"));
             const std::vector<double> y = testsupport::column(table, 1);
             for (double factor : {1.0, 0.2, 5.0}) {
-                cases.push_back({"overtone " + std::to_string(plan.overtone) + " sweep " + std::to_string(k) +
-                                     " s x" + std::to_string(factor),
+                cases.push_back({"overtone " + std::to_string(plan.overtone) + " sweep " +
+                                     std::to_string(k) + " s x" + std::to_string(factor),
                                  sample_index(y.size()), y, plan.spline_factor * factor});
             }
         }
@@ -136,10 +140,12 @@ TEST(SmoothingSpline, VectorRotationsGiveThePlainBuildsDoubles) {
         for (std::size_t i = 0; i < m; ++i) {
             position += trial % 3 == 0 ? 1.0 : 0.05 + static_cast<double>(rng() % 1000) / 400.0;
             x[i] = position;
-            y[i] = 5.0 * std::sin(position / static_cast<double>(2 + trial % 13)) + 0.1 * gauss(rng);
+            y[i] =
+                5.0 * std::sin(position / static_cast<double>(2 + trial % 13)) + 0.1 * gauss(rng);
             if (trial % 4 == 0 && i % 37 == 5) y[i] += 40.0;
         }
-        const double s = static_cast<double>(m) * 0.01 * std::pow(10.0, static_cast<double>(rng() % 4) - 1.5);
+        const double s =
+            static_cast<double>(m) * 0.01 * std::pow(10.0, static_cast<double>(rng() % 4) - 1.5);
         cases.push_back({"random " + std::to_string(trial), x, y, s});
     }
     for (const Case& c : cases) {
@@ -204,7 +210,8 @@ TEST(SplineSampler, BoundedMaximumSearchEqualsOrderedScan) {
     const std::vector<double> x = sample_index(501);
     for (double noise : {0.0, 0.01, 0.3}) {
         const SmoothingSpline spline = SmoothingSpline::fit(x, noisy_peak(501, noise), 0.01);
-        for (std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{8001}, std::size_t{200001}}) {
+        for (std::size_t count :
+             {std::size_t{1}, std::size_t{2}, std::size_t{8001}, std::size_t{200001}}) {
             SCOPED_TRACE(testing::Message() << "noise " << noise << " count " << count);
             expect_same_maximum(SplineSampler(spline, count));
         }

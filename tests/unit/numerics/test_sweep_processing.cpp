@@ -67,26 +67,33 @@ TEST_P(StreamedAgainstMaterialised, SameOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamedAgainstMaterialised,
     testing::Values(
-        SyntheticCase{"centred_peak", [](double i) { return 10.0 / (1.0 + std::pow((i - 300.0) / 15.0, 2)); },
+        SyntheticCase{"centred_peak",
+                      [](double i) { return 10.0 / (1.0 + std::pow((i - 300.0) / 15.0, 2)); },
                       false, false, false},
-        SyntheticCase{"peak_near_left_end", [](double i) { return 10.0 / (1.0 + std::pow((i - 5.0) / 40.0, 2)); },
-                      false, true, false},
+        SyntheticCase{"peak_near_left_end",
+                      [](double i) { return 10.0 / (1.0 + std::pow((i - 5.0) / 40.0, 2)); }, false,
+                      true, false},
         SyntheticCase{"peak_near_right_end",
-                      [](double i) { return 10.0 / (1.0 + std::pow((i - 495.0) / 40.0, 2)); }, false, false,
+                      [](double i) { return 10.0 / (1.0 + std::pow((i - 495.0) / 40.0, 2)); },
+                      false, false, true},
+        SyntheticCase{"broad_bump_cut_both_sides",
+                      [](double i) { return 10.0 - 1e-5 * (i - 250.0) * (i - 250.0); }, false, true,
                       true},
-        SyntheticCase{"broad_bump_cut_both_sides", [](double i) { return 10.0 - 1e-5 * (i - 250.0) * (i - 250.0); },
-                      false, true, true},
         // All below zero, rising: the peak is the last sample and the threshold is above it.
-        SyntheticCase{"negative_rising_abandoned", [](double i) { return -10.0 + 0.01 * i; }, true, false, false},
+        SyntheticCase{"negative_rising_abandoned", [](double i) { return -10.0 + 0.01 * i; }, true,
+                      false, false},
         // All below zero, falling: the peak is the first sample.
-        SyntheticCase{"negative_falling_abandoned", [](double i) { return -5.0 - 0.01 * i; }, true, false, false}),
+        SyntheticCase{"negative_falling_abandoned", [](double i) { return -5.0 - 0.01 * i; }, true,
+                      false, false}),
     [](const testing::TestParamInfo<SyntheticCase>& tp) { return std::string(tp.param.name); });
 
 TEST(ProcessSweep, ZeroAmplitudeIsTheNegatedBaseline) {
     // Nothing converted: the corrected amplitude is minus the baseline, processed as usual.
     const std::vector<double> readFREQ = grid(4989500.0, 16.0);
-    const Polynomial baseline = Polynomial::from_raw({-1e-6, 0.0});  // -1e-6 f: positive after negation
-    const auto r = process_sweep(baseline, readFREQ, std::vector<double>(kSamples, 0.0), 9, 8001, 0.05);
+    const Polynomial baseline =
+        Polynomial::from_raw({-1e-6, 0.0});  // -1e-6 f: positive after negation
+    const auto r =
+        process_sweep(baseline, readFREQ, std::vector<double>(kSamples, 0.0), 9, 8001, 0.05);
     ASSERT_TRUE(r.has_value());
     EXPECT_NEAR(r->filtered.back(), 1e-6 * readFREQ.back(), 1e-9);
     EXPECT_EQ(r->resonance, readFREQ.back());  // rising line: peak on the last position
@@ -95,8 +102,9 @@ TEST(ProcessSweep, ZeroAmplitudeIsTheNegatedBaseline) {
 
 TEST(ProcessSweep, MalformedInputsAreRefused) {
     const Polynomial flat = Polynomial::from_raw({0.0});
-    EXPECT_THROW(process_sweep(flat, grid(0, 1), std::vector<double>(kSamples - 1, 0.0), 9, 8001, 0.05),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        process_sweep(flat, grid(0, 1), std::vector<double>(kSamples - 1, 0.0), 9, 8001, 0.05),
+        std::invalid_argument);
     EXPECT_THROW(process_sweep(flat, grid(0, 1), std::vector<double>(kSamples, 0.0), 4, 8001, 0.05),
                  SavitzkyGolayError);
     EXPECT_THROW(process_sweep(flat, {0, 1, 2}, {0, 1, 0}, 5, 11, 0.05), std::invalid_argument);

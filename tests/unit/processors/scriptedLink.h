@@ -1,9 +1,9 @@
 #pragma once
 #include "processors/serialLink.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +12,7 @@
 // moves the next chunk in (an empty chunk is a poll that finds nothing). When the script
 // is exhausted it stays silent, or fails like a vanished port.
 class ScriptedLink : public SerialLink {
-public:
+  public:
     explicit ScriptedLink(std::vector<std::string> chunks = {})
         : chunks_(chunks.begin(), chunks.end()) {}
 
@@ -54,7 +54,7 @@ public:
         if (chunks_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-private:
+  private:
     std::deque<std::string> chunks_;
     std::string pending_;
     std::vector<std::string> written_;

@@ -12,9 +12,10 @@ namespace {
 using Names = std::vector<std::string>;
 using Info = PortDiscovery::PortInfo;
 
-const Names device_names = {"/dev/ttyACM1",  "/dev/ttyS0",          "/dev/ttyACM0",
-                            "/dev/ttyUSB0",  "/dev/tty.usbmodem14101", "/dev/cu.usbmodem14101",
-                            "/dev/ttyACM0/x", "/dev/tty.usbmodemA"};
+const Names device_names = {"/dev/ttyACM1",           "/dev/ttyS0",
+                            "/dev/ttyACM0",           "/dev/ttyUSB0",
+                            "/dev/tty.usbmodem14101", "/dev/cu.usbmodem14101",
+                            "/dev/ttyACM0/x",         "/dev/tty.usbmodemA"};
 const std::vector<Info> enumerated = {
     {"COM3", true, 0x16C0, 0x0483}, {"COM4", true, 0x16C0, 0x0484}, {"COM5", false, 0x16C0, 0x0483},
     {"COM1", true, 0x2341, 0x0043}, {"COM7", true, 0x16C0, 0x0483},
@@ -44,7 +45,7 @@ TEST(PortSelection, NothingMatchingGivesAnEmptyList) {
 }
 
 class PortDiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         PortDiscovery::set_lister([this] { return listing; });
     }

@@ -15,16 +15,14 @@ TEST(ReplyNumber, GrammarOfTheDeviceNumbers) {
         double value;
     };
     const Case cases[] = {
-        {"3359", true, 3359},        {"-12", true, -12},          {"+7", true, 7},
-        {"25.00", true, 25},         {".5", true, 0.5},           {"5.", true, 5},
-        {"1e3", true, 1000},         {"2.5E-2", true, 0.025},     {"1e+2", true, 100},
-        {" 42\r", true, 42},         {"\t1\n", true, 1},          {"0", true, 0},
-        {"", false, 0},              {"   ", false, 0},           {"\r", false, 0},
-        {"-", false, 0},             {".", false, 0},             {"+-1", false, 0},
-        {"1e", false, 0},            {"1e+", false, 0},           {"e5", false, 0},
-        {"1.2.3", false, 0},         {"12x", false, 0},           {"1 2", false, 0},
-        {"nan", false, 0},           {"inf", false, 0},           {"-Infinity", false, 0},
-        {"0x10", false, 0},          {"1_000", false, 0},         {"s", false, 0},
+        {"3359", true, 3359}, {"-12", true, -12},  {"+7", true, 7},         {"25.00", true, 25},
+        {".5", true, 0.5},    {"5.", true, 5},     {"1e3", true, 1000},     {"2.5E-2", true, 0.025},
+        {"1e+2", true, 100},  {" 42\r", true, 42}, {"\t1\n", true, 1},      {"0", true, 0},
+        {"", false, 0},       {"   ", false, 0},   {"\r", false, 0},        {"-", false, 0},
+        {".", false, 0},      {"+-1", false, 0},   {"1e", false, 0},        {"1e+", false, 0},
+        {"e5", false, 0},     {"1.2.3", false, 0}, {"12x", false, 0},       {"1 2", false, 0},
+        {"nan", false, 0},    {"inf", false, 0},   {"-Infinity", false, 0}, {"0x10", false, 0},
+        {"1_000", false, 0},  {"s", false, 0},
     };
     for (const Case& c : cases) {
         double value = -999;
@@ -53,7 +51,10 @@ TEST(ReplyUtf8, ClassifiesByteSequences) {
     const Case cases[] = {
         {"empty", "", U::valid},
         {"ASCII", "3359;25\ns", U::valid},
-        {"two-byte character", "25\xc2\xb0" "C", U::valid},
+        {"two-byte character",
+         "25\xc2\xb0"
+         "C",
+         U::valid},
         {"four-byte character", "\xf0\x9f\x99\x82", U::valid},
         {"lead byte at the end", "25\xc2", U::incomplete},
         {"three-byte character cut after two", "\xe2\x82", U::incomplete},
@@ -74,7 +75,12 @@ TEST(ReplyUtf8, ReportsTheRunOfWholeCharacters) {
         std::string bytes;
         std::size_t complete;
     };
-    const Case cases[] = {{"abc", 3}, {"ab\xc2", 2}, {"a\xc2\xb0\xe2\x82", 3}, {"ab\xff" "cd", 2}};
+    const Case cases[] = {{"abc", 3},
+                          {"ab\xc2", 2},
+                          {"a\xc2\xb0\xe2\x82", 3},
+                          {"ab\xff"
+                           "cd",
+                           2}};
     for (const Case& c : cases) {
         std::size_t complete = 99;
         ReplyText::check_utf8(c.bytes, &complete);

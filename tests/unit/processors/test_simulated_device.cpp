@@ -48,15 +48,17 @@ struct Scan {
 Scan calibration_scan(SerialLink& link) {
     Scan scan;
     for (int k = 0; k < Constants::calib_sections; ++k) {
-        const std::int64_t start = Constants::calibration_frequency_start + k * Constants::calib_fRange;
-        const ConvertedSweep sweep = SweepExchange::run(
-            link,
-            SweepExchange::calibration_command(start, start + Constants::calib_fRange,
-                                               Constants::calib_fStep),
-            calibration_options());
+        const std::int64_t start =
+            Constants::calibration_frequency_start + k * Constants::calib_fRange;
+        const ConvertedSweep sweep =
+            SweepExchange::run(link,
+                               SweepExchange::calibration_command(
+                                   start, start + Constants::calib_fRange, Constants::calib_fStep),
+                               calibration_options());
         EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
         const std::size_t first = k == 0 ? 0 : 1;
-        scan.amplitude.insert(scan.amplitude.end(), sweep.amplitude.begin() + first, sweep.amplitude.end());
+        scan.amplitude.insert(scan.amplitude.end(), sweep.amplitude.begin() + first,
+                              sweep.amplitude.end());
         scan.phase.insert(scan.phase.end(), sweep.phase.begin() + first, sweep.phase.end());
     }
     return scan;
@@ -91,12 +93,14 @@ TEST(SimulatedCommand, EveryMeasurementBandAndCalibrationSectionHasItsPointCount
     for (std::size_t i = 0; i < peaks5.size(); ++i) {
         const auto w = Overtone_Switcher_5MHz(peaks5).overtone5MHz_to_freq_range(int(i));
         ASSERT_TRUE(w);
-        commands.push_back(SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
+        commands.push_back(
+            SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
     }
     for (std::size_t i = 0; i < peaks10.size(); ++i) {
         const auto w = Overtone_Switcher_10MHz(peaks10).overtone10MHz_to_freq_range(int(i));
         ASSERT_TRUE(w);
-        commands.push_back(SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
+        commands.push_back(
+            SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
     }
     for (const std::string& command : commands) {
         const auto request = SweepRequest::parse(command.substr(0, command.size() - 1), 200001);
@@ -110,8 +114,15 @@ TEST(SimulatedCommand, EveryMeasurementBandAndCalibrationSectionHasItsPointCount
 }
 
 TEST(SimulatedCommand, LinesThatAreNoSweep) {
-    const char* lines[] = {"", "1000;2000", "1000;2000;10;5", "a;2000;10", "2000;1000;10",
-                           "1000;2000;0", "1000;2000;0.9", "1000;2000;-10", "0;2000;10",
+    const char* lines[] = {"",
+                           "1000;2000",
+                           "1000;2000;10;5",
+                           "a;2000;10",
+                           "2000;1000;10",
+                           "1000;2000;0",
+                           "1000;2000;0.9",
+                           "1000;2000;-10",
+                           "0;2000;10",
                            "1000;9000000;10" /* more points than the device holds */};
     for (const char* line : lines) EXPECT_FALSE(SweepRequest::parse(line, 200001)) << line;
     // The step is truncated to whole hertz, the stop need not lie on the grid.
@@ -143,7 +154,8 @@ TEST(SimulatedCrystal, CalibrationScanShowsThePeaksOfItsCrystalType) {
             link.open();
             const Scan scan = calibration_scan(link);
             ASSERT_EQ(scan.amplitude.size(), 50001u);
-            const auto amplitude_peaks = frequencies_at(relative_maxima(scan.amplitude, c.distance));
+            const auto amplitude_peaks =
+                frequencies_at(relative_maxima(scan.amplitude, c.distance));
             const auto phase_peaks = frequencies_at(relative_maxima(scan.phase, c.distance));
             ASSERT_EQ(amplitude_peaks.size(), c.peaks);
             ASSERT_EQ(phase_peaks.size(), c.peaks);
@@ -164,7 +176,8 @@ TEST(SimulatedCrystal, MeasurementSweepsFindEveryResonanceInsideItsBand) {
         SimulatedLink link(instrument);
         link.open();
         const Scan scan = calibration_scan(link);
-        const Polynomial baseline = Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
+        const Polynomial baseline =
+            Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
         const auto peaks = frequencies_at(relative_maxima(scan.amplitude, c.distance));
         ASSERT_EQ(peaks.size(), c.peaks);
         for (std::size_t i = 0; i < peaks.size(); ++i) {
@@ -172,8 +185,9 @@ TEST(SimulatedCrystal, MeasurementSweepsFindEveryResonanceInsideItsBand) {
             SCOPED_TRACE("harmonic " + std::to_string(harmonic));
             const OvertoneWindow w = *OvertoneTables::window_for(peaks, int(i));
             const double step = (w.stop - w.start) / 500;
-            const ConvertedSweep sweep = SweepExchange::run(
-                link, SweepExchange::measurement_command(w.start, w.stop, step), measurement_options());
+            const ConvertedSweep sweep =
+                SweepExchange::run(link, SweepExchange::measurement_command(w.start, w.stop, step),
+                                   measurement_options());
             ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
             ASSERT_TRUE(sweep.temperature);
             EXPECT_NEAR(*sweep.temperature, 25.0, 0.5);
@@ -201,14 +215,16 @@ TEST(SimulatedCrystal, FundamentalOfTheFiveMegahertzCrystalHasAQualityNearThreeT
     SimulatedLink link(instrument);
     link.open();
     const Scan scan = calibration_scan(link);
-    const Polynomial baseline = Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
+    const Polynomial baseline =
+        Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
     const std::vector<double> peaks{4995000, 14985000, 24975000, 34965000, 44955000};
     const OvertoneWindow w = *OvertoneTables::window_for(peaks, 0);
     const ConvertedSweep sweep = SweepExchange::run(
         link, SweepExchange::measurement_command(w.start, w.stop, 16), measurement_options());
     std::vector<double> grid;
     for (int k = 0; k <= 500; ++k) grid.push_back(w.start + k * 16.0);
-    const auto result = process_sweep(baseline, grid, sweep.amplitude, w.sg_window, 8001, w.spline_factor);
+    const auto result =
+        process_sweep(baseline, grid, sweep.amplitude, w.sg_window, 8001, w.spline_factor);
     ASSERT_TRUE(result);
     EXPECT_GT(1 / result->dissipation, 2000);
     EXPECT_LT(1 / result->dissipation, 4500);
@@ -222,7 +238,8 @@ ConvertedSweep sweep_once(SerialLink& link, int timeout_ms = 2000) {
 }
 
 std::size_t nonzero(const std::vector<double>& values) {
-    return std::size_t(std::count_if(values.begin(), values.end(), [](double v) { return v != 0.0; }));
+    return std::size_t(
+        std::count_if(values.begin(), values.end(), [](double v) { return v != 0.0; }));
 }
 
 TEST(SimulatedFaults, EachFaultGivesItsOutcome) {
@@ -263,7 +280,8 @@ TEST(SimulatedFaults, FaultLastsForTheRepliesItWasSetFor) {
     EXPECT_NE(sweep_once(link).status, ExchangeStatus::ok);
     EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
     instrument.set_reply_fault(ReplyFault::non_numeric_field);  // until cleared
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(sweep_once(link).status, ExchangeStatus::conversion_failure);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sweep_once(link).status, ExchangeStatus::conversion_failure);
     instrument.set_reply_fault(ReplyFault::none);
     EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
 }
@@ -278,7 +296,8 @@ TEST(SimulatedFaults, LineEndAfterTheTerminatorStaysPendingForTheNextReply) {
     EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
     ExchangeOptions options = calibration_options();
     const std::string section = SweepExchange::calibration_command(1000000, 1400000, 1000);
-    EXPECT_EQ(SweepExchange::run(link, section, options).status, ExchangeStatus::conversion_failure);
+    EXPECT_EQ(SweepExchange::run(link, section, options).status,
+              ExchangeStatus::conversion_failure);
 }
 
 TEST(SimulatedFaults, VanishedPortFailsEveryOperationUntilItReturns) {
@@ -301,7 +320,8 @@ TEST(SimulatedFaults, VanishedPortFailsEveryOperationUntilItReturns) {
 }
 
 TEST(SimulatedDelivery, EveryDeliveryGivesTheSameSweep) {
-    const Delivery deliveries[] = {Delivery::paced, Delivery::byte_by_byte, Delivery::random_chunks};
+    const Delivery deliveries[] = {Delivery::paced, Delivery::byte_by_byte,
+                                   Delivery::random_chunks};
     std::vector<ConvertedSweep> sweeps;
     for (Delivery d : deliveries) {
         InstrumentSettings settings = instant();
@@ -401,7 +421,7 @@ TEST(SimulatedInstrumentState, UnusableCommandIsAnsweredWithTheTerminatorAlone) 
 }
 
 class SimulatedPortFactory : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         PortDiscovery::set_simulation(false);
         SimulatedInstrument::shared().configure(InstrumentSettings{});
@@ -439,11 +459,12 @@ TEST_F(SimulatedPortFactory, WithoutSimulationEveryNameIsASerialPort) {
 TEST_F(SimulatedPortFactory, OverrideMakesEveryLink) {
     int made = 0;
     {
-        ScopedLinkOverride override_links([&](const PortSettings& s) -> std::unique_ptr<SerialLink> {
-            ++made;
-            EXPECT_EQ(s.name, "/dev/ttyACM7");
-            return std::make_unique<SimulatedLink>(SimulatedInstrument::shared());
-        });
+        ScopedLinkOverride override_links(
+            [&](const PortSettings& s) -> std::unique_ptr<SerialLink> {
+                ++made;
+                EXPECT_EQ(s.name, "/dev/ttyACM7");
+                return std::make_unique<SimulatedLink>(SimulatedInstrument::shared());
+            });
         PortSettings settings;
         settings.name = "/dev/ttyACM7";
         EXPECT_NE(dynamic_cast<SimulatedLink*>(SerialLinkFactory::create(settings).get()), nullptr);

@@ -65,7 +65,8 @@ TEST(SweepCommand, MeasurementUsesRoundTripDecimalsAndAWholeStep) {
 
 TEST(SweepCommand, MeasurementRefusesAStepWithoutWholePart) {
     EXPECT_THROW(SweepExchange::measurement_command(1, 2, std::nan("")), std::invalid_argument);
-    EXPECT_THROW(SweepExchange::measurement_command(1, 2, std::numeric_limits<double>::infinity()), std::invalid_argument);
+    EXPECT_THROW(SweepExchange::measurement_command(1, 2, std::numeric_limits<double>::infinity()),
+                 std::invalid_argument);
 }
 
 TEST(SweepCommand, CalibrationUsesIntegers) {
@@ -88,7 +89,8 @@ TEST(SweepExchangeGolden, CalibrationSectionsJoinToTheCalibrationSweep) {
     const fs::path dir = testsupport::golden_dir() / "crystal5" / "calibration";
     std::vector<double> amplitude, phase;
     for (int k = 0; k < 10; ++k) {
-        const std::string reply = testsupport::read_file(dir / ("section_" + std::to_string(k) + ".reply"));
+        const std::string reply =
+            testsupport::read_file(dir / ("section_" + std::to_string(k) + ".reply"));
         const ConvertedSweep sweep = SweepExchange::convert(reply, 5001, false);
         ASSERT_EQ(sweep.status, ExchangeStatus::ok) << "section " << k << ": " << sweep.reason;
         EXPECT_FALSE(sweep.temperature.has_value());
@@ -120,9 +122,11 @@ TEST(SweepExchangeGolden, MeasurementRepliesGiveThePhaseAndTheTemperature) {
             ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
             ASSERT_TRUE(sweep.temperature.has_value());
             EXPECT_EQ(*sweep.temperature, 25.0);
-            const auto expected = testsupport::column(testsupport::read_table(base.string() + ".filtered"), 2);
+            const auto expected =
+                testsupport::column(testsupport::read_table(base.string() + ".filtered"), 2);
             ASSERT_EQ(expected.size(), 501u);
-            for (std::size_t i = 0; i < 501; ++i) ASSERT_NEAR(sweep.phase[i], expected[i], 1e-12) << i;
+            for (std::size_t i = 0; i < 501; ++i)
+                ASSERT_NEAR(sweep.phase[i], expected[i], 1e-12) << i;
         }
     }
 }
@@ -145,51 +149,178 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
         {"complete", {lines(501) + end}, 501, true, S::ok, 501, 501, 25.0},
         {"fewer lines than samples", {lines(400) + end}, 501, true, S::ok, 400, 400, 25.0},
         {"one line more than room", {lines(502) + end}, 501, true, S::exchange_failure, 0, 0, {}},
-        {"single-field line", {lines_with(501, 10, "4096\n") + end}, 501, true,
-         S::exchange_failure, 11, 10, {}},
-        {"amplitude not a number", {lines_with(501, 10, "x;4096\n") + end}, 501, true,
-         S::conversion_failure, 10, 10, {}},
-        {"phase not a number", {lines_with(501, 10, "4096;1.2.3\n") + end}, 501, true,
-         S::conversion_failure, 11, 10, {}},
-        {"empty phase field", {lines_with(501, 10, "4096;\n") + end}, 501, true,
-         S::conversion_failure, 11, 10, {}},
-        {"empty line", {lines_with(501, 0, "\n") + end}, 501, true, S::conversion_failure, 0, 0, {}},
-        {"nan is no count", {lines_with(501, 3, "nan;4096\n") + end}, 501, true,
-         S::conversion_failure, 3, 3, {}},
-        {"inf is no count", {lines_with(501, 3, "4096;inf\n") + end}, 501, true,
-         S::conversion_failure, 4, 3, {}},
-        {"fields after the second are ignored", {lines(5, "4096;4096;junk\n") + end}, 501, true,
-         S::ok, 5, 5, 25.0},
-        {"blanks and exponents", {lines(5, " 4.096e3 ;\t+4096.\n") + end}, 501, true, S::ok, 5, 5, 25.0},
-        {"CR LF lines", {lines(501, "4096;4096\r\n") + "25.00\r\ns"}, 501, true, S::ok, 501, 501, 25.0},
-        {"temperature not a number", {lines(501) + "t\ns"}, 501, true, S::conversion_failure, 501, 501, {}},
-        {"temperature before its first field separator", {lines(3) + "24.5;C\ns"}, 501, true, S::ok,
-         3, 3, 24.5},
+        {"single-field line",
+         {lines_with(501, 10, "4096\n") + end},
+         501,
+         true,
+         S::exchange_failure,
+         11,
+         10,
+         {}},
+        {"amplitude not a number",
+         {lines_with(501, 10, "x;4096\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         10,
+         10,
+         {}},
+        {"phase not a number",
+         {lines_with(501, 10, "4096;1.2.3\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         11,
+         10,
+         {}},
+        {"empty phase field",
+         {lines_with(501, 10, "4096;\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         11,
+         10,
+         {}},
+        {"empty line",
+         {lines_with(501, 0, "\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         0,
+         0,
+         {}},
+        {"nan is no count",
+         {lines_with(501, 3, "nan;4096\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         3,
+         3,
+         {}},
+        {"inf is no count",
+         {lines_with(501, 3, "4096;inf\n") + end},
+         501,
+         true,
+         S::conversion_failure,
+         4,
+         3,
+         {}},
+        {"fields after the second are ignored",
+         {lines(5, "4096;4096;junk\n") + end},
+         501,
+         true,
+         S::ok,
+         5,
+         5,
+         25.0},
+        {"blanks and exponents",
+         {lines(5, " 4.096e3 ;\t+4096.\n") + end},
+         501,
+         true,
+         S::ok,
+         5,
+         5,
+         25.0},
+        {"CR LF lines",
+         {lines(501, "4096;4096\r\n") + "25.00\r\ns"},
+         501,
+         true,
+         S::ok,
+         501,
+         501,
+         25.0},
+        {"temperature not a number",
+         {lines(501) + "t\ns"},
+         501,
+         true,
+         S::conversion_failure,
+         501,
+         501,
+         {}},
+        {"temperature before its first field separator",
+         {lines(3) + "24.5;C\ns"},
+         501,
+         true,
+         S::ok,
+         3,
+         3,
+         24.5},
         // The "s" inside a line ends the wait; the rest of that read stays in the text and
         // the last complete line before it becomes the temperature.
         {"s inside a line", {lines(3) + "4096;40s", "96\n" + end}, 501, true, S::ok, 2, 2, 4096.0},
         // A line end after the "s" in the same read: the pieces shift by one and the
         // temperature line is read as a data line without a phase.
-        {"line end after s, full reply", {lines(501) + end + "\n"}, 501, true, S::exchange_failure, 0,
-         0, {}},
-        {"line end after s, short reply", {lines(3) + end + "\n"}, 501, true, S::exchange_failure, 4,
-         3, {}},
+        {"line end after s, full reply",
+         {lines(501) + end + "\n"},
+         501,
+         true,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
+        {"line end after s, short reply",
+         {lines(3) + end + "\n"},
+         501,
+         true,
+         S::exchange_failure,
+         4,
+         3,
+         {}},
         {"s alone in calibration", {"s"}, 5001, false, S::ok, 0, 0, {}},
         {"s alone in measurement", {"s"}, 501, true, S::exchange_failure, 0, 0, {}},
-        {"calibration ignores the temperature line", {lines(5001) + "t\ns"}, 5001, false, S::ok,
-         5001, 5001, {}},
+        {"calibration ignores the temperature line",
+         {lines(5001) + "t\ns"},
+         5001,
+         false,
+         S::ok,
+         5001,
+         5001,
+         {}},
         {"calibration room", {lines(5002) + end}, 5001, false, S::exchange_failure, 0, 0, {}},
-        {"reply delivered byte by byte", {"4", "0", "9", "6", ";", "4", "096\n2", "5.00\n", "s"}, 501,
-         true, S::ok, 1, 1, 25.0},
+        {"reply delivered byte by byte",
+         {"4", "0", "9", "6", ";", "4", "096\n2", "5.00\n", "s"},
+         501,
+         true,
+         S::ok,
+         1,
+         1,
+         25.0},
         {"polls that find nothing", {"", "4096;4096\n", "", "", end}, 501, true, S::ok, 1, 1, 25.0},
         {"invalid UTF-8", {lines(3) + "\xff\n" + end}, 501, true, S::conversion_failure, 0, 0, {}},
-        {"invalid UTF-8 ends the wait", {lines(3) + "\xc3\x28"}, 501, true, S::conversion_failure, 0,
-         0, {}},
-        {"character split across reads", {lines(3) + "25.00;\xc2", "\xb0" "C\ns"}, 501, true, S::ok, 3,
-         3, 25.0},
-        {"character broken by the terminator", {lines(3) + "25.00;\xc2s"}, 501, true,
-         S::conversion_failure, 0, 0, {}},
-        {"reply that never ends", {lines(501) + "25.00\n"}, 501, true, S::exchange_failure, 0, 0, {}},
+        {"invalid UTF-8 ends the wait",
+         {lines(3) + "\xc3\x28"},
+         501,
+         true,
+         S::conversion_failure,
+         0,
+         0,
+         {}},
+        {"character split across reads",
+         {lines(3) + "25.00;\xc2",
+          "\xb0"
+          "C\ns"},
+         501,
+         true,
+         S::ok,
+         3,
+         3,
+         25.0},
+        {"character broken by the terminator",
+         {lines(3) + "25.00;\xc2s"},
+         501,
+         true,
+         S::conversion_failure,
+         0,
+         0,
+         {}},
+        {"reply that never ends",
+         {lines(501) + "25.00\n"},
+         501,
+         true,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
     };
     for (const BadReply& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +387,7 @@ TEST(SweepExchangeLink, LinkErrorIsAnExchangeFailureAndKeepsNothing) {
 }
 
 class Recorder : public ExchangeRecorder {
-public:
+  public:
     void record(const std::string& command, const std::string& reply) override {
         commands.push_back(command);
         replies.push_back(reply);
@@ -272,7 +403,9 @@ TEST(SweepExchangeLink, RecorderReceivesTheCommandAndTheBytesAsRead) {
         std::string recorded;
     };
     const Case cases[] = {
-        {"complete, with the rest of the terminator's read", {"1;2\n", "25.00\ns\n"}, false,
+        {"complete, with the rest of the terminator's read",
+         {"1;2\n", "25.00\ns\n"},
+         false,
          "1;2\n25.00\ns\n"},
         {"invalid bytes", {"1;\xff"}, false, "1;\xff"},
         {"link error halfway", {"1;2\n", "3;4\n"}, true, "1;2\n3;4\n"},
