@@ -1,10 +1,10 @@
 // Sweeps per second of a whole measurement run (exchange, processing, publishing) through
 // the simulated K-5 answering without delay: the cost the application adds to each sweep.
 #include "common/console.h"
-#include "core/constants.h"
+#include "common/constants.h"
 #include "device/simulatedInstrument.h"
+#include "link/portDiscovery.h"
 #include "processors/calibrationProcess.h"
-#include "processors/portDiscovery.h"
 #include "processors/serialProcess.h"
 
 #include <benchmark/benchmark.h>

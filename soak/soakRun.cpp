@@ -10,13 +10,13 @@
 // The run happens in WORKING_DIRECTORY (default: a new temporary directory), starting with
 // a calibration of the simulated crystal. Prints a summary; exit status 0 when every check
 // holds, 1 otherwise.
-#include "core/constants.h"
+#include "common/constants.h"
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
+#include "link/portDiscovery.h"
+#include "link/serialLink.h"
 #include "processors/calibrationProcess.h"
-#include "processors/portDiscovery.h"
-#include "processors/serialLink.h"
 #include "processors/serialProcess.h"
 
 #include <unistd.h>

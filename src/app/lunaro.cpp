@@ -1,17 +1,17 @@
 #include "app/lunaro.h"
 
+#include "app/headlessRun.h"
 #include "app/quitSignals.h"
 #include "common/architecture.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/logger.h"
-#include "core/constants.h"
-#include "core/headlessRun.h"
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
-#include "processors/exchangeRecorders.h"
-#include "processors/portDiscovery.h"
-#include "processors/rawRecording.h"
-#include "processors/replayLink.h"
+#include "link/exchangeRecorders.h"
+#include "link/portDiscovery.h"
+#include "link/rawRecording.h"
+#include "link/replayLink.h"
 
 #if defined(LUNARO_HAS_UI)
 #include "ui/mainWindow.h"

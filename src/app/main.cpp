@@ -1,6 +1,6 @@
 #include "app/lunaro.h"
+#include "common/constants.h"
 #include "common/logger.h"
-#include "core/constants.h"
 
 #include <iostream>
 

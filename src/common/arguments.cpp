@@ -1,8 +1,8 @@
 #include "common/arguments.h"
 
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 
 #include <cmath>
 #include <cstdlib>

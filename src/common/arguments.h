@@ -1,7 +1,7 @@
 #pragma once
 #include "common/argumentParser.h"
+#include "common/constants.h"
 #include "common/logger.h"
-#include "core/constants.h"
 
 #include <optional>
 #include <string>

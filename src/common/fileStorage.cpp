@@ -1,10 +1,10 @@
 #include "common/fileStorage.h"
 
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 
 #include <cerrno>
 #include <cstdio>

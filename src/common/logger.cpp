@@ -2,9 +2,9 @@
 
 #include "common/architecture.h"
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/fileManager.h"
 #include "common/localClock.h"
-#include "core/constants.h"
 
 #include <cerrno>
 #include <cstdio>

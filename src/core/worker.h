@@ -1,6 +1,6 @@
 #pragma once
-#include "core/constants.h"
-#include "core/ringBuffer.h"
+#include "common/constants.h"
+#include "common/ringBuffer.h"
 #include "processors/channels.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/switcher.h"  // CrystalType
+#include "common/overtoneTables.h"  // CrystalType
 
 #include <complex>
 #include <vector>

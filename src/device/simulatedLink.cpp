@@ -1,6 +1,6 @@
 #include "device/simulatedLink.h"
 
-#include "processors/portDiscovery.h"
+#include "link/portDiscovery.h"
 
 #include <algorithm>
 #include <thread>

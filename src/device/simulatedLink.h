@@ -1,6 +1,6 @@
 #pragma once
 #include "device/deviceSession.h"
-#include "processors/serialLink.h"
+#include "link/serialLink.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "processors/acquisitionProcess.h"
 
 #include "common/console.h"
-#include "core/constants.h"
-#include "processors/portDiscovery.h"
+#include "common/constants.h"
+#include "link/portDiscovery.h"
 
 #include <functional>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
+#include "link/serialLink.h"
 #include "processors/channels.h"
-#include "processors/serialLink.h"
 #include "processors/sweepExchange.h"
 
 #include <atomic>

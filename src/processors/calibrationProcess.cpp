@@ -1,12 +1,12 @@
 #include "processors/calibrationProcess.h"
 
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
+#include "link/exchangeRecorders.h"
 #include "numerics/relativeMaxima.h"
-#include "processors/exchangeRecorders.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "processors/serialProcess.h"
 
 #include "common/console.h"
+#include "common/consoleProgressBar.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
-#include "common/switcher.h"
-#include "core/constants.h"
+#include "common/overtoneTables.h"
+#include "link/exchangeRecorders.h"
 #include "numerics/savitzkyGolay.h"
 #include "numerics/sweepProcessing.h"
-#include "processors/exchangeRecorders.h"
-#include "processors/serialProcessProgress.h"
 
 #include <chrono>
 #include <cmath>

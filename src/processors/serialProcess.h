@@ -1,5 +1,5 @@
 #pragma once
-#include "core/ringBuffer.h"
+#include "common/ringBuffer.h"
 #include "numerics/polynomial.h"
 #include "processors/acquisitionProcess.h"
 

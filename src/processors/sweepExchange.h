@@ -1,5 +1,6 @@
 #pragma once
-#include "processors/serialLink.h"
+#include "link/exchangeRecorder.h"
+#include "link/serialLink.h"
 
 #include <atomic>
 #include <cstddef>
@@ -31,13 +32,6 @@ struct ExchangeOptions {
     bool read_temperature = true;                  // measurement reads it, calibration does not
     int timeout_ms = 20000;                        // bound of the reply wait
     const std::atomic<bool>* stop_flag = nullptr;  // looked at every <= 100 ms while waiting
-};
-
-// Observes every exchange as sent and received (raw recording); optional.
-class ExchangeRecorder {
-  public:
-    virtual ~ExchangeRecorder() = default;
-    virtual void record(const std::string& command, const std::string& reply_bytes) = 0;
 };
 
 class SweepExchange {

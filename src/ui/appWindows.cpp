@@ -1,6 +1,6 @@
 #include "ui/appWindows.h"
 
-#include "core/constants.h"
+#include "common/constants.h"
 #include "ui/popUp.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/constants.h"
+#include "common/constants.h"
 #include "ui/appWindows.h"
 
 #include <QMainWindow>

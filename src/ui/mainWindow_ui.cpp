@@ -1,6 +1,6 @@
 #include "ui/mainWindow_ui.h"
 
-#include "core/constants.h"
+#include "common/constants.h"
 
 #include <algorithm>
 

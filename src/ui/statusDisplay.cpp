@@ -1,7 +1,7 @@
 #include "ui/statusDisplay.h"
 
+#include "common/constants.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 
 #include <QString>
 

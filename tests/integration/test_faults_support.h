@@ -3,7 +3,7 @@
 // as the plot timer drives it, counting every sample it drained, and a device link that
 // pulls the simulated port out in the middle of a reply.
 #include "common/console.h"
-#include "core/constants.h"
+#include "common/constants.h"
 #include "device/simulatedLink.h"
 #include "processors/serialProcess.h"
 #include "test_runs_support.h"

@@ -1,6 +1,6 @@
 // The real serial path end to end: the simulated K-5 served on a pseudo-terminal by the
 // lunaro_simdevice program, reached through the QtSerialPort link.
-#include "processors/qtSerialLink.h"
+#include "link/qtSerialLink.h"
 #include "processors/sweepExchange.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // Whole calibration runs: against the simulated K-5, replaying the reference replies, and
 // from scripted replies that fail or carry peaks of every kind.
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 #include "processors/calibrationProcess.h"
 #include "test_runs_support.h"
 

@@ -1,12 +1,12 @@
 // Whole measurement runs: the Worker driven as the plot timer drives it, against the
 // simulated K-5 and against replayed reference replies, with the files they leave.
 #include "common/console.h"
+#include "common/consoleProgressBar.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 #include "device/crystalModel.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
-#include "processors/serialProcessProgress.h"
 #include "test_runs_support.h"
 
 #include <algorithm>

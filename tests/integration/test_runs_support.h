@@ -3,9 +3,9 @@
 // zero-delay runs, and the plot-tick loop that drives a Worker.
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
+#include "link/portDiscovery.h"
+#include "link/serialLink.h"
 #include "processors/acquisitionProcess.h"
-#include "processors/portDiscovery.h"
-#include "processors/serialLink.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "common/console.h"
 #include "common/numberFormat.h"
 #include "core/worker.h"
+#include "link/portDiscovery.h"
 #include "popUpRecorder.h"
-#include "processors/portDiscovery.h"
 #include "test_support.h"
 #include "ui/mainWindow.h"
 

@@ -1,4 +1,4 @@
-#include "core/constants.h"
+#include "common/constants.h"
 #include "popUpRecorder.h"
 #include "test_support.h"
 #include "ui/appWindows.h"

@@ -1,5 +1,5 @@
 #include "common/architecture.h"
-#include "core/constants.h"
+#include "common/constants.h"
 
 #include <gtest/gtest.h>
 

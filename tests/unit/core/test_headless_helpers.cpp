@@ -1,8 +1,8 @@
 // The pieces of a run without windows that decide what it asks for, how many samples it
 // stored, and when its acquisition may go on.
-#include "core/headlessChoice.h"
-#include "core/headlessPacer.h"
-#include "core/headlessSamples.h"
+#include "app/exchangePacer.h"
+#include "app/headlessChoice.h"
+#include "app/headlessSamples.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Worker without a device: its handlers fed through the channels, the refused starts,
 // the source queries and the stop lines.
 #include "common/console.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
-#include "core/constants.h"
 #include "core/worker.h"
-#include "processors/portDiscovery.h"
+#include "link/portDiscovery.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Calibration process on the user-interface side and its evaluation helpers: crystal
 // choice, crystal list, relative maxima, acceptance rule and the peak list text.
 #include "common/console.h"
+#include "link/portDiscovery.h"
 #include "processors/calibrationProcess.h"
-#include "processors/portDiscovery.h"
 
 #include <gtest/gtest.h>
 

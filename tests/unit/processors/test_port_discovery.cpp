@@ -1,4 +1,4 @@
-#include "processors/portDiscovery.h"
+#include "link/portDiscovery.h"
 
 #include "device/simulatedInstrument.h"
 

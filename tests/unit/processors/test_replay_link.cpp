@@ -1,12 +1,12 @@
 // The raw recording of exchanges and the replay link that answers from it.
-#include "processors/replayLink.h"
+#include "link/replayLink.h"
 
 #include "common/console.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
-#include "processors/exchangeRecorders.h"
-#include "processors/portDiscovery.h"
-#include "processors/rawRecording.h"
+#include "link/exchangeRecorders.h"
+#include "link/portDiscovery.h"
+#include "link/rawRecording.h"
 #include "processors/sweepExchange.h"
 #include "test_support.h"
 

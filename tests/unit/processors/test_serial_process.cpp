@@ -1,12 +1,12 @@
 // Measurement process configured on the user-interface side: resonance choice, sweep
 // plans, resonance list, calibration file choice, progress bar frames and timestamps.
 #include "common/console.h"
+#include "common/consoleProgressBar.h"
+#include "common/constants.h"
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
-#include "core/constants.h"
-#include "processors/portDiscovery.h"
+#include "link/portDiscovery.h"
 #include "processors/serialProcess.h"
-#include "processors/serialProcessProgress.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
-#include "common/switcher.h"
-#include "core/constants.h"
+#include "common/constants.h"
+#include "common/overtoneTables.h"
 #include "device/converterCounts.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
 #include "device/sweepRequest.h"
+#include "link/portDiscovery.h"
+#include "link/qtSerialLink.h"
 #include "numerics/polynomial.h"
 #include "numerics/relativeMaxima.h"
 #include "numerics/sweepProcessing.h"
-#include "processors/portDiscovery.h"
-#include "processors/qtSerialLink.h"
 #include "processors/sweepExchange.h"
 
 #include <gtest/gtest.h>

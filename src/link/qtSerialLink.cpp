@@ -1,4 +1,4 @@
-#include "processors/qtSerialLink.h"
+#include "link/qtSerialLink.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "processors/replayLink.h"
+#include "link/replayLink.h"
 
-#include "processors/rawRecording.h"
+#include "link/rawRecording.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "core/headlessPacer.h"
+#include "app/exchangePacer.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "processors/serialProcessProgress.h"
+#include "common/consoleProgressBar.h"
 
 #include "common/console.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "processors/sweepExchange.h"
+#include "link/exchangeRecorder.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "common/switcher.h"
+#include "common/overtoneTables.h"
 
-#include "core/constants.h"
+#include "common/constants.h"
 
 #include <stdexcept>
 #include <utility>

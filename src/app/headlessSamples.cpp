@@ -1,4 +1,4 @@
-#include "core/headlessSamples.h"
+#include "app/headlessSamples.h"
 
 #include <algorithm>
 #include <cmath>

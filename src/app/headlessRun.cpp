@@ -1,14 +1,14 @@
-#include "core/headlessRun.h"
+#include "app/headlessRun.h"
 
+#include "app/exchangePacer.h"
+#include "app/headlessChoice.h"
+#include "app/headlessSamples.h"
 #include "common/console.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
-#include "core/headlessChoice.h"
-#include "core/headlessPacer.h"
-#include "core/headlessSamples.h"
 #include "core/worker.h"
-#include "processors/exchangeRecorders.h"
-#include "processors/replayLink.h"
+#include "link/exchangeRecorders.h"
+#include "link/replayLink.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "core/ringBuffer.h"
+#include "common/ringBuffer.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/constants.h"
+#include "common/constants.h"
 
 #include "common/architecture.h"
 #include "common/localClock.h"

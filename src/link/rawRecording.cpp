@@ -1,4 +1,4 @@
-#include "processors/rawRecording.h"
+#include "link/rawRecording.h"
 
 #include "common/console.h"
 

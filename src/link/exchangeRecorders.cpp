@@ -1,4 +1,4 @@
-#include "processors/exchangeRecorders.h"
+#include "link/exchangeRecorders.h"
 
 #include <algorithm>
 #include <mutex>

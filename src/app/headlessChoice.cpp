@@ -1,4 +1,4 @@
-#include "core/headlessChoice.h"
+#include "app/headlessChoice.h"
 
 #include "common/numberFormat.h"
 

@@ -1,5 +1,5 @@
-#include "common/switcher.h"
-#include "core/constants.h"
+#include "common/constants.h"
+#include "common/overtoneTables.h"
 
 #include <gtest/gtest.h>
 

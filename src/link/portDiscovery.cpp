@@ -1,7 +1,7 @@
-#include "processors/portDiscovery.h"
+#include "link/portDiscovery.h"
 
 #include "device/simulatedInstrument.h"
-#include "processors/replayLink.h"
+#include "link/replayLink.h"
 
 #include <QSerialPortInfo>
 

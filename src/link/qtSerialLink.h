@@ -1,5 +1,5 @@
 #pragma once
-#include "processors/serialLink.h"
+#include "link/serialLink.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "processors/serialLink.h"
+#include "link/serialLink.h"
 
 #include "device/simulatedLink.h"
-#include "processors/portDiscovery.h"
-#include "processors/qtSerialLink.h"
-#include "processors/replayLink.h"
+#include "link/portDiscovery.h"
+#include "link/qtSerialLink.h"
+#include "link/replayLink.h"
 
 #include <mutex>
 
