@@ -3,7 +3,8 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "device/simulatedInstrument.h"
-#include "link/portDiscovery.h"
+#include "device/simulatedLink.h"
+#include "device/simulatedPorts.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
 
@@ -37,6 +38,9 @@ class CalibratedDevice {
         Console::set_stream(nullptr);
     }
 
+    // The simulated K-5 alone, without delay.
+    const RunContext& context() const { return context_; }
+
   private:
     CalibratedDevice() {
         // Progress frames and warnings would only disturb the report.
@@ -49,29 +53,29 @@ class CalibratedDevice {
 
         InstrumentSettings settings;
         settings.point_time_s = 0.0;
-        SimulatedInstrument::shared().configure(settings);
-        PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
-        PortDiscovery::set_simulation(true);
+        context_.links.add(
+            std::make_shared<SimulatedPorts>(std::make_shared<SimulatedInstrument>(settings)));
 
-        CalibrationProcess calibration{ParserProcess(std::make_shared<ChannelSet>())};
-        calibration.open(PortDiscovery::simulated_port_name(), std::string("@5MHz_QCM"));
+        CalibrationProcess calibration{ParserProcess(std::make_shared<ChannelSet>()), context_};
+        calibration.open(SimulatedLink::port_name, std::string("@5MHz_QCM"));
         calibration.start();
         wait_for_end(calibration);
     }
 
     std::ostringstream quiet_;
     fs::path dir_, previous_;
+    RunContext context_;
 };
 
 void BM_MeasurementSweeps(benchmark::State& state) {
-    CalibratedDevice::instance();
+    const RunContext& context = CalibratedDevice::instance().context();
     const auto speeds = SerialProcess::get_speeds();  // highest first
     const std::string speed =
         speeds.at(speeds.size() - 1 - static_cast<std::size_t>(state.range(0)));
 
     auto channels = std::make_shared<ChannelSet>();
-    SerialProcess process{ParserProcess(channels)};
-    if (!process.open(PortDiscovery::simulated_port_name(), speed)) {
+    SerialProcess process{ParserProcess(channels), context};
+    if (!process.open(SimulatedLink::port_name, speed)) {
         state.SkipWithError("the simulated port is not listed");
         return;
     }

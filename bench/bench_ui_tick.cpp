@@ -55,7 +55,7 @@ struct Window {
 class Tick {
   public:
     Tick(SourceType source, std::size_t sweep_points, std::size_t history_samples)
-        : _worker(std::nullopt, std::nullopt, int(sweep_points), source, false),
+        : _worker(RunContext(), std::nullopt, std::nullopt, int(sweep_points), source, false),
           _source(source),
           _points(sweep_points) {
         // As the controller does at start-up: the buffers exist before the first message.

@@ -8,7 +8,7 @@
 // conversion (seen by the recorder) is exactly that prefix; and the outcome is the
 // conversion of that prefix, or an exchange failure with nothing kept.
 #include "fuzzCheck.h"
-#include "processors/replyText.h"
+#include "link/replyText.h"
 #include "processors/sweepExchange.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -3,7 +3,7 @@
 // points, no temperature). The conversion must stay inside its arrays, never invent a
 // value for a point no data line reached, and say why whenever it fails.
 #include "fuzzCheck.h"
-#include "processors/replyText.h"
+#include "link/replyText.h"
 #include "processors/sweepExchange.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
-#include "link/portDiscovery.h"
+#include "link/linkProvider.h"
 #include "link/serialLink.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
@@ -44,7 +44,7 @@ std::atomic<long> commands_served{0};
 
 class CountingLink : public SerialLink {
   public:
-    CountingLink() : inner_(SimulatedInstrument::shared()) {}
+    explicit CountingLink(SimulatedInstrument& instrument) : inner_(instrument) {}
     void open() override { inner_.open(); }
     void close() override { inner_.close(); }
     bool is_open() const override { return inner_.is_open(); }
@@ -59,6 +59,21 @@ class CountingLink : public SerialLink {
 
   private:
     SimulatedLink inner_;
+};
+
+// The simulated K-5 behind counting links, in place of its own provider.
+class CountingPorts : public LinkProvider {
+  public:
+    explicit CountingPorts(std::shared_ptr<SimulatedInstrument> instrument)
+        : instrument_(std::move(instrument)) {}
+    PortFamily family() const override { return PortFamily::named(SimulatedLink::port_name); }
+    std::vector<std::string> ports() const override { return {SimulatedLink::port_name}; }
+    std::unique_ptr<SerialLink> create(const PortSettings&) const override {
+        return std::make_unique<CountingLink>(*instrument_);
+    }
+
+  private:
+    std::shared_ptr<SimulatedInstrument> instrument_;
 };
 
 // kB of a "VmRSS:" / "VmHWM:" line of /proc/self/status.
@@ -90,11 +105,10 @@ std::size_t csv_rows(const fs::path& path) {
     return lines > 0 ? lines - 1 : 0;
 }
 
-bool calibrate() {
+bool calibrate(const RunContext& context) {
     fs::create_directories(Constants::csv_calibration_export_path);
-    CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>())};
-    if (!process.open(PortDiscovery::simulated_port_name(),
-                      std::string(CalibrationProcess::crystal_5MHz)))
+    CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()), context};
+    if (!process.open(SimulatedLink::port_name, std::string(CalibrationProcess::crystal_5MHz)))
         return false;
     process.start();
     while (process.is_alive()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -114,20 +128,18 @@ int main(int argc, char** argv) {
 
     InstrumentSettings settings;
     settings.point_time_s = 0.0;  // answers at once: the run goes as fast as it can process
-    SimulatedInstrument::shared().configure(settings);
-    PortDiscovery::set_simulation(true);
-    PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
-    ScopedLinkOverride counting(
-        [](const PortSettings&) { return std::make_unique<CountingLink>(); });
+    RunContext context;
+    context.links.add(
+        std::make_shared<CountingPorts>(std::make_shared<SimulatedInstrument>(settings)));
 
     std::cerr << "soak: calibrating the simulated crystal in " << workdir << "\n";
-    if (!calibrate()) {
+    if (!calibrate(context)) {
         std::cerr << "soak: the calibration failed\n";
         return 1;
     }
     commands_served = 0;
 
-    Worker worker(PortDiscovery::simulated_port_name(), SerialProcess::get_speeds().back());
+    Worker worker(context, SimulatedLink::port_name, SerialProcess::get_speeds().back());
     if (!worker.start()) {
         std::cerr << "soak: the run did not start: " << worker.run_failure().value_or("") << "\n";
         return 1;

@@ -7,8 +7,7 @@
 #include "common/logger.h"
 #include "common/numberFormat.h"
 #include "core/worker.h"
-#include "link/exchangeRecorders.h"
-#include "link/replayLink.h"
+#include "link/replayPorts.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -31,13 +30,15 @@ double newest(const std::vector<double>& history) {
     return history.empty() ? std::nan("") : history.front();
 }
 
-bool replay_ended() {
-    return ReplayLink::status().end != ReplayStatus::End::none;
-}
-
 }  // namespace
 
-HeadlessRun::HeadlessRun(HeadlessOptions options) : options_(std::move(options)) {}
+HeadlessRun::HeadlessRun(HeadlessOptions options, RunContext context,
+                         std::shared_ptr<const ReplayPorts> replay)
+    : options_(std::move(options)), run_context_(std::move(context)), replay_(std::move(replay)) {}
+
+bool HeadlessRun::replay_ended() const {
+    return replay_ && replay_->status().end != ReplayStatus::End::none;
+}
 
 HeadlessRun::~HeadlessRun() = default;
 
@@ -47,32 +48,34 @@ int HeadlessRun::refuse(const std::string& why) {
 }
 
 int HeadlessRun::exec() {
-    const std::vector<std::string> ports =
-        Worker::get_source_ports(options_.source).value_or(std::vector<std::string>{});
+    const std::vector<std::string> ports = Worker::get_source_ports(run_context_, options_.source)
+                                               .value_or(std::vector<std::string>{});
     const HeadlessChoice::Outcome port = HeadlessChoice::port(options_.port, ports);
     if (port.refusal) return refuse(*port.refusal);
     const HeadlessChoice::Outcome speed =
         HeadlessChoice::speed(options_.source, options_.speed, listed_speeds(options_.source));
     if (speed.refusal) return refuse(*speed.refusal);
 
-    worker_ = std::make_unique<Worker>(port.value, speed.value, Constants::argument_default_samples,
-                                       options_.source, options_.export_enabled);
     // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
     // own handling of a failed section is what a replay that does not fit should show.
-    std::unique_ptr<ScopedExchangeRecorder> pacing;
+    // The pacer goes into the context before the Worker copies it; it is asked only once
+    // the run has started, when worker_ is set for good.
     if (measuring()) {
         pacer_ = std::make_shared<ExchangePacer>(
-            [channels = worker_->channels()] {
+            [this] {
                 // A finished replay holds the run too: only a stop may follow, so that no
                 // failed exchange after the recording's end is processed into a sample.
-                return channels->queue5.empty() && !replay_ended();
+                return worker_->channels()->queue5.empty() && !replay_ended();
             },
             [this] {
                 QMetaObject::invokeMethod(
                     &context_, [this] { awaited_drain(); }, Qt::QueuedConnection);
             });
-        pacing = std::make_unique<ScopedExchangeRecorder>(pacer_);
+        run_context_.recorders.add(pacer_);
     }
+    worker_ = std::make_unique<Worker>(run_context_, port.value, speed.value,
+                                       Constants::argument_default_samples, options_.source,
+                                       options_.export_enabled);
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
@@ -181,7 +184,7 @@ int HeadlessRun::report() const {
 }
 
 int HeadlessRun::report_measurement() const {
-    const ReplayStatus replay = ReplayLink::status();
+    const ReplayStatus replay = replay_ ? replay_->status() : ReplayStatus{};
     int status = 0;
     if (replay.end == ReplayStatus::End::mismatch) {
         status = 1;
@@ -229,8 +232,8 @@ int HeadlessRun::report_calibration() const {
         why = "calibration rejected the peaks";
     } else if (const auto failure = worker_->run_failure()) {
         why = *failure;
-    } else if (ReplayLink::status().end != ReplayStatus::End::none) {
-        why = "calibration sweep failed: " + ReplayLink::status().reason;
+    } else if (replay_ended()) {
+        why = "calibration sweep failed: " + replay_->status().reason;
     } else {
         why = "calibration sweep failed";
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "common/constants.h"
+#include "processors/runContext.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 class ExchangePacer;
 class QEventLoop;
+class ReplayPorts;
 class Worker;
 
 // What a run without windows does; the choices the control window would offer.
@@ -39,7 +41,10 @@ struct HeadlessOptions {
 //                                 itself, or a replay that does not fit the run
 class HeadlessRun {
   public:
-    explicit HeadlessRun(HeadlessOptions options);
+    // `context`: the program's; the run adds its pacing to its own copy. `replay`: the
+    // replay offered in the port list, if any, whose end ends the run.
+    HeadlessRun(HeadlessOptions options, RunContext context,
+                std::shared_ptr<const ReplayPorts> replay = nullptr);
     ~HeadlessRun();
     HeadlessRun(const HeadlessRun&) = delete;
     HeadlessRun& operator=(const HeadlessRun&) = delete;
@@ -67,8 +72,11 @@ class HeadlessRun {
     int report_measurement() const;
     int report_calibration() const;
     bool measuring() const { return options_.source == SourceType::serial; }
+    bool replay_ended() const;
 
     HeadlessOptions options_;
+    RunContext run_context_;
+    std::shared_ptr<const ReplayPorts> replay_;
     // Receives the drains handed over from the acquisition thread; lives on this thread.
     QObject context_;
     std::unique_ptr<Worker> worker_;

@@ -7,11 +7,10 @@
 #include "common/constants.h"
 #include "common/logger.h"
 #include "core/worker.h"
-#include "device/simulatedInstrument.h"
-#include "link/exchangeRecorders.h"
-#include "link/portDiscovery.h"
+#include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
-#include "link/replayLink.h"
+#include "link/replayPorts.h"
+#include "link/systemSerialPorts.h"
 
 #if defined(LUNARO_HAS_UI)
 #include "ui/mainWindow.h"
@@ -48,10 +47,7 @@ Arguments LUNARO::_init_logger(int argc, char** argv) {
 LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
-    PortDiscovery::set_simulation(_args.get_simulate());
-    if (const auto point_us = _args.get_sim_point_us())
-        SimulatedInstrument::shared().set_point_time(*point_us * 1e-6);
-    ReplayLink::offer(_args.get_replay());
+    _offer_ports();
     _app = create_application(_argc, _argv.data(), !_args.get_headless());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
@@ -86,12 +82,25 @@ void LUNARO::run() {
         _run_windows();
 }
 
+void LUNARO::_offer_ports() {
+    if (const auto directory = _args.get_replay()) {
+        _replay = std::make_shared<ReplayPorts>(*directory);
+        _context.links.add(_replay);
+    }
+    if (_args.get_simulate()) {
+        auto instrument = std::make_shared<SimulatedInstrument>();
+        if (const auto point_us = _args.get_sim_point_us())
+            instrument->set_point_time(*point_us * 1e-6);
+        _context.links.add(std::make_shared<SimulatedPorts>(std::move(instrument)));
+    }
+    if (_args.get_system_ports()) _context.links.add(std::make_shared<SystemSerialPorts>());
+}
+
 bool LUNARO::_start_recording() {
     const auto directory = _args.get_record_raw();
     if (!directory) return true;
     try {
-        _recording =
-            std::make_unique<ScopedExchangeRecorder>(std::make_shared<RawRecording>(*directory));
+        _context.recorders.add(std::make_shared<RawRecording>(*directory));
     } catch (const RawRecordingError& e) {
         Logger::report_warning(std::string("Raw recording failed: ") + e.what());
         return false;
@@ -104,7 +113,7 @@ void LUNARO::_run_windows() {
 #if defined(LUNARO_HAS_UI)
     // The hand-over to the main controller: it opens the windows; the event loop runs
     // until the user quits through the control window or an interrupt arrives.
-    MainWindow window(_args.get_user_samples());
+    MainWindow window(_context, _args.get_user_samples());
     _app->exec();
     _print_closing();
     // Its close handling stops a run still going, so that run's lines follow the closing
@@ -127,7 +136,7 @@ void LUNARO::_run_headless() {
     if (const auto count = _args.get_count()) options.count = static_cast<std::size_t>(*count);
     options.duration_s = _args.get_duration();
 
-    HeadlessRun headless(options);
+    HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });
     _status = headless.exec();
     _signals->set_on_quit([] {});
@@ -154,6 +163,5 @@ int LUNARO::close() {
     Logger::close();
     // The exit waits for an acquisition thread that is still finishing its sweep.
     Worker::join_all_runs();
-    _recording.reset();
     return _status;
 }

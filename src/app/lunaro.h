@@ -1,5 +1,6 @@
 #pragma once
 #include "common/arguments.h"
+#include "processors/runContext.h"
 
 #include <QCoreApplication>
 
@@ -8,11 +9,12 @@
 #include <vector>
 
 class QuitSignals;
-class ScopedExchangeRecorder;
+class ReplayPorts;
 
 // The application: parsed options and the toolkit's application object, and what the
-// program's own options add to them (the raw recording and the signal handling that
-// lets an interrupt end the program through its normal shutdown).
+// program's own options add to them (the run context of every run: the ports offered, the
+// raw recording; and the signal handling that lets an interrupt end the program through
+// its normal shutdown).
 // Goes through construct, run, close once.
 class LUNARO {
   public:
@@ -36,6 +38,9 @@ class LUNARO {
     void _run_windows();
     void _run_headless();
     static void _print_closing();
+    // The ports the command line asks for, in the order the port lists show them: the
+    // replay, the simulated K-5, then the system's serial ports.
+    void _offer_ports();
 
     Arguments _args;
     // QCoreApplication keeps references to these, so they live as long as the object.
@@ -43,7 +48,9 @@ class LUNARO {
     std::vector<char*> _argv;
     std::unique_ptr<QCoreApplication> _app;
     std::unique_ptr<QuitSignals> _signals;
-    // Installed until every run has been joined, so the last exchanges are recorded too.
-    std::unique_ptr<ScopedExchangeRecorder> _recording;
+    // Handed to every Worker; runs keep copies, so a recording lives until the last run
+    // that records into it has been joined.
+    RunContext _context;
+    std::shared_ptr<const ReplayPorts> _replay;  // with --replay
     int _status = 0;
 };

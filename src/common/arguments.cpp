@@ -25,6 +25,7 @@ constexpr const char* kDuration = "seconds";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
+constexpr const char* kNoSystemPorts = "no_system_ports";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -101,6 +102,9 @@ Arguments::Arguments()
     parser_.add_value("", "--sim-point-us", kSimPointUs,
                       "Microseconds the simulated device takes per sweep point (default 400)",
                       std::nullopt, ArgumentParser::whole_number(0));
+    parser_.add_flag("", "--no-system-ports", kNoSystemPorts,
+                     "Leave the system's serial ports out of the port lists (only the "
+                     "simulated device and the replay are offered)");
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -212,6 +216,10 @@ std::optional<std::string> Arguments::get_record_raw() const {
 
 std::optional<std::string> Arguments::get_replay() const {
     return result_ ? result_->value(kReplay) : std::nullopt;
+}
+
+bool Arguments::get_system_ports() const {
+    return !(result_ && result_->flag(kNoSystemPorts));
 }
 
 std::optional<int> Arguments::get_sim_point_us() const {

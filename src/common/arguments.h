@@ -40,6 +40,8 @@ class Arguments {
     std::optional<std::string> get_record_raw() const;
     std::optional<std::string> get_replay() const;
     std::optional<int> get_sim_point_us() const;
+    // Whether the port lists offer the system's serial ports (all but --no-system-ports).
+    bool get_system_ports() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

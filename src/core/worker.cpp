@@ -39,9 +39,11 @@ std::string port_list_text(const std::vector<std::string>& ports) {
 
 }  // namespace
 
-Worker::Worker(std::optional<std::string> port, std::optional<std::string> speed, int samples,
-               SourceType source, bool export_enabled)
+Worker::Worker(RunContext context, std::optional<std::string> port,
+               std::optional<std::string> speed, int samples, SourceType source,
+               bool export_enabled)
     : _channels(std::make_shared<ChannelSet>()),
+      _context(std::move(context)),
       _port(std::move(port)),
       _speed(std::move(speed)),
       _samples(samples),
@@ -72,11 +74,11 @@ bool Worker::start() {
 
     SerialProcess* measurement = nullptr;
     if (_source == SourceType::serial) {
-        auto process = std::make_unique<SerialProcess>(*_parser_process);
+        auto process = std::make_unique<SerialProcess>(*_parser_process, _context);
         measurement = process.get();
         _acquisition_process = std::move(process);
     } else {
-        _acquisition_process = std::make_unique<CalibrationProcess>(*_parser_process);
+        _acquisition_process = std::make_unique<CalibrationProcess>(*_parser_process, _context);
     }
 
     std::optional<SweepPlan> plan;
@@ -325,12 +327,12 @@ std::optional<std::string> Worker::run_failure() const {
     return _acquisition_process ? _acquisition_process->failure() : std::nullopt;
 }
 
-std::optional<std::vector<std::string>> Worker::get_source_ports(SourceType source) {
+std::optional<std::vector<std::string>> Worker::get_source_ports(const RunContext& context,
+                                                                 SourceType source) {
     std::vector<std::string> ports;
-    if (source == SourceType::serial) {
-        ports = SerialProcess::get_ports();
-    } else if (source == SourceType::calibration) {
-        ports = CalibrationProcess::get_ports();
+    if (source == SourceType::serial || source == SourceType::calibration) {
+        // Both modes reach the device through the same links.
+        ports = context.links.ports();
     } else {
         Console::line("Warning: unknown source selected");
         Logger::w(Console::TAG, "Unknown source selected");

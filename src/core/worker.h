@@ -2,6 +2,7 @@
 #include "common/constants.h"
 #include "common/ringBuffer.h"
 #include "processors/channels.h"
+#include "processors/runContext.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,8 @@ struct SweepPlan;
 // the user-interface thread; the run itself is an acquisition thread.
 class Worker {
   public:
-    explicit Worker(std::optional<std::string> port = std::nullopt,
+    // `context`: the devices, reply-wait bounds and exchange recorders the run works with.
+    explicit Worker(RunContext context, std::optional<std::string> port = std::nullopt,
                     std::optional<std::string> speed = std::nullopt,
                     int samples = Constants::argument_default_samples,
                     SourceType source = SourceType::serial, bool export_enabled = false);
@@ -56,7 +58,8 @@ class Worker {
     // has; nullopt while it runs or when it ended on a stop request.
     std::optional<std::string> run_failure() const;
 
-    static std::optional<std::vector<std::string>> get_source_ports(SourceType source);
+    static std::optional<std::vector<std::string>> get_source_ports(const RunContext& context,
+                                                                    SourceType source);
     static std::optional<std::vector<std::string>> get_source_speeds(SourceType source);
 
     void reset_buffers(int samples);
@@ -78,6 +81,7 @@ class Worker {
     std::int64_t _ser_error1 = 0, _ser_error2 = 0, _ser_err_usb = 0, _control_k = 0;
     std::unique_ptr<AcquisitionProcess> _acquisition_process;
     std::unique_ptr<ParserProcess> _parser_process;
+    RunContext _context;
     std::optional<std::string> _port, _speed;
     int _samples;
     SourceType _source;

@@ -32,11 +32,6 @@ SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
       model_(CrystalParameters::for_type(settings.crystal)),
       rng_(settings.seed) {}
 
-SimulatedInstrument& SimulatedInstrument::shared() {
-    static SimulatedInstrument instrument;
-    return instrument;
-}
-
 void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;

@@ -47,15 +47,14 @@ struct ReplyPlan {
 
 // The simulated K-5: a crystal, a clock that advances with every sweep (temperature drift
 // and mass loading follow it), the converter with its noise, and the fault settings.
-// One process-wide instance (shared()) stands behind the simulated port, so that a
-// calibration and the measurements after it see the same crystal. Thread-safe: the
-// user-interface thread may change settings while an acquisition thread sweeps.
+// One instance stands behind the simulated port of a run context (SimulatedPorts), so
+// that a calibration and the measurements after it see the same crystal. Thread-safe:
+// the user-interface thread may change settings while an acquisition thread sweeps.
 class SimulatedInstrument {
   public:
     static constexpr std::size_t max_points = 200001;
 
     explicit SimulatedInstrument(InstrumentSettings settings = {});
-    static SimulatedInstrument& shared();
 
     // New settings start a new crystal: clock, noise sequence and faults start afresh and
     // the port is present again.

@@ -1,7 +1,5 @@
 #include "device/simulatedLink.h"
 
-#include "link/portDiscovery.h"
-
 #include <algorithm>
 #include <thread>
 
@@ -10,11 +8,8 @@ SimulatedLink::SimulatedLink(SimulatedInstrument& instrument)
 
 void SimulatedLink::check_usable() const {
     if (!instrument_.port_present())
-        throw SerialLinkError(std::string("port ") + PortDiscovery::simulated_port_name() +
-                              " has vanished");
-    if (!open_)
-        throw SerialLinkError(std::string("port ") + PortDiscovery::simulated_port_name() +
-                              " is not open");
+        throw SerialLinkError(std::string("port ") + port_name + " has vanished");
+    if (!open_) throw SerialLinkError(std::string("port ") + port_name + " is not open");
 }
 
 void SimulatedLink::open() {

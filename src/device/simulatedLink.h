@@ -10,6 +10,9 @@
 // unplugged device.
 class SimulatedLink : public SerialLink {
   public:
+    // The port name the simulated K-5 is offered under.
+    static constexpr const char* port_name = "SIMULATED-K5";
+
     explicit SimulatedLink(SimulatedInstrument& instrument);
 
     void open() override;

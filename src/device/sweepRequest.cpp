@@ -1,6 +1,6 @@
 #include "device/sweepRequest.h"
 
-#include "processors/replyText.h"
+#include "link/replyText.h"
 
 #include <cmath>
 

@@ -2,33 +2,19 @@
 #include "link/exchangeRecorder.h"
 
 #include <memory>
+#include <vector>
 
-// The recorders that see every sweep exchange of every run in the program: the raw
-// recording (--record-raw) and the headless run's pacing. The runs pass hook() to
-// SweepExchange::run; what is installed decides what happens, so a run needs no option
-// of its own. Thread-safe: recorders are installed on the main thread while acquisition
-// threads exchange.
-class ExchangeRecorders {
+// The recorders that see every exchange of a run (the raw recording, the headless run's
+// pacing), called in the order they were added. A copy shares the recorders, so every
+// copy of a run context feeds the same recording; each recorder guards its own state,
+// since runs call it on their acquisition threads.
+class ExchangeRecorders : public ExchangeRecorder {
   public:
-    // Never null. Calls every installed recorder in the order of installation; a recorder
-    // removed meanwhile still completes the call it is in.
-    static ExchangeRecorder* hook();
+    void add(std::shared_ptr<ExchangeRecorder> recorder);
+    bool empty() const { return recorders_.empty(); }
 
-    static void add(std::shared_ptr<ExchangeRecorder> recorder);
-    static void remove(const std::shared_ptr<ExchangeRecorder>& recorder);
-};
-
-// Installs a recorder for the lifetime of the object.
-class ScopedExchangeRecorder {
-  public:
-    explicit ScopedExchangeRecorder(std::shared_ptr<ExchangeRecorder> recorder)
-        : recorder_(std::move(recorder)) {
-        ExchangeRecorders::add(recorder_);
-    }
-    ~ScopedExchangeRecorder() { ExchangeRecorders::remove(recorder_); }
-    ScopedExchangeRecorder(const ScopedExchangeRecorder&) = delete;
-    ScopedExchangeRecorder& operator=(const ScopedExchangeRecorder&) = delete;
+    void record(const std::string& command, const std::string& reply_bytes) override;
 
   private:
-    std::shared_ptr<ExchangeRecorder> recorder_;
+    std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;
 };

@@ -1,14 +1,8 @@
 #include "link/portDiscovery.h"
 
-#include "device/simulatedInstrument.h"
-#include "link/replayLink.h"
-
 #include <QSerialPortInfo>
 
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 namespace {
@@ -66,20 +60,6 @@ std::vector<PortDiscovery::PortInfo> enumerate_ports() {
     return ports;
 }
 
-std::vector<std::string> system_ports() {
-    const OSType os = Architecture::get_os();
-    if (const NamePattern* pattern = name_pattern(os))
-        return PortDiscovery::select(os, list_directory(pattern->directory), {});
-    return PortDiscovery::select(os, {}, enumerate_ports());
-}
-
-std::mutex lister_mutex;
-PortDiscovery::Lister& lister_slot() {
-    static PortDiscovery::Lister lister;
-    return lister;
-}
-std::atomic<bool> simulation_on{false};
-
 }  // namespace
 
 std::vector<std::string> PortDiscovery::select(OSType os,
@@ -98,37 +78,9 @@ std::vector<std::string> PortDiscovery::select(OSType os,
     return ports;
 }
 
-std::vector<std::string> PortDiscovery::get_ports() {
-    Lister lister;
-    {
-        std::lock_guard<std::mutex> lock(lister_mutex);
-        lister = lister_slot();
-    }
-    std::vector<std::string> ports;
-    if (auto replay = ReplayLink::offered_port()) ports.push_back(std::move(*replay));
-    if (simulation() && SimulatedInstrument::shared().port_present())
-        ports.emplace_back(simulated_port_name());
-    const std::vector<std::string> found = lister ? lister() : system_ports();
-    ports.insert(ports.end(), found.begin(), found.end());
-    return ports;
-}
-
-bool PortDiscovery::is_port_available(const std::string& port) {
-    const std::vector<std::string> ports = get_ports();
-    return std::find(ports.begin(), ports.end(), port) != ports.end();
-}
-
-void PortDiscovery::set_lister(Lister lister) {
-    std::lock_guard<std::mutex> lock(lister_mutex);
-    lister_slot() = std::move(lister);
-}
-
-void PortDiscovery::set_simulation(bool on) {
-    simulation_on.store(on);
-}
-bool PortDiscovery::simulation() {
-    return simulation_on.load();
-}
-const char* PortDiscovery::simulated_port_name() {
-    return "SIMULATED-K5";
+std::vector<std::string> PortDiscovery::system_ports() {
+    const OSType os = Architecture::get_os();
+    if (const NamePattern* pattern = name_pattern(os))
+        return select(os, list_directory(pattern->directory), {});
+    return select(os, {}, enumerate_ports());
 }

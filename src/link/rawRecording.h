@@ -25,8 +25,8 @@ class RawRecordingFiles {
 
 // Saves every exchange of the program's runs, command and reply, byte for byte as sent
 // and received, so that a run can be examined later or replayed through the whole
-// pipeline. Installed process-wide (ExchangeRecorders); record() runs on acquisition
-// threads.
+// pipeline. Added to the program's run context (ExchangeRecorders), so that every run
+// feeds it; record() runs on acquisition threads.
 //
 // A pair counts as recorded once its command file exists: the reply is written first, so
 // that a recording cut short by a failure ends with complete pairs only. The first

@@ -6,27 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex state_mutex;
-std::optional<std::string>& offered_directory() {
-    static std::optional<std::string> directory;
-    return directory;
-}
-ReplayStatus& shared_status() {
-    static ReplayStatus status;
-    return status;
-}
-
-void set_status(ReplayStatus status) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    shared_status() = std::move(status);
-}
 
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,29 +23,8 @@ std::optional<std::string> read_file(const std::string& path) {
 
 }  // namespace
 
-ReplayLink::ReplayLink(std::string directory) : directory_(std::move(directory)) {}
-
-void ReplayLink::offer(std::optional<std::string> directory) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    offered_directory() = std::move(directory);
-}
-
-std::optional<std::string> ReplayLink::offered_port() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    if (!offered_directory()) return std::nullopt;
-    return std::string(port_prefix) + *offered_directory();
-}
-
-std::optional<std::string> ReplayLink::directory_of(const std::string& port_name) {
-    const std::string prefix = port_prefix;
-    if (port_name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-    return port_name.substr(prefix.size());
-}
-
-ReplayStatus ReplayLink::status() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    return shared_status();
-}
+ReplayLink::ReplayLink(std::string directory, std::shared_ptr<ReplayProgress> progress)
+    : directory_(std::move(directory)), progress_(std::move(progress)) {}
 
 void ReplayLink::open() {
     if (!fs::is_regular_file(RawRecordingFiles::command_path(directory_, 1)))
@@ -70,7 +34,7 @@ void ReplayLink::open() {
     number_ = 0;
     pending_.clear();
     reply_incomplete_ = false;
-    set_status({});
+    progress_->set({});
 }
 
 void ReplayLink::close() {
@@ -89,7 +53,7 @@ void ReplayLink::check_open() const {
 void ReplayLink::end(ReplayStatus::End how, const std::string& reason) {
     ended_ = true;
     pending_.clear();
-    set_status({how, reason});
+    progress_->set({how, reason});
     throw SerialLinkError(reason);
 }
 

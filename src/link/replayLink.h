@@ -2,12 +2,11 @@
 #include "link/serialLink.h"
 
 #include <cstdint>
-#include <optional>
+#include <memory>
+#include <mutex>
 #include <string>
 
-// How the program's replay has gone so far. Kept process-wide because the link itself
-// lives on the acquisition thread, while the headless run decides on the main thread to
-// end when the recording is used up.
+// How a replay has gone so far.
 struct ReplayStatus {
     enum class End {
         none,       // replaying, or not begun
@@ -16,6 +15,24 @@ struct ReplayStatus {
     };
     End end = End::none;
     std::string reason;  // what ended it, for the user
+};
+
+// A replay's status shared between its link, which works on the acquisition thread, and
+// the program, which decides on its own thread to end when the recording is used up.
+class ReplayProgress {
+  public:
+    ReplayStatus get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return status_;
+    }
+    void set(ReplayStatus status) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_ = std::move(status);
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    ReplayStatus status_;
 };
 
 // A device that answers from a raw recording (RawRecording): each command must be the
@@ -29,9 +46,9 @@ struct ReplayStatus {
 // original exchange failed, but at once rather than after the reply-wait bound.
 class ReplayLink : public SerialLink {
   public:
-    static constexpr const char* port_prefix = "REPLAY:";
-
-    explicit ReplayLink(std::string directory);
+    // `progress` receives the replay's status; open() starts it afresh.
+    explicit ReplayLink(std::string directory, std::shared_ptr<ReplayProgress> progress =
+                                                   std::make_shared<ReplayProgress>());
 
     void open() override;
     void close() override;
@@ -42,15 +59,8 @@ class ReplayLink : public SerialLink {
     void discard() override;
     void wait_for_input(int timeout_ms) override;
 
-    // The replay offered in the port lists (program option --replay), or none.
-    static void offer(std::optional<std::string> directory);
-    // "REPLAY:" + the directory, while a replay is offered.
-    static std::optional<std::string> offered_port();
-    // The directory of a replay port name; nullopt for any other name.
-    static std::optional<std::string> directory_of(const std::string& port_name);
-
-    // The current replay's state; open() starts it afresh.
-    static ReplayStatus status();
+    // How this link's replay has gone so far.
+    ReplayStatus status() const { return progress_->get(); }
 
   private:
     [[noreturn]] void end(ReplayStatus::End how, const std::string& reason);
@@ -58,6 +68,7 @@ class ReplayLink : public SerialLink {
     std::string replayed_to_end() const;
 
     std::string directory_;
+    std::shared_ptr<ReplayProgress> progress_;
     bool open_ = false;
     bool ended_ = false;
     std::uint64_t number_ = 0;  // of the last exchange written

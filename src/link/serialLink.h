@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -20,8 +18,9 @@ class SerialLinkError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A byte link to the device: a real serial port, the simulated K-5, or a replay of a
-// recorded run. Created and used on the acquisition thread only.
+// A byte link to the device, whatever stands behind it (a serial port, a replay of a
+// recorded run, a simulated device); the link registry creates it for a port name.
+// Created and used on the acquisition thread only.
 class SerialLink {
   public:
     virtual ~SerialLink() = default;
@@ -35,29 +34,4 @@ class SerialLink {
     // Waits up to timeout_ms for more input (so the reply wait does not spin); returns
     // at once when input is pending. May return early; never throws for a time-out.
     virtual void wait_for_input(int timeout_ms) = 0;
-};
-
-// Creates the link for a port name: the simulated device's name gives the simulated
-// K-5 (when simulation is on), a replay directory gives the replay link, anything else
-// a QtSerialPort link. Replaceable for tests.
-class SerialLinkFactory {
-  public:
-    using Maker = std::unique_ptr<SerialLink> (*)(const PortSettings&);
-    static std::unique_ptr<SerialLink> create(const PortSettings& settings);
-
-    // Makes every link of create() (tests: scripted links); an empty override restores
-    // the choice by port name. A Maker converts to it.
-    using Override = std::function<std::unique_ptr<SerialLink>(const PortSettings&)>;
-    static void set_override(Override maker);
-};
-
-// Installs a factory override for the lifetime of the object (tests).
-class ScopedLinkOverride {
-  public:
-    explicit ScopedLinkOverride(SerialLinkFactory::Override maker) {
-        SerialLinkFactory::set_override(std::move(maker));
-    }
-    ~ScopedLinkOverride() { SerialLinkFactory::set_override(nullptr); }
-    ScopedLinkOverride(const ScopedLinkOverride&) = delete;
-    ScopedLinkOverride& operator=(const ScopedLinkOverride&) = delete;
 };

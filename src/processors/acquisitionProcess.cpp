@@ -2,35 +2,11 @@
 
 #include "common/console.h"
 #include "common/constants.h"
-#include "link/portDiscovery.h"
 
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
-
-namespace {
-
-std::atomic<int> g_measurement_timeout_ms{ExchangeTimeouts::measurement_default_ms};
-std::atomic<int> g_calibration_timeout_ms{ExchangeTimeouts::calibration_default_ms};
-
-}  // namespace
-
-int ExchangeTimeouts::measurement_ms() {
-    return g_measurement_timeout_ms.load();
-}
-int ExchangeTimeouts::calibration_ms() {
-    return g_calibration_timeout_ms.load();
-}
-
-void ExchangeTimeouts::set(int measurement_ms, int calibration_ms) {
-    g_measurement_timeout_ms.store(measurement_ms);
-    g_calibration_timeout_ms.store(calibration_ms);
-}
-
-void ExchangeTimeouts::restore_defaults() {
-    set(measurement_default_ms, calibration_default_ms);
-}
 
 // What the user-interface side may know of a started run: whether its thread still works
 // and, once it has ended by itself, why.
@@ -101,8 +77,10 @@ class RunRegistry {
 
 }  // namespace
 
-AcquisitionProcess::AcquisitionProcess(ParserProcess parser)
-    : _stop(std::make_shared<std::atomic<bool>>(false)), _parser(std::move(parser)) {
+AcquisitionProcess::AcquisitionProcess(ParserProcess parser, RunContext context)
+    : _context(std::move(context)),
+      _stop(std::make_shared<std::atomic<bool>>(false)),
+      _parser(std::move(parser)) {
     _port.baud_rate = Constants::serial_default_speed;
 }
 
@@ -155,12 +133,12 @@ std::optional<std::string> AcquisitionProcess::failure() const {
     return _state->failure;
 }
 
-std::vector<std::string> AcquisitionProcess::get_ports() {
-    return PortDiscovery::get_ports();
+std::vector<std::string> AcquisitionProcess::get_ports() const {
+    return _context.links.ports();
 }
 
-bool AcquisitionProcess::_is_port_available(const std::string& port) {
-    return PortDiscovery::is_port_available(port);
+bool AcquisitionProcess::_is_port_available(const std::string& port) const {
+    return _context.links.is_available(port);
 }
 
 void AcquisitionProcess::join_all() {
@@ -176,7 +154,7 @@ void AcquisitionProcess::configure_port(const std::optional<std::string>& port) 
 
 std::unique_ptr<SerialLink> AcquisitionProcess::open_link() const {
     try {
-        auto link = SerialLinkFactory::create(_port);
+        auto link = _context.links.create(_port);
         link->open();
         return link;
     } catch (const std::exception& e) {

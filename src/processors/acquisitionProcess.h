@@ -1,6 +1,7 @@
 #pragma once
 #include "link/serialLink.h"
 #include "processors/channels.h"
+#include "processors/runContext.h"
 #include "processors/sweepExchange.h"
 
 #include <atomic>
@@ -18,34 +19,19 @@ class RunFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Bounds of the reply wait. A real device needs a few seconds for a 5001-point
-// calibration section and well under a second for a 501-point sweep; the bounds leave a
-// wide margin so that only a device that has stopped answering runs into them. The stop
-// flag is looked at during the wait as well, so a bound never delays STOP or the exit.
-class ExchangeTimeouts {
-  public:
-    static constexpr int measurement_default_ms = 10000;
-    static constexpr int calibration_default_ms = 30000;
-
-    static int measurement_ms();
-    static int calibration_ms();
-    // Test hook: shorter bounds for fault runs against the simulated device.
-    static void set(int measurement_ms, int calibration_ms);
-    static void restore_defaults();
-};
-
 // The acquisition run of one operation mode. Configured on the user-interface thread
 // (`open`), then started: `start` copies the configured object and runs the copy's `run`
 // on a thread of its own, which stands in for a separate process. The copy and the
 // configured object share only the stop flag and the channel set; whatever `run` changes
-// stays with the copy.
+// stays with the copy. The run context is copied with the rest: the run lists, opens and
+// records its ports through its own copy.
 //
 // Nothing a run does reaches the user-interface thread as an exception: the thread
 // catches every failure, prints a console warning, ends the run and keeps the reason
 // (`failure`).
 class AcquisitionProcess {
   public:
-    explicit AcquisitionProcess(ParserProcess parser);
+    AcquisitionProcess(ParserProcess parser, RunContext context);
     virtual ~AcquisitionProcess();
 
     // Configures the port (and the mode's own selection); true when the port is among
@@ -63,8 +49,9 @@ class AcquisitionProcess {
     // normally or on a stop request.
     std::optional<std::string> failure() const;
 
-    static std::vector<std::string> get_ports();
-    static bool _is_port_available(const std::string& port);
+    // The ports of the run context now, in the order the port list shows them.
+    std::vector<std::string> get_ports() const;
+    bool _is_port_available(const std::string& port) const;
 
     // Program exit: asks every run still going to stop and waits until each has finished
     // its current sweep or section.
@@ -89,11 +76,14 @@ class AcquisitionProcess {
     void request_stop() { _stop->store(true); }
     const std::atomic<bool>* stop_flag() const { return _stop.get(); }
     ParserProcess& parser() { return _parser; }
+    const ExchangeTimeouts& timeouts() const { return _context.timeouts; }
+    ExchangeRecorder& recorders() { return _context.recorders; }
 
   private:
     struct RunState;
 
     PortSettings _port;
+    RunContext _context;
     std::shared_ptr<std::atomic<bool>> _stop;
     ParserProcess _parser;
     std::shared_ptr<RunState> _state;  // of the run started from this object

@@ -5,7 +5,6 @@
 #include "common/fileManager.h"
 #include "common/fileStorage.h"
 #include "common/numberFormat.h"
-#include "link/exchangeRecorders.h"
 #include "numerics/relativeMaxima.h"
 
 namespace {
@@ -29,8 +28,8 @@ CrystalSettings settings_for(int crystal) {
 
 }  // namespace
 
-CalibrationProcess::CalibrationProcess(ParserProcess parser)
-    : AcquisitionProcess(std::move(parser)) {}
+CalibrationProcess::CalibrationProcess(ParserProcess parser, RunContext context)
+    : AcquisitionProcess(std::move(parser), std::move(context)) {}
 
 std::unique_ptr<AcquisitionProcess> CalibrationProcess::clone() const {
     return std::make_unique<CalibrationProcess>(*this);
@@ -107,12 +106,12 @@ bool CalibrationProcess::_scan(SerialLink& link) {
         _peak_error = 0;
         const std::int64_t start =
             Constants::calibration_frequency_start + k * Constants::calib_fRange;
-        options.timeout_ms = ExchangeTimeouts::calibration_ms();
+        options.timeout_ms = timeouts().calibration_ms;
         ConvertedSweep section =
             SweepExchange::run(link,
                                SweepExchange::calibration_command(
                                    start, start + Constants::calib_fRange, Constants::calib_fStep),
-                               options, ExchangeRecorders::hook());
+                               options, &recorders());
 
         if (section.status != ExchangeStatus::ok && stop_requested()) {
             // The wait was cut short by a stop request: the section never arrived.

@@ -24,7 +24,7 @@ class CalibrationProcess : public AcquisitionProcess {
     static constexpr const char* crystal_5MHz = "@5MHz_QCM";
     static constexpr const char* crystal_10MHz = "@10MHz_QCM";
 
-    explicit CalibrationProcess(ParserProcess parser);
+    CalibrationProcess(ParserProcess parser, RunContext context);
 
     // `speed` is the crystal type. Any text other than the two crystal types is refused
     // (false, with a console warning): it has no peak distance and no file names.

@@ -6,7 +6,6 @@
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
 #include "common/overtoneTables.h"
-#include "link/exchangeRecorders.h"
 #include "numerics/savitzkyGolay.h"
 #include "numerics/sweepProcessing.h"
 
@@ -31,8 +30,8 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 
 }  // namespace
 
-SerialProcess::SerialProcess(ParserProcess parser)
-    : AcquisitionProcess(std::move(parser)),
+SerialProcess::SerialProcess(ParserProcess parser, RunContext context)
+    : AcquisitionProcess(std::move(parser), std::move(context)),
       _frequency_history(Constants::environment),
       _dissipation_history(Constants::environment),
       _temperature_history(Constants::environment) {}
@@ -178,9 +177,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
     std::optional<double> temperature;
     int k = 0;
     while (!stop_requested()) {
-        options.timeout_ms = ExchangeTimeouts::measurement_ms();
-        const ConvertedSweep sweep =
-            SweepExchange::run(link, command, options, ExchangeRecorders::hook());
+        options.timeout_ms = timeouts().measurement_ms;
+        const ConvertedSweep sweep = SweepExchange::run(link, command, options, &recorders());
         if (sweep.status != ExchangeStatus::ok) {
             // A wait cut short by STOP is no device fault: the sweep is abandoned
             // unpublished and uncounted, and the run ends.

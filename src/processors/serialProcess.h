@@ -31,7 +31,7 @@ struct CalibrationData {
 // processes every sweep and publishes the results on the channels until stopped.
 class SerialProcess : public AcquisitionProcess {
   public:
-    explicit SerialProcess(ParserProcess parser);
+    SerialProcess(ParserProcess parser, RunContext context);
 
     // Port settings, the peak frequencies and the overtone index of `speed` (the requested
     // resonance as text). Throws NumericTableError when the peak-frequency file cannot be

@@ -1,7 +1,7 @@
 #include "processors/sweepExchange.h"
 
 #include "common/numberFormat.h"
-#include "processors/replyText.h"
+#include "link/replyText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -46,7 +46,7 @@ QString q(const std::string& text) {
 
 }  // namespace
 
-MainWindow::MainWindow(int samples) {
+MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(context)) {
     // The windows are members, created in the order control, plot, information.
     ControlsWin.move(530, 568);
     PlotsWin.move(530, 10);
@@ -56,7 +56,7 @@ MainWindow::MainWindow(int samples) {
     InfoWin.show();
 
     // Never started: it answers the source queries and the sample-size hook until START.
-    worker = std::make_unique<Worker>();
+    worker = std::make_unique<Worker>(_context);
 
     for (const char* source : Constants::app_sources) ControlsWin.ui1.cBox_Source->addItem(source);
     _configure_plot();
@@ -118,7 +118,7 @@ void MainWindow::_source_changed() {
 
     ui.cBox_Port->clear();
     ui.cBox_Speed->clear();
-    if (const auto ports = Worker::get_source_ports(source))
+    if (const auto ports = Worker::get_source_ports(_context, source))
         for (const auto& port : *ports) ui.cBox_Port->addItem(q(port));
     if (const auto speeds = _resonance_choices(source))
         for (const auto& speed : *speeds) ui.cBox_Speed->addItem(q(speed));
@@ -159,9 +159,9 @@ void MainWindow::start() {
 
     const SourceType source = _get_source();
     const QString port = ui.cBox_Port->currentText();
-    worker =
-        std::make_unique<Worker>(port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-                                 ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
+    worker = std::make_unique<Worker>(
+        _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
+        ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
     if (!worker->start()) {
         _refuse_start(port);
         return;

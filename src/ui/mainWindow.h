@@ -1,5 +1,6 @@
 #pragma once
 #include "common/constants.h"
+#include "processors/runContext.h"
 #include "ui/appWindows.h"
 
 #include <QMainWindow>
@@ -30,7 +31,8 @@ class QCloseEvent;
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(int samples = Constants::argument_default_samples);
+    // `context`: the devices and recorders of every run started from the windows.
+    explicit MainWindow(RunContext context, int samples = Constants::argument_default_samples);
     ~MainWindow() override;
 
     void start();
@@ -75,6 +77,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<UpdateCheck, UpdateCheckDeleter> _update_check;
 
     QTimer _timer_plot;
+    RunContext _context;
     std::unique_ptr<Worker> worker;
 
     // Run state, reset at every START.

@@ -20,9 +20,9 @@ struct Scan {
 
 // Runs a 5 MHz calibration until it ends by itself, or until `stop_when` holds and STOP
 // has ended it.
-Scan calibrate(const std::function<bool()>& stop_when = nullptr) {
+Scan calibrate(const RunContext& context, const std::function<bool()>& stop_when = nullptr) {
     auto channels = std::make_shared<ChannelSet>();
-    CalibrationProcess process{ParserProcess(channels)};
+    CalibrationProcess process{ParserProcess(channels), context};
     Scan out;
     ConsoleCapture console;
     EXPECT_TRUE(process.open(SimulatedDevice::port(), std::string("@5MHz_QCM")));
@@ -63,13 +63,13 @@ class CalibrationFault : public ::testing::TestWithParam<SectionFaultCase> {
 TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
     const SectionFaultCase& c = GetParam();
     SimulatedDevice device;
-    UnpluggablePort port;
+    UnpluggablePort port(device);
     fs::create_directories(Constants::csv_calibration_export_path);
-    SimulatedDevice::instrument().set_delivery(c.delivery);
-    ExchangeTimeouts::set(c.timeout_ms, c.timeout_ms);
+    device.instrument().set_delivery(c.delivery);
+    device.context.timeouts = {c.timeout_ms, c.timeout_ms};
     c.inject(port);
 
-    const Scan scan = calibrate();
+    const Scan scan = calibrate(device.context);
     EXPECT_FALSE(scan.failure) << *scan.failure;
     ASSERT_EQ(scan.ch5.size(), 1u) << "exactly one outcome";
     if (c.failed_section < 0) {
@@ -94,50 +94,45 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Device, CalibrationFault,
-    ::testing::Values(SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::stops_midway, 1);
-                                       },
-                                       0, 300},
-                      SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::non_numeric_field, 1);
-                                       },
-                                       0},
-                      SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::too_many_lines, 1);
-                                       },
-                                       0},
-                      // "s\n" in one read: one piece too many.
-                      SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::line_end_after_s, 1);
-                                       },
-                                       0},
-                      // "s" read alone: the line end stays pending and makes the second section one
-                      // piece too long.
-                      SectionFaultCase{"line_end_after_the_terminator_read_later",
-                                       Delivery::byte_by_byte,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::line_end_after_s, 1);
-                                       },
-                                       1},
-                      // The port is pulled out after 2000 bytes of the fourth section.
-                      SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
-                                       [](UnpluggablePort& port) {
-                                           port.plug->after_bytes = 2000;
-                                           port.plug->in_reply = 4;
-                                       },
-                                       3},
-                      // Fifty thousand single bytes per section still make a whole calibration.
-                      SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
-                                       [](UnpluggablePort&) {}, -1}),
+    ::testing::Values(
+        SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+                         },
+                         0, 300},
+        SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::non_numeric_field, 1);
+                         },
+                         0},
+        SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::too_many_lines, 1);
+                         },
+                         0},
+        // "s\n" in one read: one piece too many.
+        SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
+                         },
+                         0},
+        // "s" read alone: the line end stays pending and makes the second section one
+        // piece too long.
+        SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
+                         },
+                         1},
+        // The port is pulled out after 2000 bytes of the fourth section.
+        SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort& port) {
+                             port.plug->after_bytes = 2000;
+                             port.plug->in_reply = 4;
+                         },
+                         3},
+        // Fifty thousand single bytes per section still make a whole calibration.
+        SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
+                         [](UnpluggablePort&) {}, -1}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // STOP while a section trickles in byte by byte and then stops: the scan ends within the
@@ -145,13 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
     testsupport::TempDir dir(true);
     SimulatedDevice device;
-    UnpluggablePort port;
+    UnpluggablePort port(device);
     fs::create_directories(Constants::csv_calibration_export_path);
-    SimulatedDevice::instrument().set_delivery(Delivery::byte_by_byte);
-    ExchangeTimeouts::set(3600000, 3600000);  // only STOP can end the wait
-    SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, -1);
+    device.instrument().set_delivery(Delivery::byte_by_byte);
+    device.context.timeouts = {3600000, 3600000};  // only STOP can end the wait
+    device.instrument().set_reply_fault(ReplyFault::stops_midway, -1);
 
-    const Scan scan = calibrate([&] { return port.plug->writes >= 1; });
+    const Scan scan = calibrate(device.context, [&] { return port.plug->writes >= 1; });
     ASSERT_EQ(scan.ch5.size(), 1u);
     EXPECT_EQ(scan.ch5[0].timestamp, 1);
     EXPECT_NE(

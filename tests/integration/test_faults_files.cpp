@@ -81,7 +81,7 @@ TEST_P(LogWriteFault, IsReportedOnceAndCostsNoWrittenRow) {
     install_reference_calibration();
     make_log_directory();
     ConsoleCapture console;
-    DrivenRun run;
+    DrivenRun run(device);
     ASSERT_TRUE(run.start_until(3));
     const std::vector<std::string> rows_before = lines_of(csv_path());
     const std::size_t samples_before = samples_drained(run.worker);
@@ -130,7 +130,7 @@ TEST(LogDirectoryFault, MovedAwayKeepsItsRowsAndTheLogResumesWhenItReturns) {
     install_reference_calibration();
     make_log_directory();
     ConsoleCapture console;
-    DrivenRun run;
+    DrivenRun run(device);
     ASSERT_TRUE(run.start_until(3));
     const std::vector<std::string> rows_before = lines_of(csv_path());
     const std::size_t samples_before = samples_drained(run.worker);
@@ -166,7 +166,7 @@ TEST(LogDirectoryFault, ReadOnlyDirectoryIsReportedAndTheRunGoesOn) {
         GTEST_SKIP() << "permission bits do not apply to this user";
     }
     ConsoleCapture console;
-    DrivenRun run;
+    DrivenRun run(device);
     ASSERT_TRUE(run.start_until(3));
     ASSERT_TRUE(run.stop());
     fs::permissions(Constants::csv_export_path, fs::perms::owner_all);
@@ -183,7 +183,7 @@ TEST(SweepExportFault, FullDiskIsReportedOnceAndTheLogKeepsEveryRow) {
     install_reference_calibration();
     make_log_directory();
     ConsoleCapture console;
-    DrivenRun run(true);
+    DrivenRun run(device, true);
     ASSERT_TRUE(run.start_until(2));
 
     // The next sweep files are numbered after the last one written.

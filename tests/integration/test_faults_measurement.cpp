@@ -24,8 +24,8 @@ struct FaultCase {
     bool sweeps_go_on;       // the run keeps sweeping after the fault
 };
 
-void reply_fault(ReplyFault fault, int replies) {
-    SimulatedDevice::instrument().set_reply_fault(fault, replies);
+void reply_fault(UnpluggablePort& port, ReplyFault fault, int replies) {
+    port.instrument().set_reply_fault(fault, replies);
 }
 
 class MeasurementFault : public ::testing::TestWithParam<FaultCase> {
@@ -36,14 +36,14 @@ class MeasurementFault : public ::testing::TestWithParam<FaultCase> {
 TEST_P(MeasurementFault, ReportsKeepsEverySampleAndStops) {
     const FaultCase& c = GetParam();
     SimulatedDevice device;
-    UnpluggablePort port;
+    UnpluggablePort port(device);
     install_reference_calibration();
     make_log_directory();
-    SimulatedDevice::instrument().set_delivery(c.delivery);
-    ExchangeTimeouts::set(c.timeout_ms, c.timeout_ms);
+    device.instrument().set_delivery(c.delivery);
+    device.context.timeouts = {c.timeout_ms, c.timeout_ms};
 
     ConsoleCapture console;
-    DrivenRun run;
+    DrivenRun run(device);
     ASSERT_TRUE(run.start_until(3));
     const std::vector<std::string> rows_before = lines_of(csv_path());
     const std::size_t samples_before = samples_drained(run.worker);
@@ -93,42 +93,43 @@ INSTANTIATE_TEST_SUITE_P(
         // Half the data lines, then silence: the bounded wait fails the sweep, the next
         // sweep is whole again.
         FaultCase{"falls_silent_in_a_reply_once", Delivery::paced,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, 1); }, 300, true,
-                  true, true},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::stops_midway, 1); },
+                  300, true, true, true},
         // Silent in every reply, far beyond the hang guard: only STOP ends the wait.
         FaultCase{"falls_silent_in_a_reply_until_stop", Delivery::paced,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, -1); }, 3600000,
-                  false, false, false},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::stops_midway, -1); },
+                  3600000, false, false, false},
         // The same while the reply trickles in one byte at a time.
         FaultCase{"falls_silent_byte_by_byte_until_stop", Delivery::byte_by_byte,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::stops_midway, -1); }, 3600000,
-                  false, false, false},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::stops_midway, -1); },
+                  3600000, false, false, false},
         // A field that is no number in every reply: conversion failures are not counted.
-        FaultCase{"garbage_in_every_reply", Delivery::paced,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::non_numeric_field, -1); }, 10000,
-                  false, true, true},
+        FaultCase{
+            "garbage_in_every_reply", Delivery::paced,
+            [](UnpluggablePort& port) { reply_fault(port, ReplyFault::non_numeric_field, -1); },
+            10000, false, true, true},
         FaultCase{"a_line_without_phase_in_every_reply", Delivery::random_chunks,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::truncated_line, -1); }, 10000,
-                  true, true, true},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::truncated_line, -1); },
+                  10000, true, true, true},
         FaultCase{"too_many_lines_in_every_reply", Delivery::paced,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::too_many_lines, -1); }, 10000,
-                  true, true, true},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::too_many_lines, -1); },
+                  10000, true, true, true},
         // "s\n" read at once: one piece too many, an exchange failure.
         FaultCase{"line_end_after_the_terminator", Delivery::paced,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
-                  true, true, true},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::line_end_after_s, 1); },
+                  10000, true, true, true},
         // "s" read alone: the line end waits and comes first in the next reply, which is
         // then one piece too long, an exchange failure.
         FaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
-                  [](UnpluggablePort&) { reply_fault(ReplyFault::line_end_after_s, 1); }, 10000,
-                  true, true, true},
+                  [](UnpluggablePort& port) { reply_fault(port, ReplyFault::line_end_after_s, 1); },
+                  10000, true, true, true},
         // No fault at all: whole replies in single bytes are whole sweeps.
         FaultCase{"every_reply_byte_by_byte", Delivery::byte_by_byte, [](UnpluggablePort&) {},
                   10000, false, false, true},
         // The port vanishes between replies: every later exchange fails and is counted.
         FaultCase{"port_vanishes", Delivery::paced,
-                  [](UnpluggablePort&) { SimulatedDevice::instrument().set_port_present(false); },
-                  10000, true, true, true},
+                  [](UnpluggablePort& port) { port.instrument().set_port_present(false); }, 10000,
+                  true, true, true},
         // The port vanishes after the first kilobyte of a reply.
         FaultCase{"port_vanishes_in_a_reply", Delivery::random_chunks,
                   [](UnpluggablePort& port) { port.plug->arm_next_reply(); }, 10000, true, true,

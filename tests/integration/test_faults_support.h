@@ -65,9 +65,9 @@ inline void expect_whole_rows(const std::vector<std::string>& lines) {
 // A measurement run of the simulated K-5 on its fundamental, driven through a Worker.
 class DrivenRun {
   public:
-    explicit DrivenRun(bool export_enabled = false)
-        : worker(SimulatedDevice::port(), fundamental_speed(), Constants::argument_default_samples,
-                 SourceType::serial, export_enabled) {}
+    explicit DrivenRun(const SimulatedDevice& device, bool export_enabled = false)
+        : worker(device.context, SimulatedDevice::port(), fundamental_speed(),
+                 Constants::argument_default_samples, SourceType::serial, export_enabled) {}
 
     // Starts the run and ticks until `samples` samples have been drained.
     ::testing::AssertionResult start_until(std::size_t samples) {
@@ -122,8 +122,8 @@ struct Unplug {
 // The simulated K-5's own link, with the unplugging of `Unplug` on top.
 class UnpluggingLink : public SerialLink {
   public:
-    explicit UnpluggingLink(std::shared_ptr<Unplug> plug)
-        : inner_(SimulatedInstrument::shared()), plug_(std::move(plug)) {}
+    UnpluggingLink(std::shared_ptr<SimulatedInstrument> instrument, std::shared_ptr<Unplug> plug)
+        : instrument_(std::move(instrument)), inner_(*instrument_), plug_(std::move(plug)) {}
     void open() override { inner_.open(); }
     void close() override { inner_.close(); }
     bool is_open() const override { return inner_.is_open(); }
@@ -137,29 +137,41 @@ class UnpluggingLink : public SerialLink {
         std::string bytes = inner_.read(count);
         read_in_reply_ += bytes.size();
         if (plug_->writes == plug_->in_reply && read_in_reply_ >= plug_->after_bytes)
-            SimulatedInstrument::shared().set_port_present(false);
+            instrument_->set_port_present(false);
         return bytes;
     }
     void discard() override { inner_.discard(); }
     void wait_for_input(int timeout_ms) override { inner_.wait_for_input(timeout_ms); }
 
   private:
+    std::shared_ptr<SimulatedInstrument> instrument_;
     SimulatedLink inner_;
     std::shared_ptr<Unplug> plug_;
     std::size_t read_in_reply_ = 0;
 };
 
-// Puts the unplugging link behind every port for the lifetime of the object.
+// Puts the unplugging link behind the simulated port of `device`: its context offers the
+// simulated K-5 as before, each link of it unplugging as `plug` says.
 class UnpluggablePort {
   public:
-    UnpluggablePort()
-        : plug(std::make_shared<Unplug>()), override_([p = plug](const PortSettings&) {
-              return std::make_unique<UnpluggingLink>(p);
-          }) {}
+    explicit UnpluggablePort(SimulatedDevice& device)
+        : plug(std::make_shared<Unplug>()), instrument_(device.shared_instrument) {
+        device.context.links = LinkRegistry();
+        device.context.links.add(std::make_shared<testsupport::TestPorts>(
+            [i = instrument_] {
+                return i->port_present() ? std::vector<std::string>{SimulatedDevice::port()}
+                                         : std::vector<std::string>{};
+            },
+            [i = instrument_, p = plug](const PortSettings&) {
+                return std::make_unique<UnpluggingLink>(i, p);
+            }));
+    }
+    SimulatedInstrument& instrument() const { return *instrument_; }
+
     std::shared_ptr<Unplug> plug;
 
   private:
-    ScopedLinkOverride override_;
+    std::shared_ptr<SimulatedInstrument> instrument_;
 };
 
 }  // namespace faults

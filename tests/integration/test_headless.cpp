@@ -1,11 +1,17 @@
 // Runs without windows: the lunaro program started with --headless in a working directory
 // of its own, with no display at all, against the simulated K-5 at full speed.
+#include "common/console.h"
+#include "core/worker.h"
+#include "link/systemSerialPorts.h"
 #include "test_headless_program.h"
+#include "test_machine_port.h"
+#include "test_ports.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -23,8 +29,10 @@ const char* kLog = "logged_data/Real-Time Lunaro GUI.log";
 const char* kPeaks = "Lunaro/PeakFrequencies.txt";
 const char* kCalibration5 = "Lunaro/Calibration_5MHz.txt";
 
-// The simulated device without its sweep time: runs take only their processing time.
-const QStringList kFastDevice{"--headless", "--simulate", "--sim-point-us", "0"};
+// The simulated device without its sweep time: runs take only their processing time. The
+// machine's own serial ports stay out of the port list, whatever this machine has.
+const QStringList kFastDevice{"--headless", "--simulate", "--sim-point-us", "0",
+                              "--no-system-ports"};
 
 QStringList with(QStringList base, const QStringList& more) {
     base.append(more);
@@ -114,6 +122,8 @@ class Headless : public ::testing::Test {
 std::unique_ptr<testsupport::TempDir> Headless::calibrated_;
 
 TEST_F(Headless, CalibrationWritesBothFilesWithoutADisplay) {
+    // A device of this machine that a listing of system ports would offer.
+    const testsupport::MachinePort machine_port;
     testsupport::TempDir dir;
     const program::Outcome r = program::run(dir.path(), kCalibrate);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -237,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The replay reprocesses the recording through the same pipeline: the values of every
 // row are those of the recorded run.
 TEST_F(Headless, ReplayOfARecordedMeasurementGivesTheSameValues) {
+    const testsupport::MachinePort machine_port;
     testsupport::TempDir recorded, replayed, replayed_to_end;
     for (const auto* dir : {&recorded, &replayed, &replayed_to_end}) calibrate(dir->path());
     const fs::path recording = recorded.path() / "raw";
@@ -253,16 +264,16 @@ TEST_F(Headless, ReplayOfARecordedMeasurementGivesTheSameValues) {
     ASSERT_EQ(original.rows.size(), 12u);
 
     const QString replay = QString::fromStdString(recording.string());
-    const program::Outcome again =
-        program::run(replayed.path(), {"--headless", "--replay", replay, "--count", "12"});
+    const program::Outcome again = program::run(
+        replayed.path(), {"--headless", "--replay", replay, "--count", "12", "--no-system-ports"});
     ASSERT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_THAT(again.out, HasSubstr(" Port connected: ['REPLAY:" + recording.string() + "']\n"));
     const Csv copy = read_measurement_log(replayed.path());
     EXPECT_EQ(values(copy, 99), values(original, 99));
 
     // Without a count the replay ends when the recording is used up.
-    const program::Outcome to_end =
-        program::run(replayed_to_end.path(), {"--headless", "--replay", replay});
+    const program::Outcome to_end = program::run(
+        replayed_to_end.path(), {"--headless", "--replay", replay, "--no-system-ports"});
     ASSERT_EQ(to_end.status, 0) << to_end.out << to_end.err;
     EXPECT_THAT(to_end.out, HasSubstr(" Headless run ended: the recording in " +
                                       recording.string() + " is replayed to its end ("));
@@ -284,7 +295,7 @@ TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {
     // A measurement's sweeps replayed as a calibration: the first section differs.
     const program::Outcome r = program::run(
         replayed.path(), {"--headless", "--replay", QString::fromStdString(recording.string()),
-                          "--source", "calibration", "--speed", "@5MHz_QCM"});
+                          "--source", "calibration", "--speed", "@5MHz_QCM", "--no-system-ports"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr(" WARNING: ValueError during calibration!\n"));
     EXPECT_THAT(r.out, HasSubstr(" Headless run failed: calibration sweep failed: exchange 1 "
@@ -308,6 +319,45 @@ TEST_F(Headless, RecordingNeverOverwritesAnEarlierOne) {
                                  " Finishing Application...\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Training for plot")));
     EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "earlier");
+}
+
+// A device of this machine reaches a port list only where the run context asks for the
+// system's ports: a run's own context, and the program without --no-system-ports, which
+// lists it after the simulated port.
+TEST(MachinePorts, AreListedOnlyWhenTheContextOffersTheSystemsPorts) {
+    const testsupport::MachinePort machine_port;
+    if (!machine_port.present()) GTEST_SKIP() << machine_port.why_not();
+    const std::string quoted = "'" + machine_port.path() + "'";
+    auto instrument = std::make_shared<SimulatedInstrument>();
+
+    RunContext context = testsupport::simulated_context(instrument);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(Worker::get_source_ports(context, SourceType::serial),
+                  std::vector<std::string>{"SIMULATED-K5"});
+        EXPECT_EQ(console.text(), " Port connected: ['SIMULATED-K5']\n");
+    }
+    context.links.add(std::make_shared<SystemSerialPorts>());
+    for (SourceType source : {SourceType::serial, SourceType::calibration}) {
+        ConsoleCapture console;
+        const auto ports = Worker::get_source_ports(context, source);
+        ASSERT_TRUE(ports);
+        ASSERT_GE(ports->size(), 2u);
+        EXPECT_EQ(ports->front(), "SIMULATED-K5");
+        EXPECT_NE(std::find(ports->begin(), ports->end(), machine_port.path()), ports->end());
+    }
+
+    // The program lists the ports before it refuses a calibration without a crystal type.
+    testsupport::TempDir dir;
+    const QStringList refused{"--headless", "--simulate", "--source", "calibration"};
+    const program::Outcome with_system = program::run(dir.path(), refused);
+    EXPECT_EQ(with_system.status, 1) << with_system.out << with_system.err;
+    EXPECT_THAT(with_system.out, HasSubstr(" Port connected: ['SIMULATED-K5', "));
+    EXPECT_THAT(with_system.out, HasSubstr(quoted));
+    const program::Outcome without = program::run(dir.path(), with(refused, {"--no-system-ports"}));
+    EXPECT_EQ(without.status, 1) << without.out << without.err;
+    EXPECT_THAT(without.out, HasSubstr(" Port connected: ['SIMULATED-K5']\n"));
+    EXPECT_THAT(without.out, Not(HasSubstr(quoted)));
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ struct Outcome {
     std::optional<std::string> failure;
 };
 
-Outcome run_calibration(const std::string& port, const std::string& crystal = "@5MHz_QCM") {
+Outcome run_calibration(const RunContext& context, const std::string& port,
+                        const std::string& crystal = "@5MHz_QCM") {
     auto channels = std::make_shared<ChannelSet>();
-    CalibrationProcess process{ParserProcess(channels)};
+    CalibrationProcess process{ParserProcess(channels), context};
     Outcome out;
     {
         ConsoleCapture console;
@@ -84,7 +85,7 @@ class CalibrationRun : public ::testing::Test {
 TEST_F(CalibrationRun, SimulatedCrystalIsStoredAndAccepted) {
     SimulatedDevice device;
     fs::create_directories(Constants::csv_calibration_export_path);
-    const Outcome out = run_calibration(SimulatedDevice::port());
+    const Outcome out = run_calibration(device.context, SimulatedDevice::port());
     EXPECT_FALSE(out.failure);
     expect_complete_scan(out);
     expect_outcome(out, 0, 0);
@@ -115,7 +116,7 @@ TEST_F(CalibrationRun, ReferenceRepliesGiveTheReferenceFilesAndConsole) {
     ScriptedPort port(
         [](const std::string& command) { return golden_section(section_of(command)); });
     fs::create_directories(Constants::csv_calibration_export_path);
-    const Outcome out = run_calibration(ScriptedPort::name);
+    const Outcome out = run_calibration(port.context(), ScriptedPort::name);
     expect_complete_scan(out);
     expect_outcome(out, 0, 0);
 
@@ -146,7 +147,8 @@ TEST_F(CalibrationRun, WorkerShowsTheCalibrationBlockAndTheOutcome) {
     SimulatedDevice device;
     make_log_directory();
     fs::create_directories(Constants::csv_calibration_export_path);
-    Worker worker(SimulatedDevice::port(), std::string("@5MHz_QCM"), 501, SourceType::calibration);
+    Worker worker(device.context, SimulatedDevice::port(), std::string("@5MHz_QCM"), 501,
+                  SourceType::calibration);
     ConsoleCapture console;
     ASSERT_TRUE(worker.start());
     ASSERT_TRUE(drive_until(worker, [&] { return !worker.is_running(); }));
@@ -177,7 +179,7 @@ TEST_P(SectionFailure, EndsTheScanWithTheErrorOutcome) {
         return k == fail_at ? std::string("1;2\nx;3\n25.00\ns") : golden_section(k);
     });
     fs::create_directories(Constants::csv_calibration_export_path);
-    const Outcome out = run_calibration(ScriptedPort::name);
+    const Outcome out = run_calibration(port.context(), ScriptedPort::name);
 
     const std::size_t joined = fail_at == 0 ? 0 : 5001 + 5000 * (fail_at - 1);
     ASSERT_EQ(out.ch1.size(), static_cast<std::size_t>(fail_at + 1));
@@ -247,7 +249,7 @@ TEST_P(PeakChecks, AcceptOrRejectAndStoreAccordingly) {
         testsupport::write_file(Constants::csv_calibration_path(), earlier);
         testsupport::write_file(Constants::csv_calibration_path10(), earlier);
     }
-    const Outcome out = run_calibration(ScriptedPort::name, c.crystal);
+    const Outcome out = run_calibration(port.context(), ScriptedPort::name, c.crystal);
     expect_complete_scan(out);
     expect_outcome(out, 0, c.peak_error);
     EXPECT_NE(
@@ -321,7 +323,7 @@ TEST_F(CalibrationRun, UnequalPeakCountsFailAfterAnnouncingTheSave) {
         return synthetic_section(section_of(command), five, {4990000, 14970000});
     });
     fs::create_directories(Constants::csv_calibration_export_path);
-    const Outcome out = run_calibration(ScriptedPort::name);
+    const Outcome out = run_calibration(port.context(), ScriptedPort::name);
     expect_outcome(out, 0, 1);
     EXPECT_NE(out.console.find(" Saving data in file...\n WARNING: Error during peak detection"),
               std::string::npos)
@@ -333,20 +335,20 @@ TEST_F(CalibrationRun, UnequalPeakCountsFailAfterAnnouncingTheSave) {
 
 TEST_F(CalibrationRun, StopDuringTheScanReportsAFailedOutcomeAndClosesThePort) {
     // The third section never ends; only the stop request ends the wait.
-    ExchangeTimeouts::set(3600000, 3600000);
     ScriptedPort port([](const std::string& command) {
         const int k = section_of(command);
         return k < 2 ? golden_section(k) : std::string("1;2\n3;4\n");
     });
+    RunContext context = port.context();
+    context.timeouts = {3600000, 3600000};
     auto channels = std::make_shared<ChannelSet>();
-    CalibrationProcess process{ParserProcess(channels)};
+    CalibrationProcess process{ParserProcess(channels), context};
     ConsoleCapture console;
     ASSERT_TRUE(process.open(ScriptedPort::name, std::string("@5MHz_QCM")));
     process.start();
     ASSERT_TRUE(wait_until([&] { return port.script->seen_commands().size() == 3; }));
     process.stop();
     const bool ended = wait_until([&] { return !process.is_alive(); });
-    ExchangeTimeouts::restore_defaults();
     ASSERT_TRUE(ended) << "the stop request did not end the wait";
 
     const auto ch5 = drain(channels->queue5);
@@ -365,10 +367,10 @@ TEST_F(CalibrationRun, StopDuringTheScanReportsAFailedOutcomeAndClosesThePort) {
 TEST_F(CalibrationRun, VanishedPortEndsTheRunWithAFailedOutcome) {
     ScriptedPort port([](const std::string&) { return std::string("s"); });
     auto channels = std::make_shared<ChannelSet>();
-    CalibrationProcess process{ParserProcess(channels)};
+    CalibrationProcess process{ParserProcess(channels), port.context()};
     ConsoleCapture console;
     ASSERT_TRUE(process.open(ScriptedPort::name, std::string("@5MHz_QCM")));
-    PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
+    port.unplug();
     process.start();
     ASSERT_TRUE(wait_until([&] { return !process.is_alive(); }));
 
@@ -393,10 +395,8 @@ class UnopenableLink : public ScriptedLink {
 
 TEST_F(CalibrationRun, PortThatCannotBeOpenedEndsTheRunWithItsReason) {
     ScriptedPort port([](const std::string&) { return std::string("s"); });
-    ScopedLinkOverride unopenable(
-        [s = port.script](const PortSettings&) { return std::make_unique<UnopenableLink>(s); });
     auto channels = std::make_shared<ChannelSet>();
-    CalibrationProcess process{ParserProcess(channels)};
+    CalibrationProcess process{ParserProcess(channels), port.context<UnopenableLink>()};
     ConsoleCapture console;
     ASSERT_TRUE(process.open(ScriptedPort::name, std::string("@5MHz_QCM")));
     process.start();

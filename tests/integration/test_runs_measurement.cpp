@@ -30,7 +30,7 @@ const CalibrationFiles& simulated_calibration() {
         testsupport::TempDir dir(true);
         SimulatedDevice device;
         fs::create_directories(Constants::csv_calibration_export_path);
-        CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>())};
+        CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()), device.context};
         ConsoleCapture console;
         process.open(SimulatedDevice::port(), std::string("@5MHz_QCM"));
         process.start();
@@ -143,7 +143,7 @@ TEST_P(EachOvertone, YieldsRowsAtTheCrystalsResonance) {
     const OvertoneCase& c = GetParam();
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
-    Worker worker(SimulatedDevice::port(), speed_of(c.index));
+    Worker worker(device.context, SimulatedDevice::port(), speed_of(c.index));
     {
         ConsoleCapture console;
         run_worker(worker, [&] { return rows_of(c.name) >= 3; });
@@ -151,7 +151,7 @@ TEST_P(EachOvertone, YieldsRowsAtTheCrystalsResonance) {
     EXPECT_FALSE(worker.run_failure());
     EXPECT_EQ(std::get<0>(worker.get_overtone()), c.name);
     const auto grid = *worker.get_frequency_range();
-    const double shift = SimulatedDevice::instrument().fundamental_hz() -
+    const double shift = device.instrument().fundamental_hz() -
                          CrystalParameters::for_type(CrystalType::MHz5).fundamental_hz;
     const double expected = model_peak(grid.front(), grid.back(), shift);
 
@@ -195,9 +195,10 @@ struct Published {
 };
 
 // Runs a SerialProcess on the given port until channel 6 holds `sweeps` messages.
-Published run_process(const std::string& port, const std::string& speed, std::size_t sweeps) {
+Published run_process(const RunContext& context, const std::string& port, const std::string& speed,
+                      std::size_t sweeps) {
     auto channels = std::make_shared<ChannelSet>();
-    SerialProcess process{ParserProcess(channels)};
+    SerialProcess process{ParserProcess(channels), context};
     Published out;
     {
         ConsoleCapture console;
@@ -228,7 +229,7 @@ TEST_P(ReferenceSweeps, AveragesOfARepeatedSweepAreItsOwnValues) {
     install_reference_calibration();
     const std::string reply = reference_reply(overtone, 1);
     ScriptedPort port([&reply](const std::string&) { return reply; });
-    const Published out = run_process(ScriptedPort::name, speed_of(overtone), 51);
+    const Published out = run_process(port.context(), ScriptedPort::name, speed_of(overtone), 51);
 
     const auto expected =
         testsupport::read_table(golden / "measurement" / std::to_string(overtone) / "expected");
@@ -286,7 +287,7 @@ TEST_P(SpoiltReplies, WarnCountAndProcessAsTheyShould) {
         const std::string reply = reference_reply(0, std::min(call, 2));
         return call == c.spoilt_call ? spoilt(reply, c.line250) : reply;
     });
-    const Published out = run_process(ScriptedPort::name, speed_of(0), 4);
+    const Published out = run_process(port.context(), ScriptedPort::name, speed_of(0), 4);
 
     ASSERT_GE(out.ch6.size(), 4u);
     for (std::size_t k = 0; k < out.ch6.size(); ++k) {
@@ -322,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MeasurementRun, AReplyThatNeverEndsTimesOutIsCountedAndTheRunGoesOn) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
-    ExchangeTimeouts::set(300, 300);
-    SimulatedDevice::instrument().set_reply_fault(ReplyFault::never_ends, 1);
-    const Published out = run_process(SimulatedDevice::port(), speed_of(0), 3);
+    device.context.timeouts = {300, 300};
+    device.instrument().set_reply_fault(ReplyFault::never_ends, 1);
+    const Published out = run_process(device.context, SimulatedDevice::port(), speed_of(0), 3);
     ASSERT_GE(out.ch6.size(), 3u);
     for (std::size_t k = 0; k < out.ch6.size(); ++k) {
         EXPECT_EQ(out.ch6[k][2], static_cast<std::int64_t>(k));
@@ -339,12 +340,12 @@ TEST_F(MeasurementRun, StopEndsARunWaitingForASilentDevice) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
     // Far longer than the hang guard: only the stop request can end this wait.
-    ExchangeTimeouts::set(3600000, 3600000);
-    SimulatedDevice::instrument().set_reply_fault(ReplyFault::never_ends, -1);
-    Worker worker(SimulatedDevice::port(), speed_of(0));
+    device.context.timeouts = {3600000, 3600000};
+    device.instrument().set_reply_fault(ReplyFault::never_ends, -1);
+    Worker worker(device.context, SimulatedDevice::port(), speed_of(0));
     ConsoleCapture console;
     ASSERT_TRUE(worker.start());
-    ASSERT_TRUE(wait_until([] { return SimulatedDevice::instrument().clock_s() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return device.instrument().clock_s() > 0; }));
     worker.stop();
     ASSERT_TRUE(drive_until(worker, [&] { return !worker.is_running(); }))
         << "STOP did not end the wait";
@@ -357,16 +358,16 @@ TEST_F(MeasurementRun, AVanishedPortEndsTheRunBeforeAnythingIsSent) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
     auto channels = std::make_shared<ChannelSet>();
-    SerialProcess process{ParserProcess(channels)};
+    SerialProcess process{ParserProcess(channels), device.context};
     ConsoleCapture console;
     ASSERT_TRUE(process.open(SimulatedDevice::port(), speed_of(0)));
-    SimulatedDevice::instrument().set_port_present(false);
+    device.instrument().set_port_present(false);
     process.start();
     ASSERT_TRUE(wait_until([&] { return !process.is_alive(); }));
     ASSERT_TRUE(process.failure());
     EXPECT_EQ(*process.failure(), "port SIMULATED-K5 is no longer available, the measurement ends");
     EXPECT_TRUE(channels->queue6.empty());
-    EXPECT_EQ(SimulatedDevice::instrument().clock_s(), 0.0);
+    EXPECT_EQ(device.instrument().clock_s(), 0.0);
     EXPECT_NE(console.text().find(" Warning: port SIMULATED-K5 is no longer available"),
               std::string::npos);
 }
@@ -375,12 +376,12 @@ TEST_F(MeasurementRun, APortVanishingMidRunCountsEverySweepUntilStop) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
     auto channels = std::make_shared<ChannelSet>();
-    SerialProcess process{ParserProcess(channels)};
+    SerialProcess process{ParserProcess(channels), device.context};
     ConsoleCapture console;
     ASSERT_TRUE(process.open(SimulatedDevice::port(), speed_of(0)));
     process.start();
     ASSERT_TRUE(wait_until([&] { return channels->queue6.size() >= 2; }));
-    SimulatedDevice::instrument().set_port_present(false);
+    device.instrument().set_port_present(false);
     const std::size_t before = channels->queue6.size();
     ASSERT_TRUE(wait_until([&] { return channels->queue6.size() >= before + 3; }));
     process.stop();
@@ -395,7 +396,7 @@ TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
     SimulatedDevice device;
     fs::create_directories(Constants::csv_calibration_export_path);
     testsupport::write_file(Constants::cvs_peakfrequencies_path(), simulated_calibration().peaks);
-    Worker worker(SimulatedDevice::port(), speed_of(0));
+    Worker worker(device.context, SimulatedDevice::port(), speed_of(0));
     ConsoleCapture console;
     ASSERT_TRUE(worker.start());
     ASSERT_TRUE(drive_until(worker, [&] { return !worker.is_running(); }));
@@ -406,7 +407,7 @@ TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
                                   Constants::csv_calibration_path()),
               std::string::npos)
         << console.text();
-    EXPECT_EQ(SimulatedDevice::instrument().clock_s(), 0.0);
+    EXPECT_EQ(device.instrument().clock_s(), 0.0);
 }
 
 // -- the console ------------------------------------------------------------------------
@@ -414,7 +415,7 @@ TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
 TEST_F(MeasurementRun, StartBlockAndRunProgressOnTheConsole) {
     SimulatedDevice device;
     install_reference_calibration();
-    Worker worker(SimulatedDevice::port(), std::string("4995000.0"));
+    Worker worker(device.context, SimulatedDevice::port(), std::string("4995000.0"));
     ConsoleCapture console;
     run_worker(worker, [&] { return worker.get_ser_error()[2] >= 151; });
     const std::string text = console.text();
@@ -447,12 +448,12 @@ TEST_F(MeasurementRun, StopAndRestartOnTheSameResonanceAppendToOneLog) {
     ConsoleCapture console;
     std::size_t first_run_rows = 0;
     {
-        Worker worker(SimulatedDevice::port(), speed_of(0));
+        Worker worker(device.context, SimulatedDevice::port(), speed_of(0));
         run_worker(worker, [&] { return rows_of("fundamental") >= 2; });
         first_run_rows = rows_of("fundamental");
     }
     {
-        Worker worker(SimulatedDevice::port(), speed_of(0));
+        Worker worker(device.context, SimulatedDevice::port(), speed_of(0));
         run_worker(worker, [&] { return rows_of("fundamental") >= first_run_rows + 2; });
     }
     const auto lines = lines_of(csv_path("fundamental"));
@@ -493,7 +494,8 @@ TEST_F(MeasurementRun, SweepExportKeepsEveryRunsFiles) {
     const std::string name = "3th Overtone";
     ConsoleCapture console;
 
-    Worker first(SimulatedDevice::port(), speed_of(1), 501, SourceType::serial, true);
+    Worker first(device.context, SimulatedDevice::port(), speed_of(1), 501, SourceType::serial,
+                 true);
     run_worker(first, [&] { return rows_of(name) >= 3; });
     const std::size_t first_rows = rows_of(name);
     EXPECT_EQ(files_in(export_dir(name)), numbered(name, 0, first_rows));
@@ -508,7 +510,8 @@ TEST_F(MeasurementRun, SweepExportKeepsEveryRunsFiles) {
     }
 
     // A second run on the same resonance, with the plots cleared midway.
-    Worker second(SimulatedDevice::port(), speed_of(1), 501, SourceType::serial, true);
+    Worker second(device.context, SimulatedDevice::port(), speed_of(1), 501, SourceType::serial,
+                  true);
     bool cleared = false;
     run_worker(second, [&] {
         if (!cleared && rows_of(name) > first_rows) {
@@ -525,7 +528,8 @@ TEST_F(MeasurementRun, SweepExportKeepsEveryRunsFiles) {
 TEST_F(MeasurementRun, SweepExportOffWritesNoSweepFiles) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
-    Worker worker(SimulatedDevice::port(), speed_of(2), 501, SourceType::serial, false);
+    Worker worker(device.context, SimulatedDevice::port(), speed_of(2), 501, SourceType::serial,
+                  false);
     ConsoleCapture console;
     run_worker(worker, [&] { return rows_of("5th Overtone") >= 2; });
     EXPECT_FALSE(fs::exists(export_dir("5th Overtone")));

@@ -3,13 +3,14 @@
 // zero-delay runs, and the plot-tick loop that drives a Worker.
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
-#include "link/portDiscovery.h"
 #include "link/serialLink.h"
 #include "processors/acquisitionProcess.h"
+#include "test_ports.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -91,24 +92,33 @@ class ScriptedLink : public SerialLink {
     std::string pending_;
 };
 
-// Puts a scripted link behind the one port "SCRIPTED" for the lifetime of the object.
+// The one port "SCRIPTED", answered by a scripted link; listed until unplugged.
 class ScriptedPort {
   public:
     static constexpr const char* name = "SCRIPTED";
     explicit ScriptedPort(std::function<std::string(const std::string&)> reply)
-        : script(std::make_shared<Script>()), override_([s = script](const PortSettings&) {
-              return std::make_unique<ScriptedLink>(s);
-          }) {
+        : script(std::make_shared<Script>()) {
         script->reply = std::move(reply);
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister([] { return std::vector<std::string>{name}; });
     }
-    ~ScriptedPort() { PortDiscovery::set_lister(nullptr); }
+
+    // A run context whose only port is this one, its links made as `Link`.
+    template <typename Link = ScriptedLink>
+    RunContext context() const {
+        RunContext context;
+        context.links.add(std::make_shared<testsupport::TestPorts>(
+            [present = present_] {
+                return *present ? std::vector<std::string>{name} : std::vector<std::string>{};
+            },
+            [s = script](const PortSettings&) { return std::make_unique<Link>(s); }));
+        return context;
+    }
+    // Gone from the port list from now on.
+    void unplug() { *present_ = false; }
 
     std::shared_ptr<Script> script;
 
   private:
-    ScopedLinkOverride override_;
+    std::shared_ptr<std::atomic<bool>> present_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The simulated K-5 alone behind the port list, answering without delay.
@@ -119,21 +129,15 @@ inline InstrumentSettings zero_delay_settings() {
     return settings;
 }
 
-class SimulatedDevice {
-  public:
-    SimulatedDevice() {
-        SimulatedInstrument::shared().configure(zero_delay_settings());
-        PortDiscovery::set_simulation(true);
-        PortDiscovery::set_lister([] { return std::vector<std::string>{}; });
-    }
-    ~SimulatedDevice() {
-        SimulatedInstrument::shared().configure(zero_delay_settings());
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister(nullptr);
-        ExchangeTimeouts::restore_defaults();
-    }
-    static std::string port() { return PortDiscovery::simulated_port_name(); }
-    static SimulatedInstrument& instrument() { return SimulatedInstrument::shared(); }
+// A simulated K-5 of the test's own and the run context that offers it; the test may
+// change the context (reply-wait bounds) before it hands it to a run.
+struct SimulatedDevice {
+    static std::string port() { return SimulatedLink::port_name; }
+    SimulatedInstrument& instrument() const { return *shared_instrument; }
+
+    std::shared_ptr<SimulatedInstrument> shared_instrument =
+        std::make_shared<SimulatedInstrument>(zero_delay_settings());
+    RunContext context = testsupport::simulated_context(shared_instrument);
 };
 
 // A guard against a hang, never a measure of speed: generous for the slowest build.

@@ -2,8 +2,8 @@
 #include "common/console.h"
 #include "common/numberFormat.h"
 #include "core/worker.h"
-#include "link/portDiscovery.h"
 #include "popUpRecorder.h"
+#include "test_ports.h"
 #include "test_support.h"
 #include "ui/mainWindow.h"
 
@@ -18,15 +18,16 @@
 // under the test's control.
 class ControllerFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister([this] { return ports; });
-    }
     void TearDown() override {
         // Runs still finishing their sweep end before their directory goes.
         Worker::join_all_runs();
-        PortDiscovery::set_lister({});
-        PortDiscovery::set_simulation(false);
+    }
+
+    // The windows' run context: the ports listed are what `ports` holds at each listing.
+    virtual RunContext context() {
+        RunContext context;
+        context.links.add(std::make_shared<testsupport::TestPorts>([this] { return ports; }));
+        return context;
     }
 
     void write_file(const std::string& relative, const std::string& text) {

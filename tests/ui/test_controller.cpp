@@ -24,7 +24,7 @@ class Controller : public ControllerFixture {};
 
 TEST_F(Controller, ConstructionPlacesTheWindowsAndLeavesTheControlsIdle) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
-    MainWindow w(1000);
+    MainWindow w(context(), 1000);
     EXPECT_EQ(w.ControlsWin.pos(), QPoint(530, 568));
     EXPECT_EQ(w.PlotsWin.pos(), QPoint(530, 10));
     EXPECT_EQ(w.InfoWin.pos(), QPoint(1242, 10));
@@ -49,7 +49,7 @@ TEST_F(Controller, ConstructionPlacesTheWindowsAndLeavesTheControlsIdle) {
 
 TEST_F(Controller, EnableUiSwitchesBetweenIdleAndRunningControls) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
-    MainWindow w;
+    MainWindow w(context());
     const Ui_Controls& ui = w.ControlsWin.ui1;
     const struct {
         const char* name;
@@ -77,7 +77,7 @@ TEST_F(Controller, EnableUiSwitchesBetweenIdleAndRunningControls) {
 TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
     ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
-    MainWindow w;
+    MainWindow w(context());
     const Ui_Controls& ui = w.ControlsWin.ui1;
     const struct {
         int source;
@@ -109,7 +109,7 @@ TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
 
 TEST_F(Controller, StartWithoutPortIsRefusedAndTheControlsStayIdle) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
-    MainWindow w;
+    MainWindow w(context());
     console.clear();
     w.start();
 
@@ -135,7 +135,7 @@ TEST_F(Controller, StartWithoutPortIsRefusedAndTheControlsStayIdle) {
 
 TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
     ports = {"/dev/ttyACM0"};
-    MainWindow w;
+    MainWindow w(context());
     const Ui_Controls& ui = w.ControlsWin.ui1;
     EXPECT_EQ(ui.cBox_Speed->count(), 0);
     EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
@@ -164,7 +164,7 @@ TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
 
 TEST_F(Controller, UnreadablePeakFileLeavesTheListEmptyInsteadOfFailing) {
     write_file("Lunaro/PeakFrequencies.txt", "not a number\n");
-    MainWindow w;
+    MainWindow w(context());
     EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->count(), 0);
     EXPECT_EQ(w.ControlsWin.ui1.infobar->text().toStdString(),
               StatusDisplay::no_calibration_infobar());
@@ -172,7 +172,7 @@ TEST_F(Controller, UnreadablePeakFileLeavesTheListEmptyInsteadOfFailing) {
 
 TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
-    MainWindow w;
+    MainWindow w(context());
     Ui_Controls& ui = w.ControlsWin.ui1;
     ui.infostatus->setStyleSheet(StatusDisplay::style_green);
     ui.infostatus->setText("<font color=#000000 > Program Status </font>Monitoring");

@@ -21,8 +21,8 @@ std::vector<double> sweep_grid() {
 // of frequency and dissipation, the newest last. (No temperature: that would write the
 // measurement log.)
 std::unique_ptr<Worker> worker_with_samples() {
-    auto worker =
-        std::make_unique<Worker>(std::nullopt, std::nullopt, 501, SourceType::serial, false);
+    auto worker = std::make_unique<Worker>(RunContext(), std::nullopt, std::nullopt, 501,
+                                           SourceType::serial, false);
     worker->reset_buffers(501);
     const auto& channels = worker->channels();
     channels->queue1.put(std::vector<double>(501, -20.0));
@@ -45,7 +45,7 @@ std::unique_ptr<Worker> worker_with_samples() {
 class PlotWindowTest : public ::testing::Test {
   protected:
     ConsoleCapture console;
-    MainWindow window;
+    MainWindow window{RunContext()};
 };
 
 TEST_F(PlotWindowTest, PanelsAreBuiltIntoThePlotWindowsTwoAreas) {
@@ -122,7 +122,7 @@ TEST_F(PlotWindowTest, ReferenceAndClearActOnTheRunsSamplesAndPlots) {
 
 TEST(PlotWindow, ClearToAnotherSampleCountThanTheGridKeepsTheTickGoing) {
     ConsoleCapture console;
-    MainWindow window(1000);  // the samples option: 1000 zero points after Clear
+    MainWindow window(RunContext(), 1000);  // the samples option: 1000 zero points after Clear
     window.worker = worker_with_samples();
     window._readFREQ = sweep_grid();
     window._update_plot_curves();

@@ -52,13 +52,18 @@ class Runs : public ControllerFixture {
         InstrumentSettings settings;
         settings.crystal = CrystalType::MHz5;
         settings.point_time_s = 0.0;
-        SimulatedInstrument::shared().configure(settings);
-        PortDiscovery::set_simulation(true);
+        instrument->configure(settings);
     }
-    void TearDown() override {
-        ControllerFixture::TearDown();
-        SimulatedInstrument::shared().configure(InstrumentSettings{});
+
+    // The simulated K-5 first, then the listed ports, as the program offers them.
+    RunContext context() override {
+        RunContext context;
+        context.links.add(std::make_shared<SimulatedPorts>(instrument));
+        context.links.add(std::make_shared<testsupport::TestPorts>([this] { return ports; }));
+        return context;
     }
+
+    std::shared_ptr<SimulatedInstrument> instrument = std::make_shared<SimulatedInstrument>();
 
     // Runs a 5 MHz calibration through the windows and checks its successful end.
     void calibrate(MainWindow& w) {
@@ -81,7 +86,7 @@ class Runs : public ControllerFixture {
 };
 
 TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
-    MainWindow w;
+    MainWindow w(context());
     Ui_Controls& ui = w.ControlsWin.ui1;
     Ui_Info& info = w.InfoWin.ui3;
     EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
@@ -138,10 +143,10 @@ TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
 }
 
 TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
-    MainWindow w;
+    MainWindow w(context());
     Ui_Controls& ui = w.ControlsWin.ui1;
     ui.cBox_Source->setCurrentIndex(1);
-    SimulatedInstrument::shared().set_reply_fault(ReplyFault::non_numeric_field);
+    instrument->set_reply_fault(ReplyFault::non_numeric_field);
     w.start();
     ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
     EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Warning");
@@ -152,7 +157,7 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
 }
 
 TEST_F(Runs, MeasurementRunFromStartToStop) {
-    MainWindow w;
+    MainWindow w(context());
     calibrate(w);
     Ui_Controls& ui = w.ControlsWin.ui1;
     Ui_Info& info = w.InfoWin.ui3;
@@ -215,7 +220,7 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
 }
 
 TEST_F(Runs, EveryStartReplacesTheWorkerAndTheTimerStillTicksOnce) {
-    MainWindow w;
+    MainWindow w(context());
     calibrate(w);
     for (int run = 0; run < 2; ++run) {
         const Worker* previous = w.worker.get();
@@ -228,7 +233,7 @@ TEST_F(Runs, EveryStartReplacesTheWorkerAndTheTimerStillTicksOnce) {
 }
 
 TEST_F(Runs, RunThatEndsByItselfReturnsTheControlsToIdleWithTheReason) {
-    MainWindow w;
+    MainWindow w(context());
     calibrate(w);
     // Without the calibration sweep the measurement cannot correct its baseline and ends.
     std::filesystem::remove(dir.path() / Constants::csv_calibration_path());
@@ -248,7 +253,7 @@ TEST_F(Runs, RunThatEndsByItselfReturnsTheControlsToIdleWithTheReason) {
 TEST_F(Runs, QuittingDuringARunStopsItAndLogsInOrder) {
     auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
     {
-        MainWindow w;
+        MainWindow w(context());
         calibrate(w);
         start_measurement(w);
         w._update_plot();

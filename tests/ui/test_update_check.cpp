@@ -342,7 +342,7 @@ TEST(UpdateCheckWindows, TheControllerShowsTheCheckAndOpensTheDownload) {
     CannedServer server({{update_path, response("200 OK", news_page("2.2"))}});
     UpdateCheck::set_default_site(server.site());
     ConsoleCapture console;
-    MainWindow window;
+    MainWindow window{RunContext()};
     UpdateCheck::set_default_site("http://127.0.0.1:1");
     // The windows are up before the answer: the check does not hold them.
     EXPECT_FALSE(window.InfoWin.ui3.pButton_Download->isEnabled());
@@ -367,7 +367,7 @@ TEST(UpdateCheckWindows, TheControllerShowsTheCheckAndOpensTheDownload) {
 
 TEST(UpdateCheckWindows, OfflineLeavesTheDownloadButtonDisabledAndLinksOpenAsGiven) {
     ConsoleCapture console;
-    MainWindow window;
+    MainWindow window{RunContext()};
     QSignalSpy finished(window._update_check.get(), &UpdateCheck::finished);
     ASSERT_TRUE(window._update_check->is_finished() || finished.wait(30000));
     EXPECT_FALSE(window._internet_connected);

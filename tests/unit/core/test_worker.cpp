@@ -4,7 +4,7 @@
 #include "common/constants.h"
 #include "common/numberFormat.h"
 #include "core/worker.h"
-#include "link/portDiscovery.h"
+#include "test_ports.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,14 @@ namespace {
 
 class WorkerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister([this] { return ports; });
-        fs::create_directories(Constants::csv_export_path);
+    void SetUp() override { fs::create_directories(Constants::csv_export_path); }
+
+    // The ports of the test's runs: what `ports` holds at each listing.
+    RunContext context() {
+        RunContext context;
+        context.links.add(std::make_shared<testsupport::TestPorts>([this] { return ports; }));
+        return context;
     }
-    void TearDown() override { PortDiscovery::set_lister(nullptr); }
 
     std::vector<std::string> csv_lines(const std::string& overtone = "") const {
         const fs::path path = fs::path(Constants::csv_export_path) /
@@ -48,7 +50,7 @@ std::vector<std::string> split(const std::string& line, char sep) {
 }
 
 TEST_F(WorkerTest, StatusBeforeAnyMessageIsAllZero) {
-    Worker worker;
+    Worker worker{context()};
     EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 0, 0, 0}));
     EXPECT_FALSE(worker.is_running());
     EXPECT_FALSE(worker.run_failure());
@@ -56,7 +58,7 @@ TEST_F(WorkerTest, StatusBeforeAnyMessageIsAllZero) {
 }
 
 TEST_F(WorkerTest, DrainingEmptyChannelsChangesNothing) {
-    Worker worker;
+    Worker worker{context()};
     worker.reset_buffers(501);
     const auto d1 = worker.get_d1_buffer();
     worker.consume_queue1();
@@ -74,7 +76,7 @@ TEST_F(WorkerTest, DrainingEmptyChannelsChangesNothing) {
 }
 
 TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
-    Worker worker(std::nullopt, std::nullopt, 501, SourceType::calibration);
+    Worker worker(context(), std::nullopt, std::nullopt, 501, SourceType::calibration);
     worker.reset_buffers(4);
     auto& ch = *worker.channels();
     ch.queue1.put({1, 2, 3});
@@ -102,7 +104,7 @@ TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
 }
 
 TEST_F(WorkerTest, HistoriesAreSnapshots) {
-    Worker worker(std::nullopt, std::nullopt, 501, SourceType::calibration);
+    Worker worker(context(), std::nullopt, std::nullopt, 501, SourceType::calibration);
     worker.reset_buffers(501);
     worker.channels()->queue3.put({1, 10.0});
     worker.consume_queue3();
@@ -114,7 +116,7 @@ TEST_F(WorkerTest, HistoriesAreSnapshots) {
 }
 
 TEST_F(WorkerTest, CalibrationOutcomeLandsInTheTemperatureHistoriesAndWritesNothing) {
-    Worker worker(std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
+    Worker worker(context(), std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
     worker.reset_buffers(501);
     worker.channels()->queue5.put({0, 1.0});
     worker.consume_queue5();
@@ -124,7 +126,7 @@ TEST_F(WorkerTest, CalibrationOutcomeLandsInTheTemperatureHistoriesAndWritesNoth
 }
 
 TEST_F(WorkerTest, RowsBeforeTheClockStartsCarryZeroAndTheFirstNumberStartsIt) {
-    Worker worker;
+    Worker worker{context()};
     worker.reset_buffers(501);
     auto& ch = *worker.channels();
     ch.queue3.put({1, 4995001.0});
@@ -153,7 +155,7 @@ TEST_F(WorkerTest, RowsBeforeTheClockStartsCarryZeroAndTheFirstNumberStartsIt) {
 }
 
 TEST_F(WorkerTest, ResetBuffersKeepsTheSweepIndex) {
-    Worker worker;
+    Worker worker{context()};
     worker.reset_buffers(501);
     auto& ch = *worker.channels();
     ch.queue1.put(std::vector<double>(501, 1.0));
@@ -172,7 +174,7 @@ TEST_F(WorkerTest, ResetBuffersKeepsTheSweepIndex) {
 
 TEST_F(WorkerTest, ARowThatCannotBeWrittenIsReportedOnceAndLaterRowsAreKept) {
     fs::remove_all(Constants::csv_export_path);  // logged_data removed while running
-    Worker worker;
+    Worker worker{context()};
     worker.reset_buffers(501);
     auto& ch = *worker.channels();
     for (int i = 0; i < 3; ++i) ch.queue5.put({i, 25.0});
@@ -201,7 +203,7 @@ TEST_F(WorkerTest, PortListsWithTheirConsoleLine) {
         ports = c.ports;
         for (SourceType source : {SourceType::serial, SourceType::calibration}) {
             ConsoleCapture console;
-            EXPECT_EQ(Worker::get_source_ports(source), c.ports);
+            EXPECT_EQ(Worker::get_source_ports(context(), source), c.ports);
             EXPECT_EQ(console.text(), c.line);
         }
     }
@@ -209,8 +211,8 @@ TEST_F(WorkerTest, PortListsWithTheirConsoleLine) {
 
 TEST_F(WorkerTest, UnknownSourcesAnswerNone) {
     ConsoleCapture console;
-    EXPECT_FALSE(Worker::get_source_ports(SourceType::SocketClient));
-    EXPECT_FALSE(Worker::get_source_ports(static_cast<SourceType>(7)));
+    EXPECT_FALSE(Worker::get_source_ports(context(), SourceType::SocketClient));
+    EXPECT_FALSE(Worker::get_source_ports(context(), static_cast<SourceType>(7)));
     EXPECT_FALSE(Worker::get_source_speeds(SourceType::SocketClient));
     EXPECT_EQ(console.text(),
               " Warning: unknown source selected\n Warning: unknown source selected\n"
@@ -228,7 +230,7 @@ TEST_F(WorkerTest, StartWithAnEmptyPortIsRefused) {
                             "4.995e6 4.995e6\n1.4985e7 1.4985e7\n2.4975e7 2.4975e7\n"
                             "3.4965e7 3.4965e7\n4.4955e7 4.4955e7\n");
     ports = {"PORT-A"};
-    Worker worker(std::string(""), std::string("4995000.0"));
+    Worker worker(context(), std::string(""), std::string("4995000.0"));
     ConsoleCapture console;
     EXPECT_FALSE(worker.start());
     EXPECT_EQ(console.text(), " Warning: port is not available\n");
@@ -238,7 +240,7 @@ TEST_F(WorkerTest, StartWithAnEmptyPortIsRefused) {
 
 TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
     ports = {"PORT-A"};
-    Worker worker(std::string("PORT-A"), std::string("4995000.0"));
+    Worker worker(context(), std::string("PORT-A"), std::string("4995000.0"));
     ConsoleCapture console;
     EXPECT_FALSE(worker.start());
     const std::string text = console.text();
@@ -251,7 +253,8 @@ TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
 
 TEST_F(WorkerTest, CalibrationWithAnUnknownCrystalIsRefused) {
     ports = {"PORT-A"};
-    Worker worker(std::string("PORT-A"), std::string("@7MHz_QCM"), 501, SourceType::calibration);
+    Worker worker(context(), std::string("PORT-A"), std::string("@7MHz_QCM"), 501,
+                  SourceType::calibration);
     ConsoleCapture console;
     EXPECT_FALSE(worker.start());
     EXPECT_EQ(console.text(),
@@ -260,7 +263,7 @@ TEST_F(WorkerTest, CalibrationWithAnUnknownCrystalIsRefused) {
 }
 
 TEST_F(WorkerTest, StopPrintsItsTwoLinesWithoutARun) {
-    Worker worker;
+    Worker worker{context()};
     ConsoleCapture console;
     worker.stop();
     EXPECT_EQ(console.text(), " Running processes stopped...\n Processes finished\n");

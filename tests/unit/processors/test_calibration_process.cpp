@@ -1,8 +1,8 @@
 // Calibration process on the user-interface side and its evaluation helpers: crystal
 // choice, crystal list, relative maxima, acceptance rule and the peak list text.
 #include "common/console.h"
-#include "link/portDiscovery.h"
 #include "processors/calibrationProcess.h"
+#include "test_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,8 @@ namespace {
 
 class CalibrationOpen : public ::testing::Test {
   protected:
-    void SetUp() override {
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister([] { return std::vector<std::string>{"PORT-A"}; });
-    }
-    void TearDown() override { PortDiscovery::set_lister(nullptr); }
-
-    CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>())};
+    CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()),
+                               testsupport::context_listing({"PORT-A"})};
 };
 
 TEST_F(CalibrationOpen, NamesTheCrystalAndAnswersThePortsAvailability) {

@@ -1,7 +1,5 @@
 #include "link/portDiscovery.h"
 
-#include "device/simulatedInstrument.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,50 +40,6 @@ TEST(PortSelection, ByPlatform) {
 TEST(PortSelection, NothingMatchingGivesAnEmptyList) {
     EXPECT_TRUE(PortDiscovery::select(OSType::linux, {"/dev/ttyS0"}, enumerated).empty());
     EXPECT_TRUE(PortDiscovery::select(OSType::windows, device_names, {}).empty());
-}
-
-class PortDiscoveryTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        PortDiscovery::set_lister([this] { return listing; });
-    }
-    void TearDown() override {
-        PortDiscovery::set_lister(nullptr);
-        PortDiscovery::set_simulation(false);
-        SimulatedInstrument::shared().set_port_present(true);
-    }
-    Names listing{"/dev/ttyACM0", "/dev/ttyACM1"};
-};
-
-TEST_F(PortDiscoveryTest, ListsWhatTheListerFinds) {
-    EXPECT_EQ(PortDiscovery::get_ports(), listing);
-    listing.clear();
-    EXPECT_TRUE(PortDiscovery::get_ports().empty());
-}
-
-TEST_F(PortDiscoveryTest, AvailabilityLooksAtAFreshListing) {
-    EXPECT_TRUE(PortDiscovery::is_port_available("/dev/ttyACM1"));
-    EXPECT_FALSE(PortDiscovery::is_port_available("/dev/ttyACM"));  // whole names only
-    // Unplugged between the listing and the start of a run.
-    listing = {"/dev/ttyACM0"};
-    EXPECT_FALSE(PortDiscovery::is_port_available("/dev/ttyACM1"));
-}
-
-TEST_F(PortDiscoveryTest, SimulatedDeviceIsOfferedFirstWhenSimulating) {
-    const std::string simulated = PortDiscovery::simulated_port_name();
-    EXPECT_EQ(simulated, "SIMULATED-K5");
-    EXPECT_FALSE(PortDiscovery::is_port_available(simulated));
-    PortDiscovery::set_simulation(true);
-    EXPECT_TRUE(PortDiscovery::simulation());
-    EXPECT_EQ(PortDiscovery::get_ports(), (Names{simulated, "/dev/ttyACM0", "/dev/ttyACM1"}));
-    EXPECT_TRUE(PortDiscovery::is_port_available(simulated));
-}
-
-TEST_F(PortDiscoveryTest, VanishedSimulatedDeviceIsNotOffered) {
-    PortDiscovery::set_simulation(true);
-    SimulatedInstrument::shared().set_port_present(false);
-    EXPECT_EQ(PortDiscovery::get_ports(), listing);
-    EXPECT_FALSE(PortDiscovery::is_port_available(PortDiscovery::simulated_port_name()));
 }
 
 }  // namespace

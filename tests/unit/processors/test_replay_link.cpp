@@ -5,8 +5,8 @@
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
 #include "link/exchangeRecorders.h"
-#include "link/portDiscovery.h"
 #include "link/rawRecording.h"
+#include "link/replayPorts.h"
 #include "processors/sweepExchange.h"
 #include "test_support.h"
 
@@ -110,7 +110,7 @@ TEST(RawRecording, AFailedWriteWarnsOnceAndEndsTheRecordingOnly) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
-TEST(ExchangeRecorders, EveryInstalledRecorderSeesEveryExchangeInOrder) {
+TEST(ExchangeRecorders, EveryAddedRecorderSeesEveryExchangeInOrderAndCopiesShareThem) {
     struct Log : ExchangeRecorder {
         std::vector<std::string>* seen;
         std::string name;
@@ -125,22 +125,22 @@ TEST(ExchangeRecorders, EveryInstalledRecorderSeesEveryExchangeInOrder) {
     auto second = std::make_shared<Log>();
     second->seen = &seen;
     second->name = "second";
-    ASSERT_NE(ExchangeRecorders::hook(), nullptr);
-    {
-        ScopedExchangeRecorder a(first);
-        ScopedExchangeRecorder b(second);
-        ExchangeRecorders::hook()->record("c", "r");
-    }
-    ExchangeRecorders::hook()->record("after", "removal");
-    EXPECT_EQ(seen, (std::vector<std::string>{"first:cr", "second:cr"}));
+    ExchangeRecorders recorders;
+    recorders.add(first);
+    recorders.add(nullptr);  // nothing to call
+    recorders.add(second);
+    ExchangeRecorders copy = recorders;
+    recorders.record("c", "r");
+    copy.record("c2", "r2");
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"first:cr", "second:cr", "first:c2r2", "second:c2r2"}));
+    seen.clear();
+    ExchangeRecorders().record("nobody", "listens");
+    EXPECT_TRUE(seen.empty());
 }
 
 class Replay : public ::testing::Test {
   protected:
-    void TearDown() override {
-        ReplayLink::offer(std::nullopt);
-        PortDiscovery::set_lister(nullptr);
-    }
     testsupport::TempDir dir;
 };
 
@@ -169,7 +169,7 @@ TEST_F(Replay, ReproducesTheRecordedSweeps) {
         EXPECT_EQ(again.phase, original.phase);
         EXPECT_EQ(again.temperature, original.temperature);
     }
-    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::none);
+    EXPECT_EQ(replay.status().end, ReplayStatus::End::none);
 }
 
 TEST_F(Replay, HandsOverTheRecordedBytesUnchanged) {
@@ -204,8 +204,8 @@ TEST_P(ReplayEnds, EachExchangeAndTheReplayEndAsRecorded) {
     for (const std::string& command : c.commands)
         statuses.push_back(sweep_with(replay, command).status);
     EXPECT_EQ(statuses, c.statuses);
-    EXPECT_EQ(ReplayLink::status().end, c.end);
-    EXPECT_THAT(ReplayLink::status().reason, HasSubstr(c.reason_part));
+    EXPECT_EQ(replay.status().end, c.end);
+    EXPECT_THAT(replay.status().reason, HasSubstr(c.reason_part));
 }
 
 using S = ExchangeStatus;
@@ -255,7 +255,7 @@ TEST_F(Replay, AMissingReplyDoesNotFit) {
     ReplayLink replay(dir.path().string());
     replay.open();
     EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::exchange_failure);
-    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::mismatch);
+    EXPECT_EQ(replay.status().end, ReplayStatus::End::mismatch);
 }
 
 TEST_F(Replay, OpeningStartsAfreshAndNeedsARecording) {
@@ -268,28 +268,33 @@ TEST_F(Replay, OpeningStartsAfreshAndNeedsARecording) {
     replay.open();
     EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::ok);
     EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::exchange_failure);
-    ASSERT_EQ(ReplayLink::status().end, ReplayStatus::End::exhausted);
+    ASSERT_EQ(replay.status().end, ReplayStatus::End::exhausted);
     replay.close();
     replay.open();
-    EXPECT_EQ(ReplayLink::status().end, ReplayStatus::End::none);
+    EXPECT_EQ(replay.status().end, ReplayStatus::End::none);
     EXPECT_EQ(sweep_with(replay, kSweep).status, ExchangeStatus::ok) << "from the first exchange";
 }
 
-TEST_F(Replay, IsOfferedFirstInThePortListAndMadeByTheLinkFactory) {
-    PortDiscovery::set_lister([] { return std::vector<std::string>{"/dev/ttyACM0"}; });
-    EXPECT_EQ(ReplayLink::offered_port(), std::nullopt);
-    EXPECT_EQ(PortDiscovery::get_ports(), std::vector<std::string>{"/dev/ttyACM0"});
-
-    ReplayLink::offer(dir.path().string());
+// The provider offers one port for its recording; its links report to the provider, which
+// the program reads to end a run when the recording is used up.
+TEST_F(Replay, PortsOfferTheRecordingAndShareTheReplaysStatus) {
+    write_recording(dir.path(), {{kSweep, kReply}});
+    const ReplayPorts ports(dir.path().string());
     const std::string port = "REPLAY:" + dir.path().string();
-    EXPECT_EQ(ReplayLink::offered_port(), port);
-    EXPECT_EQ(PortDiscovery::get_ports(), (std::vector<std::string>{port, "/dev/ttyACM0"}));
+    EXPECT_EQ(ports.ports(), std::vector<std::string>{port});
+    EXPECT_TRUE(ports.family().holds(port));
+    EXPECT_FALSE(ports.family().holds("/dev/ttyACM0"));
 
     PortSettings settings;
     settings.name = port;
-    EXPECT_NE(dynamic_cast<ReplayLink*>(SerialLinkFactory::create(settings).get()), nullptr);
-    EXPECT_EQ(ReplayLink::directory_of(port), dir.path().string());
-    EXPECT_EQ(ReplayLink::directory_of("/dev/ttyACM0"), std::nullopt);
+    const std::unique_ptr<SerialLink> link = ports.create(settings);
+    ASSERT_NE(dynamic_cast<ReplayLink*>(link.get()), nullptr);
+    link->open();
+    EXPECT_EQ(ports.status().end, ReplayStatus::End::none);
+    EXPECT_EQ(sweep_with(*link, kSweep).status, ExchangeStatus::ok);
+    EXPECT_EQ(sweep_with(*link, kSweep).status, ExchangeStatus::exchange_failure);
+    EXPECT_EQ(ports.status().end, ReplayStatus::End::exhausted);
+    EXPECT_THAT(ports.status().reason, HasSubstr(" is replayed to its end (1 exchanges)"));
 }
 
 }  // namespace

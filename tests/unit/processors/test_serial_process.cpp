@@ -5,8 +5,8 @@
 #include "common/constants.h"
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
-#include "link/portDiscovery.h"
 #include "processors/serialProcess.h"
+#include "test_ports.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,9 @@ void write_peak_file(const std::vector<double>& peaks) {
 
 class SerialProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        PortDiscovery::set_simulation(false);
-        PortDiscovery::set_lister([] { return std::vector<std::string>{"PORT-A"}; });
-    }
-    void TearDown() override { PortDiscovery::set_lister(nullptr); }
-
     testsupport::TempDir dir{true};
     std::shared_ptr<ChannelSet> channels = std::make_shared<ChannelSet>();
-    SerialProcess process{ParserProcess(channels)};
+    SerialProcess process{ParserProcess(channels), testsupport::context_listing({"PORT-A"})};
 };
 
 std::string warning_for(double fundamental) {

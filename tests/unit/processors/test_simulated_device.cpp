@@ -3,9 +3,11 @@
 #include "device/converterCounts.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
+#include "device/simulatedPorts.h"
 #include "device/sweepRequest.h"
-#include "link/portDiscovery.h"
+#include "link/linkRegistry.h"
 #include "link/qtSerialLink.h"
+#include "link/systemSerialPorts.h"
 #include "numerics/polynomial.h"
 #include "numerics/relativeMaxima.h"
 #include "numerics/sweepProcessing.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -420,59 +423,36 @@ TEST(SimulatedInstrumentState, UnusableCommandIsAnsweredWithTheTerminatorAlone) 
     EXPECT_EQ(link.read(1), "s");
 }
 
-class SimulatedPortFactory : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        PortDiscovery::set_simulation(false);
-        SimulatedInstrument::shared().configure(InstrumentSettings{});
-    }
-    static PortSettings simulated() {
-        PortSettings settings;
-        settings.name = PortDiscovery::simulated_port_name();
-        return settings;
-    }
-};
+PortSettings simulated_port() {
+    PortSettings settings;
+    settings.name = SimulatedLink::port_name;
+    return settings;
+}
 
-TEST_F(SimulatedPortFactory, SimulatedNameGivesTheSharedInstrumentWhenSimulating) {
-    SimulatedInstrument::shared().configure(instant());
-    PortDiscovery::set_simulation(true);
-    auto first = SerialLinkFactory::create(simulated());
+TEST(SimulatedPorts, EveryLinkMeetsTheSameInstrument) {
+    auto instrument = std::make_shared<SimulatedInstrument>(instant());
+    LinkRegistry links;
+    links.add(std::make_shared<SimulatedPorts>(instrument));
+    auto first = links.create(simulated_port());
     ASSERT_NE(dynamic_cast<SimulatedLink*>(first.get()), nullptr);
     first->open();
     EXPECT_EQ(sweep_once(*first).status, ExchangeStatus::ok);
     first->close();
-    const double after_first = SimulatedInstrument::shared().clock_s();
+    const double after_first = instrument->clock_s();
     EXPECT_GT(after_first, 0.0);
     // A later run meets the same instrument, its clock (and crystal) going on.
-    auto second = SerialLinkFactory::create(simulated());
+    auto second = links.create(simulated_port());
     second->open();
     EXPECT_EQ(sweep_once(*second).status, ExchangeStatus::ok);
-    EXPECT_GT(SimulatedInstrument::shared().clock_s(), after_first);
+    EXPECT_GT(instrument->clock_s(), after_first);
 }
 
-TEST_F(SimulatedPortFactory, WithoutSimulationEveryNameIsASerialPort) {
-    auto link = SerialLinkFactory::create(simulated());
+TEST(SimulatedPorts, WithoutThemTheNameIsASerialPortLikeAnyOther) {
+    LinkRegistry links;
+    links.add(std::make_shared<SystemSerialPorts>());
+    auto link = links.create(simulated_port());
     EXPECT_NE(dynamic_cast<QtSerialLink*>(link.get()), nullptr);
     EXPECT_THROW(link->open(), SerialLinkError);
-}
-
-TEST_F(SimulatedPortFactory, OverrideMakesEveryLink) {
-    int made = 0;
-    {
-        ScopedLinkOverride override_links(
-            [&](const PortSettings& s) -> std::unique_ptr<SerialLink> {
-                ++made;
-                EXPECT_EQ(s.name, "/dev/ttyACM7");
-                return std::make_unique<SimulatedLink>(SimulatedInstrument::shared());
-            });
-        PortSettings settings;
-        settings.name = "/dev/ttyACM7";
-        EXPECT_NE(dynamic_cast<SimulatedLink*>(SerialLinkFactory::create(settings).get()), nullptr);
-    }
-    EXPECT_EQ(made, 1);
-    PortSettings settings;
-    settings.name = "/dev/ttyACM7";
-    EXPECT_NE(dynamic_cast<QtSerialLink*>(SerialLinkFactory::create(settings).get()), nullptr);
 }
 
 }  // namespace

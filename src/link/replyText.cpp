@@ -1,4 +1,4 @@
-#include "processors/replyText.h"
+#include "link/replyText.h"
 
 #include "common/numberFormat.h"
 

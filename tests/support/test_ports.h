@@ -1,0 +1,55 @@
+#pragma once
+// Run contexts for tests: each test names the ports its runs may see, so no test lists
+// the machine's own serial ports unless it adds them.
+#include "device/simulatedInstrument.h"
+#include "device/simulatedLink.h"
+#include "device/simulatedPorts.h"
+#include "link/linkProvider.h"
+#include "processors/runContext.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Ports of a test's own: the names the lister gives at every listing, each link made by
+// the maker (a link that cannot be opened when there is none).
+class TestPorts : public LinkProvider {
+  public:
+    using Lister = std::function<std::vector<std::string>()>;
+    using Maker = std::function<std::unique_ptr<SerialLink>(const PortSettings&)>;
+
+    explicit TestPorts(Lister lister, Maker maker = nullptr)
+        : lister_(std::move(lister)), maker_(std::move(maker)) {}
+
+    PortFamily family() const override { return PortFamily::any(); }
+    std::vector<std::string> ports() const override { return lister_(); }
+    std::unique_ptr<SerialLink> create(const PortSettings& settings) const override {
+        if (!maker_) throw SerialLinkError("test port " + settings.name + " has no device");
+        return maker_(settings);
+    }
+
+  private:
+    Lister lister_;
+    Maker maker_;
+};
+
+// A context whose only ports are the fixed names given.
+inline RunContext context_listing(std::vector<std::string> names,
+                                  TestPorts::Maker maker = nullptr) {
+    RunContext context;
+    context.links.add(std::make_shared<TestPorts>([names] { return names; }, std::move(maker)));
+    return context;
+}
+
+// A context whose only port is the simulated K-5 on the given instrument.
+inline RunContext simulated_context(std::shared_ptr<SimulatedInstrument> instrument) {
+    RunContext context;
+    context.links.add(std::make_shared<SimulatedPorts>(std::move(instrument)));
+    return context;
+}
+
+}  // namespace testsupport
