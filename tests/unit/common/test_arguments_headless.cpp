@@ -26,14 +26,15 @@ TEST(HeadlessArguments, DefaultsLeaveTheWindowedProgramAsItWas) {
     EXPECT_EQ(args.get_record_raw(), std::nullopt);
     EXPECT_EQ(args.get_replay(), std::nullopt);
     EXPECT_EQ(args.get_sim_point_us(), std::nullopt);
+    EXPECT_TRUE(args.get_system_ports());
 }
 
 TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
     Arguments args;
-    ASSERT_FALSE(
-        args.create_from({"--headless", "--source", "calibration", "--port", "/dev/ttyACM1",
-                          "--speed", "@10MHz_QCM", "--duration=90.5", "--record-raw", "raw",
-                          "--replay", "old", "--simulate", "--sim-point-us", "0"}));
+    ASSERT_FALSE(args.create_from({"--headless", "--source", "calibration", "--port",
+                                   "/dev/ttyACM1", "--speed", "@10MHz_QCM", "--duration=90.5",
+                                   "--record-raw", "raw", "--replay", "old", "--simulate",
+                                   "--sim-point-us", "0", "--no-system-ports"}));
     EXPECT_TRUE(args.get_headless());
     EXPECT_EQ(args.get_source(), SourceType::calibration);
     EXPECT_EQ(args.get_port(), "/dev/ttyACM1");
@@ -42,6 +43,7 @@ TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
     EXPECT_EQ(args.get_record_raw(), "raw");
     EXPECT_EQ(args.get_replay(), "old");
     EXPECT_EQ(args.get_sim_point_us(), 0);
+    EXPECT_FALSE(args.get_system_ports());
 
     ASSERT_FALSE(args.create_from({"--headless", "--count", "100", "--export"}));
     EXPECT_EQ(args.get_source(), SourceType::serial);
@@ -54,6 +56,8 @@ TEST(HeadlessArguments, RecordingAndReplayWorkWithTheWindowsToo) {
     EXPECT_FALSE(args.create_from({"--record-raw", "raw"}));
     EXPECT_FALSE(args.create_from({"--replay", "raw"}));
     EXPECT_FALSE(args.get_headless());
+    EXPECT_FALSE(args.create_from({"--simulate", "--no-system-ports"}));
+    EXPECT_FALSE(args.get_system_ports());
 }
 
 struct RejectCase {
@@ -108,10 +112,11 @@ TEST(HeadlessArguments, HelpNamesTheNewOptions) {
     Arguments args;
     const auto exit = args.create_from({"--help"});
     ASSERT_TRUE(exit);
-    for (const char* part : {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ",
-                             "\n  --speed SPEED ", "\n  --export ", "\n  --count COUNT ",
-                             "\n  --duration SECONDS ", "\n  --record-raw RECORD_DIR\n",
-                             "\n  --replay REPLAY_DIR ", "\n  --sim-point-us MICROSECONDS\n"})
+    for (const char* part :
+         {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ", "\n  --speed SPEED ",
+          "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ",
+          "\n  --record-raw RECORD_DIR\n", "\n  --replay REPLAY_DIR ",
+          "\n  --sim-point-us MICROSECONDS\n", "\n  --no-system-ports "})
         EXPECT_THAT(exit->out, ::testing::HasSubstr(part)) << part;
 }
 
