@@ -10,8 +10,8 @@ SimulatedLink::SimulatedLink(SimulatedInstrument& instrument)
 
 void SimulatedLink::check_usable() const {
     if (!instrument_.port_present())
-        throw SerialLinkError(std::string("port ") + PortDiscovery::simulated_port_name() +
-                              " has vanished");
+        throw SerialPortGone(std::string("port ") + PortDiscovery::simulated_port_name() +
+                             " has vanished");
     if (!open_)
         throw SerialLinkError(std::string("port ") + PortDiscovery::simulated_port_name() +
                               " is not open");

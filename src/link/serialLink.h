@@ -20,6 +20,13 @@ class SerialLinkError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The port itself has gone (device unplugged, device node removed): no later exchange on
+// this link can succeed, so a run ends rather than sweeping on without data.
+class SerialPortGone : public SerialLinkError {
+  public:
+    using SerialLinkError::SerialLinkError;
+};
+
 // A byte link to the device: a real serial port, the simulated K-5, or a replay of a
 // recorded run. Created and used on the acquisition thread only.
 class SerialLink {

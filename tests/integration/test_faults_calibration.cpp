@@ -12,7 +12,7 @@ using namespace faults;
 
 struct Scan {
     std::vector<SweepArray> ch1;
-    std::vector<TimedValue> ch5;
+    std::vector<CalibrationOutcome> ch5;
     std::vector<StatusMessage> ch6;
     std::string console;
     std::optional<std::string> failure;
@@ -37,9 +37,9 @@ Scan calibrate(const std::function<bool()>& stop_when = nullptr) {
     EXPECT_TRUE(wait_until([&] { return !process.is_alive(); })) << "the scan hangs";
     out.console = console.text();
     out.failure = process.failure();
-    out.ch1 = drain(channels->queue1);
-    out.ch5 = drain(channels->queue5);
-    out.ch6 = drain(channels->queue6);
+    out.ch1 = amplitudes(drain(channels->sweeps));
+    out.ch5 = drain(channels->outcome);
+    out.ch6 = drain(channels->status);
     return out;
 }
 
@@ -52,6 +52,7 @@ struct SectionFaultCase {
     Delivery delivery;
     std::function<void(UnpluggablePort&)> inject;  // before the scan starts
     int failed_section;                            // -1: the scan succeeds
+    const char* reason;                            // the outcome's reason begins so
     int timeout_ms = ExchangeTimeouts::calibration_default_ms;
 };
 
@@ -73,14 +74,16 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
     EXPECT_FALSE(scan.failure) << *scan.failure;
     ASSERT_EQ(scan.ch5.size(), 1u) << "exactly one outcome";
     if (c.failed_section < 0) {
-        EXPECT_EQ(scan.ch5[0].timestamp, 0) << scan.console;
+        EXPECT_EQ(scan.ch5[0].error, 0) << scan.console;
         EXPECT_EQ(scan.ch6.size(), 10u);
         EXPECT_EQ(scan.console.find(section_warning), std::string::npos);
         EXPECT_TRUE(fs::exists(Constants::cvs_peakfrequencies_path()));
         return;
     }
-    EXPECT_EQ(scan.ch5[0].timestamp, 1);
-    EXPECT_EQ(scan.ch5[0].value, 0.0);
+    EXPECT_EQ(scan.ch5[0].error, 1);
+    EXPECT_EQ(scan.ch5[0].peak_error, 0);
+    // Which section failed and why, not just that it did.
+    EXPECT_EQ(scan.ch5[0].reason.rfind(c.reason, 0), 0u) << scan.ch5[0].reason;
     ASSERT_EQ(scan.ch6.size(), static_cast<std::size_t>(c.failed_section + 1));
     EXPECT_EQ(scan.ch6.back(), (StatusMessage{1, 0, 0, c.failed_section}));
     // The joined sweep holds the sections before the broken one, and nothing of it.
@@ -94,50 +97,53 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Device, CalibrationFault,
-    ::testing::Values(SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::stops_midway, 1);
-                                       },
-                                       0, 300},
-                      SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::non_numeric_field, 1);
-                                       },
-                                       0},
-                      SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::too_many_lines, 1);
-                                       },
-                                       0},
-                      // "s\n" in one read: one piece too many.
-                      SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::line_end_after_s, 1);
-                                       },
-                                       0},
-                      // "s" read alone: the line end stays pending and makes the second section one
-                      // piece too long.
-                      SectionFaultCase{"line_end_after_the_terminator_read_later",
-                                       Delivery::byte_by_byte,
-                                       [](UnpluggablePort&) {
-                                           SimulatedDevice::instrument().set_reply_fault(
-                                               ReplyFault::line_end_after_s, 1);
-                                       },
-                                       1},
-                      // The port is pulled out after 2000 bytes of the fourth section.
-                      SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
-                                       [](UnpluggablePort& port) {
-                                           port.plug->after_bytes = 2000;
-                                           port.plug->in_reply = 4;
-                                       },
-                                       3},
-                      // Fifty thousand single bytes per section still make a whole calibration.
-                      SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
-                                       [](UnpluggablePort&) {}, -1}),
+    ::testing::Values(
+        SectionFaultCase{
+            "falls_silent_in_a_section", Delivery::paced,
+            [](UnpluggablePort&) {
+                SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+            },
+            0, "calibration section 1 of 10 failed: time-out: no complete reply within 300 ms",
+            300},
+        SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(
+                                 ReplyFault::non_numeric_field, 1);
+                         },
+                         0, "calibration section 1 of 10 failed: line "},
+        SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(
+                                 ReplyFault::too_many_lines, 1);
+                         },
+                         0, "calibration section 1 of 10 failed: reply has "},
+        // "s\n" in one read: one piece too many.
+        SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(
+                                 ReplyFault::line_end_after_s, 1);
+                         },
+                         0, "calibration section 1 of 10 failed: reply has "},
+        // "s" read alone: the line end stays pending and makes the second section one
+        // piece too long.
+        SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
+                         [](UnpluggablePort&) {
+                             SimulatedDevice::instrument().set_reply_fault(
+                                 ReplyFault::line_end_after_s, 1);
+                         },
+                         1, "calibration section 2 of 10 failed: reply has "},
+        // The port is pulled out after 2000 bytes of the fourth section.
+        SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
+                         [](UnpluggablePort& port) {
+                             port.plug->after_bytes = 2000;
+                             port.plug->in_reply = 4;
+                         },
+                         3,
+                         "calibration section 4 of 10 failed: Device disconnected: "
+                         "SIMULATED-K5"},
+        // Fifty thousand single bytes per section still make a whole calibration.
+        SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
+                         [](UnpluggablePort&) {}, -1, ""}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // STOP while a section trickles in byte by byte and then stops: the scan ends within the
@@ -153,7 +159,7 @@ TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
 
     const Scan scan = calibrate([&] { return port.plug->writes >= 1; });
     ASSERT_EQ(scan.ch5.size(), 1u);
-    EXPECT_EQ(scan.ch5[0].timestamp, 1);
+    EXPECT_EQ(scan.ch5[0].error, 1);
     EXPECT_NE(
         scan.console.find(" Warning: calibration stopped before all sections were acquired!\n"),
         std::string::npos)
