@@ -3,8 +3,11 @@
 // its replies byte by byte, or its port vanishes in the middle of a section. A broken
 // section ends the scan with the error outcome and stores nothing; STOP ends a scan that
 // waits for a section.
+#include "app/headlessRun.h"
 #include "processors/calibrationProcess.h"
 #include "test_faults_support.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -166,6 +169,55 @@ TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
         << scan.console;
     EXPECT_EQ(scan.console.find("Baseline Correction"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path));
+}
+
+// The run without windows (`lunaro --headless --source calibration`) says which section
+// failed and why, and exits with 1.
+TEST(HeadlessCalibrationFaults, TheFailedSectionAndItsReasonAreTheClosingLine) {
+    struct Case {
+        const char* label;
+        std::function<void(UnpluggablePort&)> inject;
+        int timeout_ms;
+        std::string line;
+    };
+    static int argc = 1;
+    static char program[] = "test_integration";
+    static char* argv[] = {program, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    const Case cases[] = {
+        {"time_out",
+         [](UnpluggablePort&) {
+             SimulatedDevice::instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+         },
+         300,
+         " Headless run failed: calibration section 1 of 10 failed: time-out: no complete "
+         "reply within 300 ms\n"},
+        {"unplugged",
+         [](UnpluggablePort& port) {
+             port.plug->after_bytes = 2000;
+             port.plug->in_reply = 2;
+         },
+         ExchangeTimeouts::calibration_default_ms,
+         " Headless run failed: calibration section 2 of 10 failed: Device disconnected: "
+         "SIMULATED-K5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir(true);
+        SimulatedDevice device;
+        UnpluggablePort port;
+        fs::create_directories(Constants::csv_calibration_export_path);
+        SimulatedDevice::instrument().set_delivery(Delivery::random_chunks);
+        ExchangeTimeouts::set(c.timeout_ms, c.timeout_ms);
+        c.inject(port);
+        HeadlessOptions options;
+        options.source = SourceType::calibration;
+        options.speed = std::string("@5MHz_QCM");
+        ConsoleCapture console;
+        EXPECT_EQ(HeadlessRun(options).exec(), 1);
+        EXPECT_NE(console.text().find(c.line), std::string::npos) << console.text();
+    }
 }
 
 }  // namespace

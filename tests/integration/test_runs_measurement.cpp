@@ -406,6 +406,34 @@ TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
     EXPECT_EQ(SimulatedDevice::instrument().clock_s(), 0.0);
 }
 
+// A calibration file with a value that is no finite number (its third row) would leave
+// every sweep unprocessable; the run ends at its start with the file and the line named.
+TEST_F(MeasurementRun, ACalibrationFileWithANonFiniteValueEndsTheRunWithFileAndLine) {
+    for (const char* value : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(value);
+        SimulatedDevice device;
+        std::string calibration = simulated_calibration().calibration;
+        std::size_t third = 0;
+        for (int i = 0; i < 2; ++i) third = calibration.find('\n', third) + 1;
+        calibration.replace(third, calibration.find(' ', third) - third, value);
+        install_calibration(simulated_calibration().peaks, calibration);
+        Worker worker(SimulatedDevice::port(), speed_of(0));
+        ConsoleCapture console;
+        ASSERT_TRUE(worker.start());
+        ASSERT_TRUE(drive_until(worker, [&] { return !worker.is_running(); }));
+        const std::string where =
+            Constants::csv_calibration_path() + ": line 3: not a finite number: \"" + value + "\"";
+        EXPECT_EQ(worker.run_failure(),
+                  "cannot read the calibration, the measurement ends: " + where);
+        EXPECT_NE(console.text().find(" Warning: cannot read the calibration, the measurement "
+                                      "ends: " +
+                                      where + "\n"),
+                  std::string::npos)
+            << console.text();
+        EXPECT_EQ(SimulatedDevice::instrument().clock_s(), 0.0) << "nothing was sent";
+    }
+}
+
 // -- the console ------------------------------------------------------------------------
 
 TEST_F(MeasurementRun, StartBlockAndRunProgressOnTheConsole) {

@@ -141,6 +141,7 @@ TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
 }
 
 TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
+    auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
     MainWindow w;
     Ui_Controls& ui = w.ControlsWin.ui1;
     ui.cBox_Source->setCurrentIndex(1);
@@ -154,6 +155,11 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
         "Calibration Warning: calibration section 1 of 10 failed: line "))
         << ui.infobar->text().toStdString();
     expect_idle(w);
+    Logger::close();
+    const std::string log = testsupport::read_file(dir.path() / Logger::log_file_path());
+    EXPECT_NE(log.find(",WARNING,[] Calibration failed: calibration section 1 of 10 failed: line "),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Runs, MeasurementEndsWhenTheDeviceIsUnpluggedAndSaysSo) {
