@@ -124,13 +124,12 @@ int main(int argc, char** argv) {
     std::int64_t usb_errors = 0;
     std::size_t samples = 0;
     auto drain = [&] {
-        // The status is read here before the Worker's drain, to see every sweep index.
-        while (auto m = worker.channels()->status.take()) {
-            if ((*m)[2] != expected_k) ++gaps;
-            expected_k = (*m)[2] + 1;
-            usb_errors = (*m)[3];
-        }
-        samples += worker.drain();
+        // Every status message, to see every sweep index.
+        samples += worker.drain([&](const StatusMessage& m) {
+            if (m[2] != expected_k) ++gaps;
+            expected_k = m[2] + 1;
+            usb_errors = m[3];
+        });
     };
 
     const auto start = Clock::now();

@@ -100,10 +100,10 @@ void Worker::stop() {
     Logger::report_info("Processes finished");
 }
 
-std::size_t Worker::drain() {
+std::size_t Worker::drain(const std::function<void(const StatusMessage&)>& each_status) {
     const std::size_t samples = _drain_sweeps();
     _drain_outcome();
-    _drain_status();
+    _drain_status(each_status);
     return samples;
 }
 
@@ -154,8 +154,11 @@ void Worker::_drain_outcome() {
     }
 }
 
-void Worker::_drain_status() {
-    while (auto status = _channels->status.take()) _status = *status;
+void Worker::_drain_status(const std::function<void(const StatusMessage&)>& each_status) {
+    while (auto status = _channels->status.take()) {
+        _status = *status;
+        if (each_status) each_status(_status);
+    }
 }
 
 void Worker::store_data() {

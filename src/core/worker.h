@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,9 @@ class Worker {
 
     // Takes everything the run has published so far, oldest first: the latest sweep,
     // one history entry and (measurement) one stored row per sample, the calibration
-    // outcome and the latest status. Answers the number of samples taken.
-    std::size_t drain();
+    // outcome and the latest status. Answers the number of samples taken. `each_status`,
+    // when given, sees every status message taken (a check of the sweep indices).
+    std::size_t drain(const std::function<void(const StatusMessage&)>& each_status = nullptr);
 
     void consume_queue1();
     void consume_queue2();
@@ -117,6 +119,6 @@ class Worker {
 
     std::size_t _drain_sweeps();
     void _drain_outcome();
-    void _drain_status();
+    void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);
     void _take(const Sample& sample);
 };

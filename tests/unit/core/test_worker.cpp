@@ -97,6 +97,17 @@ TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
     EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 1, 8, 3}));
 }
 
+TEST_F(WorkerTest, DrainShowsEveryStatusAndKeepsTheLatest) {
+    Worker worker;
+    worker.reset_buffers(501);
+    ParserProcess run(worker.channels());
+    for (std::int64_t k = 0; k < 4; ++k) run.add_status({0, 0, k, k / 2});
+    std::vector<std::int64_t> seen;
+    worker.drain([&](const StatusMessage& m) { seen.push_back(m[2]); });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 0, 3, 1}));
+}
+
 TEST_F(WorkerTest, HistoriesAreSnapshots) {
     Worker worker(std::nullopt, std::nullopt, 501, SourceType::calibration);
     worker.reset_buffers(501);
