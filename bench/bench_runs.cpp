@@ -82,7 +82,7 @@ void BM_MeasurementSweeps(benchmark::State& state) {
     process.start();
     for (auto _ : state) {
         // One iteration is one sweep: its status message closes it.
-        while (!channels->queue6.take()) {
+        while (!channels->status.take()) {
             if (!process.is_alive()) {
                 state.SkipWithError("the run ended");
                 return;
@@ -90,15 +90,7 @@ void BM_MeasurementSweeps(benchmark::State& state) {
             std::this_thread::yield();
         }
         // The user interface drains too; without it the arrays pile up.
-        while (channels->queue1.take()) {
-        }
-        while (channels->queue2.take()) {
-        }
-        while (channels->queue3.take()) {
-        }
-        while (channels->queue4.take()) {
-        }
-        while (channels->queue5.take()) {
+        while (channels->sweeps.take()) {
         }
     }
     process.stop();

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -61,13 +62,16 @@ class Tick {
         // As the controller does at start-up: the buffers exist before the first message.
         _worker.reset_buffers(int(sweep_points));
         if (source == SourceType::serial) _grid = grid(sweep_points);
-        for (std::size_t k = 0; k < history_samples; ++k) _publish_sample();
+        // The histories filled by earlier ticks; their sweeps were replaced long ago.
+        for (std::size_t k = 0; k < history_samples; ++k) _publish_sample(false);
         _drain();
     }
 
     void run() {
-        _publish_sweep();
-        if (_source == SourceType::serial) _publish_sample();
+        if (_source == SourceType::serial)
+            _publish_sample(true);
+        else
+            _publish_sweep();
         _drain();
         _status();
         PlotData data;
@@ -84,30 +88,25 @@ class Tick {
     }
 
   private:
-    void _publish_sweep() {
-        const auto& channels = _worker.channels();
-        channels->queue1.put(sweep(_points, 0.01 * double(_k % 7)));
-        channels->queue2.put(sweep(_points, 45.0));
-        channels->queue6.put({0, 0, std::int64_t(_k), 0});
+    void _publish_sweep(std::optional<Sample> sample = std::nullopt, bool with_arrays = true) {
+        ParserProcess parser(_worker.channels());
+        if (with_arrays)
+            parser.add_sweep(sweep(_points, 0.01 * double(_k % 7)), sweep(_points, 45.0), sample);
+        else
+            parser.add_sweep({}, {}, sample);
+        parser.add_status({0, 0, std::int64_t(_k), 0});
     }
 
-    void _publish_sample() {
-        const auto& channels = _worker.channels();
+    void _publish_sample(bool with_arrays) {
         const std::int64_t t = t0 + std::int64_t(_k) * sample_period;
-        channels->queue3.put({t, 9998000.0 + std::sin(0.01 * double(_k))});
-        channels->queue4.put({t, 3.0e-5 + 1e-7 * std::cos(0.01 * double(_k))});
-        channels->queue5.put({t, 25.0 + 0.1 * std::sin(0.001 * double(_k))});
+        _publish_sweep(Sample{t, 9998000.0 + std::sin(0.01 * double(_k)),
+                              3.0e-5 + 1e-7 * std::cos(0.01 * double(_k)),
+                              25.0 + 0.1 * std::sin(0.001 * double(_k))},
+                       with_arrays);
         ++_k;
     }
 
-    void _drain() {
-        _worker.consume_queue1();
-        _worker.consume_queue2();
-        _worker.consume_queue3();
-        _worker.consume_queue4();
-        _worker.consume_queue5();
-        _worker.consume_queue6();
-    }
+    void _drain() { _worker.drain(); }
 
     void _status() {
         const auto status = _worker.get_ser_error();

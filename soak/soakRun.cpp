@@ -84,20 +84,6 @@ long status_kb(const std::string& key) {
     return -1;
 }
 
-// Entries put in front of a newest-first history of distinct timestamps since `before`.
-std::size_t appended(const std::vector<double>& before, const std::vector<double>& after,
-                     bool& overflow) {
-    if (before.empty() || std::isnan(before.front())) {
-        std::size_t n = 0;
-        for (double t : after) n += std::isnan(t) ? 0 : 1;
-        return n;
-    }
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] == before.front()) return i;
-    overflow = true;  // more new samples than the history holds: not countable
-    return after.size();
-}
-
 std::size_t csv_rows(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::size_t lines = 0;
@@ -149,23 +135,13 @@ int main(int argc, char** argv) {
     long gaps = 0;
     std::int64_t usb_errors = 0;
     std::size_t samples = 0;
-    bool overflow = false;
-    std::vector<double> history = worker.get_t3_buffer();
     auto drain = [&] {
-        worker.consume_queue1();
-        worker.consume_queue2();
-        worker.consume_queue3();
-        worker.consume_queue4();
-        worker.consume_queue5();
-        // Channel 6 is read here rather than by the Worker, to see every sweep index.
-        while (auto m = worker.channels()->queue6.take()) {
-            if ((*m)[2] != expected_k) ++gaps;
-            expected_k = (*m)[2] + 1;
-            usb_errors = (*m)[3];
-        }
-        std::vector<double> now = worker.get_t3_buffer();
-        samples += appended(history, now, overflow);
-        history = std::move(now);
+        // Every status message, to see every sweep index.
+        samples += worker.drain([&](const StatusMessage& m) {
+            if (m[2] != expected_k) ++gaps;
+            expected_k = m[2] + 1;
+            usb_errors = m[3];
+        });
     };
 
     const auto start = Clock::now();
@@ -232,7 +208,6 @@ int main(int argc, char** argv) {
     // The sweep in progress at STOP may have been asked for and abandoned.
     check(served == expected_k || served == expected_k + 1, "every sweep served was processed");
     check(usb_errors == 0, "no exchange failed");
-    check(!overflow, "samples could be counted");
     check(rows == samples, "every drained sample is a row of the log");
     // Flat: the resident size after settling grows by no more than 16 MB over the run
     // (allocator noise; a leak of one sweep's arrays per sweep would be gigabytes).

@@ -8,11 +8,9 @@
 // Keeps a measurement without windows one sample ahead of the drains at most, and keeps
 // the drains out of the stretch in which a sweep is processed and published.
 //
-// Why: a drain gives every row it writes the frequency and dissipation of the newest
-// sample it finds, and a sample is published on three channels one after the other. A
-// device (or a replay) faster than the drain period, or a sample published in the middle
-// of a drain, would give a row another sample's values, and a replay of a recording
-// would not reproduce the recorded rows.
+// Why: a device (or a replay) faster than the drain period would otherwise run sweeps
+// ahead of the drains, which a sample count or an interrupt then drops unstored; held
+// here, the run asks the device for hardly more than it stores.
 //
 // Installed as an exchange recorder, it sees the acquisition thread after every exchange,
 // before the sweep is processed: the gate. There the thread waits while a drain is going

@@ -65,7 +65,7 @@ int HeadlessRun::exec() {
             [this] {
                 // A finished replay holds the run too: only a stop may follow, so that no
                 // failed exchange after the recording's end is processed into a sample.
-                return worker_->channels()->queue5.empty() && !replay_ended();
+                return worker_->channels()->samples_waiting() == 0 && !replay_ended();
             },
             [this] {
                 QMetaObject::invokeMethod(
@@ -154,18 +154,12 @@ void HeadlessRun::drain_and_check() {
 bool HeadlessRun::samples_due_beyond_count() const {
     if (!options_.count) return false;
     const std::size_t remaining = *options_.count - std::min(stored_, *options_.count);
-    return worker_->channels()->queue5.size() >= remaining;
+    return worker_->channels()->samples_waiting() >= remaining;
 }
 
 void HeadlessRun::drain() {
-    const std::vector<double> before = worker_->get_t3_buffer();
-    worker_->consume_queue1();
-    worker_->consume_queue2();
-    worker_->consume_queue3();
-    worker_->consume_queue4();
-    worker_->consume_queue5();
-    worker_->consume_queue6();
-    if (measuring()) stored_ += HeadlessSamples::appended(before, worker_->get_t3_buffer());
+    const std::size_t samples = worker_->drain();
+    if (measuring()) stored_ += samples;
 }
 
 int HeadlessRun::finish() {
@@ -234,6 +228,8 @@ int HeadlessRun::report_calibration() const {
         why = *failure;
     } else if (replay_ended()) {
         why = "calibration sweep failed: " + replay_->status().reason;
+    } else if (const auto section = worker_->calibration_failure()) {
+        why = *section;
     } else {
         why = "calibration sweep failed";
     }

@@ -31,14 +31,14 @@ struct HeadlessOptions {
 // Before it ends, every sample the run published (up to the count) is written.
 //
 // A measurement is paced (ExchangePacer): one sample per drain at most, and a drain that
-// falls while a sweep is being processed waits until the sweep is published, so that
-// every row carries its own sample's values.
+// falls while a sweep is being processed waits until the sweep is published.
 //
 // Console lines of its own, each also an INFO record (WARNING for a failure):
 //   "Headless run ended: <why>"   the run ended as asked
 //   "Samples stored: <n>"         measurement: the rows written to the measurement log
-//   "Headless run failed: <why>"  refused start, failed calibration, run that ended by
-//                                 itself, or a replay that does not fit the run
+//   "Headless run failed: <why>"  refused start, failed calibration (with the section and
+//                                 the reason), run that ended by itself ("Device
+//                                 disconnected: <port>"), or a replay that does not fit
 class HeadlessRun {
   public:
     // `context`: the program's; the run adds its pacing to its own copy. `replay`: the

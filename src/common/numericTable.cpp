@@ -3,6 +3,7 @@
 #include "common/numberFormat.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,8 @@ std::string read_whole(const std::string& path) {
 
 }  // namespace
 
-NumericTable::Rows NumericTable::parse(const std::string& text, const std::string& name) {
+NumericTable::Rows NumericTable::parse(const std::string& text, const std::string& name,
+                                       Values values) {
     Rows rows;
     std::size_t line_no = 0;
     std::size_t pos = 0;
@@ -70,6 +72,8 @@ NumericTable::Rows NumericTable::parse(const std::string& text, const std::strin
             double v = 0.0;
             if (!NumberFormat::parse_double(f, v))
                 fail_line(name, line_no, "not a number: \"" + f + "\"");
+            if (values == Values::finite && !std::isfinite(v))
+                fail_line(name, line_no, "not a finite number: \"" + f + "\"");
             row.push_back(v);
         }
         rows.push_back(std::move(row));
@@ -88,16 +92,17 @@ NumericTable::Rows NumericTable::transpose(const Rows& rows) {
     return columns;
 }
 
-NumericTable::Rows NumericTable::read_rows(const std::string& path) {
-    return parse(read_whole(path), path);
+NumericTable::Rows NumericTable::read_rows(const std::string& path, Values values) {
+    return parse(read_whole(path), path, values);
 }
 
-NumericTable::Rows NumericTable::read_columns(const std::string& path) {
-    return transpose(read_rows(path));
+NumericTable::Rows NumericTable::read_columns(const std::string& path, Values values) {
+    return transpose(read_rows(path, values));
 }
 
-std::vector<double> NumericTable::read_column(const std::string& path, std::size_t column) {
-    Rows columns = read_columns(path);
+std::vector<double> NumericTable::read_column(const std::string& path, std::size_t column,
+                                              Values values) {
+    Rows columns = read_columns(path, values);
     if (column >= columns.size())
         fail(path, "no column " + std::to_string(column) + ", the table has " +
                        std::to_string(columns.size()));

@@ -22,14 +22,20 @@ class NumericTable {
 
     static constexpr std::size_t min_rows = 2;
 
+    // Whether "nan", "inf" (and a number too large for a double) are accepted. A sweep
+    // file may hold them; a calibration, whose every value feeds a fit or a grid, may not.
+    enum class Values { any, finite };
+
     // Row by row, in file order.
-    static Rows read_rows(const std::string& path);
+    static Rows read_rows(const std::string& path, Values values = Values::any);
     // Column by column (every column as long as the table).
-    static Rows read_columns(const std::string& path);
+    static Rows read_columns(const std::string& path, Values values = Values::any);
     // One column; NumericTableError when the table is narrower.
-    static std::vector<double> read_column(const std::string& path, std::size_t column);
+    static std::vector<double> read_column(const std::string& path, std::size_t column,
+                                           Values values = Values::any);
 
     // The same rules on text already in memory; `name` stands for the file in messages.
-    static Rows parse(const std::string& text, const std::string& name);
+    static Rows parse(const std::string& text, const std::string& name,
+                      Values values = Values::any);
     static Rows transpose(const Rows& rows);
 };

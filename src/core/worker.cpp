@@ -1,40 +1,20 @@
 #include "core/worker.h"
 
 #include "common/console.h"
-#include "common/fileStorage.h"
+#include "common/constants.h"
 #include "common/logger.h"
-#include "common/numberFormat.h"
+#include "core/runAnnouncement.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
 
-#include <chrono>
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
 
-// Seconds since 1970-01-01 00:00 UTC, with sub-second resolution: the relative clock.
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-std::vector<double> snapshot(const std::unique_ptr<RingBuffer>& ring) {
-    return ring ? ring->get_all() : std::vector<double>{};
-}
-
-void append(const std::unique_ptr<RingBuffer>& ring, double value) {
-    if (ring) ring->append(value);
-}
-
-// ['COM3', '/dev/ttyACM0'], or [] when there is none.
-std::string port_list_text(const std::vector<std::string>& ports) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += "'" + ports[i] + "'";
-    }
-    return text + "]";
+std::vector<double> snapshot(const std::unique_ptr<Histories>& histories,
+                             RingBuffer Histories::*history) {
+    return histories ? ((*histories).*history).get_all() : std::vector<double>{};
 }
 
 }  // namespace
@@ -48,7 +28,8 @@ Worker::Worker(RunContext context, std::optional<std::string> port,
       _speed(std::move(speed)),
       _samples(samples),
       _source(source),
-      _export(export_enabled) {}
+      _export(export_enabled),
+      _log("", export_enabled, {}) {}
 
 Worker::~Worker() {
     // Nobody drains the channels once the Worker is gone, so a run still going has no
@@ -62,7 +43,7 @@ bool Worker::start() {
         _samples = Constants::argument_default_samples;
     } else if (_source == SourceType::calibration) {
         _samples = Constants::calibration_default_samples;
-        _readFREQ = Constants::calibration_readFREQ();
+        _grid = Constants::calibration_readFREQ();
     } else {
         // The socket source has no acquisition process in this program.
         Console::line("Warning: unknown source selected");
@@ -103,57 +84,16 @@ bool Worker::start() {
     if (plan) {
         _overtone_name = plan->overtone_name;
         _overtone_value = plan->overtone_value;
-        _fStep = plan->fStep;
-        _readFREQ = plan->readFREQ;
-        _print_measurement_block(*plan);
+        _frequency_step = plan->fStep;
+        _grid = plan->readFREQ;
+        _log = MeasurementLog(_overtone_name, _export, *_grid);
+        RunAnnouncement::measurement(*plan, _samples);
     } else {
-        _print_calibration_block();
+        RunAnnouncement::calibration();
     }
     Console::line("Training for plot...\n");
     _acquisition_process->start();
     return true;
-}
-
-void Worker::_print_measurement_block(const SweepPlan& plan) const {
-    const double first = plan.readFREQ.front();
-    const double last = plan.readFREQ.back();
-    const auto rt = NumberFormat::round_trip;
-    Console::raw("\n");
-    Console::line("DATA MAIN INFORMATION");
-    Console::line("Selected frequency: " + plan.overtone_name + " - " + rt(plan.overtone_value) +
-                  "Hz");
-    Console::line("Frequency start: " + rt(first) + "Hz");
-    Console::line("Frequency stop:  " + rt(last) + "Hz");
-    Console::line("Frequency range: " + rt(last - first) + "Hz");
-    Console::line("Number of samples: " + std::to_string(_samples - 1));
-    Console::line("Sample rate: " + rt(plan.fStep) + "Hz");
-    Console::line("History buffer size: 180 min\n");
-    Console::line("MAIN PROCESSING INFORMATION");
-    Console::line("Method for baseline estimation and correction:");
-    Console::line("Least Squares Polynomial Fit (LSP)");
-    Console::line("Savitzky-Golay Filtering");
-    Console::line("Order of the polynomial fit: " + std::to_string(Constants::SG_order));
-    Console::line("Size of data window (in samples): " + std::to_string(plan.SG_window));
-    Console::line("Oversampling using spline interpolation");
-    Console::line("Spline points (in samples): " + std::to_string(plan.Spline_points - 1));
-    Console::line("Resolution after oversampling: " +
-                  rt((last - first) / static_cast<double>(plan.Spline_points - 1)) + "Hz");
-}
-
-void Worker::_print_calibration_block() const {
-    Console::raw("\n");
-    Console::line("MAIN CALIBRATION INFORMATION");
-    Console::line("Calibration frequency start:  " +
-                  std::to_string(Constants::calibration_frequency_start) + "Hz");
-    Console::line("Calibration frequency stop:  " +
-                  std::to_string(Constants::calibration_frequency_stop) + "Hz");
-    Console::line("Frequency range: " +
-                  std::to_string(Constants::calibration_frequency_stop -
-                                 Constants::calibration_frequency_start) +
-                  "Hz");
-    Console::line("Number of samples: " +
-                  std::to_string(Constants::calibration_default_samples - 1));
-    Console::line("Sample rate: " + NumberFormat::round_trip(Constants::calibration_fStep) + "Hz");
 }
 
 void Worker::stop() {
@@ -162,160 +102,99 @@ void Worker::stop() {
     Logger::report_info("Processes finished");
 }
 
+std::size_t Worker::drain(const std::function<void(const StatusMessage&)>& each_status) {
+    const std::size_t samples = _drain_sweeps();
+    _drain_outcome();
+    _drain_status(each_status);
+    return samples;
+}
+
 void Worker::consume_queue1() {
-    while (auto m = _channels->queue1.take()) _queue_data1(*m);
+    _drain_sweeps();
 }
 void Worker::consume_queue2() {
-    while (auto m = _channels->queue2.take()) _queue_data2(*m);
+    _drain_sweeps();
 }
 void Worker::consume_queue3() {
-    while (auto m = _channels->queue3.take()) _queue_data3(*m);
+    _drain_sweeps();
 }
 void Worker::consume_queue4() {
-    while (auto m = _channels->queue4.take()) _queue_data4(*m);
+    _drain_sweeps();
 }
 void Worker::consume_queue5() {
-    while (auto m = _channels->queue5.take()) _queue_data5(*m);
+    _drain_sweeps();
+    _drain_outcome();
 }
 void Worker::consume_queue6() {
-    while (auto m = _channels->queue6.take()) _queue_data6(*m);
+    _drain_status();
 }
 
-void Worker::_queue_data1(const SweepArray& m) {
-    _data1_buffer = m;
-}
-void Worker::_queue_data2(const SweepArray& m) {
-    _data2_buffer = m;
-}
-
-void Worker::_queue_data3(const TimedValue& m) {
-    _t1_store = m.timestamp;
-    _d1_store = m.value;
-    append(_t1_buffer, static_cast<double>(m.timestamp));
-    append(_d1_buffer, m.value);
-}
-
-void Worker::_queue_data4(const TimedValue& m) {
-    _t2_store = m.timestamp;
-    _d2_store = m.value;
-    append(_t2_buffer, static_cast<double>(m.timestamp));
-    append(_d2_buffer, m.value);
-}
-
-void Worker::_queue_data5(const TimedValue& m) {
-    _t3_store = m.timestamp;
-    _d3_store = m.value;
-    append(_t3_buffer, static_cast<double>(m.timestamp));
-    append(_d3_buffer, m.value);
-    if (_flag && !std::isnan(_d3_store)) {
-        _timestart = now_seconds();
-        _flag = false;
+std::size_t Worker::_drain_sweeps() {
+    std::size_t samples = 0;
+    while (auto sweep = _channels->sweeps.take()) {
+        _amplitude = std::move(sweep->amplitude);
+        _phase = std::move(sweep->phase);
+        if (sweep->sample) {
+            _take(*sweep->sample);
+            ++samples;
+        }
     }
+    return samples;
+}
+
+// Each sample is stored with its own sweep, whatever else waited in the same drain.
+void Worker::_take(const Sample& sample) {
+    _latest_sample = sample;
+    if (_histories) _histories->add(sample);
     store_data();
 }
 
-void Worker::_queue_data6(const StatusMessage& m) {
-    _ser_error1 = m[0];
-    _ser_error2 = m[1];
-    _control_k = m[2];
-    _ser_err_usb = m[3];
+void Worker::_drain_outcome() {
+    while (auto outcome = _channels->outcome.take()) {
+        if (_histories) _histories->add(*outcome);
+        _outcome = std::move(*outcome);
+    }
+}
+
+void Worker::_drain_status(const std::function<void(const StatusMessage&)>& each_status) {
+    while (auto status = _channels->status.take()) {
+        _status = *status;
+        if (each_status) each_status(_status);
+    }
 }
 
 void Worker::store_data() {
     if (_source != SourceType::serial) return;
-    _store_csv_row();
-    if (_export) _store_sweep_file();
-    ++_count;
-}
-
-// A failed write must not stop the plot tick: it is reported once (again only after a
-// write has succeeded in between), and every later row is tried afresh.
-void Worker::_store_csv_row() {
-    // Rows before the clock has started (their averaged temperature is NaN) count as the
-    // clock's start rather than as seconds since 1970.
-    const double relative = _flag ? 0.0 : now_seconds() - _timestart;
-    const std::string filename = Constants::csv_filename() + "_" + _overtone_name;
-    try {
-        FileStorage::CSVsave(filename, Constants::csv_export_path, relative, _d3_store, _d1_store,
-                             _d2_store);
-        _csv_failure_reported = false;
-    } catch (const std::exception& e) {
-        if (!_csv_failure_reported)
-            Logger::report_warning(std::string("Warning: cannot write the measurement log, ") +
-                                   "later rows will be tried again: " + e.what());
-        _csv_failure_reported = true;
-    }
-}
-
-// Sweep files are numbered after the files already in the directory, so that a second run
-// on the same resonance in one program run keeps the first run's files.
-void Worker::_store_sweep_file() {
-    const std::string directory = Constants::csv_sweeps_export_path() + "_" + _overtone_name;
-    const std::string prefix = std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name;
-    try {
-        if (!_export_base) _export_base = _first_free_export_number(directory);
-        const std::string filename = prefix + "_" + std::to_string(*_export_base + _count);
-        static const std::vector<double> no_grid;
-        FileStorage::TXT_sweeps_save(filename, directory, _readFREQ ? *_readFREQ : no_grid,
-                                     _data1_buffer, _data2_buffer);
-        _export_failure_reported = false;
-    } catch (const std::exception& e) {
-        if (!_export_failure_reported)
-            Logger::report_warning(std::string("Warning: cannot write the sweep file, ") +
-                                   "later sweeps will be tried again: " + e.what());
-        _export_failure_reported = true;
-    }
-}
-
-long Worker::_first_free_export_number(const std::string& directory) const {
-    namespace fs = std::filesystem;
-    const std::string prefix =
-        std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name + "_";
-    const std::string suffix = std::string(".") + Constants::txt_extension;
-    long next = 0;
-    std::error_code ec;
-    if (!fs::is_directory(directory, ec)) return 0;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() + suffix.size()) continue;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        const std::string digits =
-            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 15)
-            continue;
-        next = std::max(next, std::stol(digits) + 1);
-    }
-    return next;
+    _log.store(_latest_sample, _amplitude, _phase);
 }
 
 std::vector<double> Worker::get_value1_buffer() const {
-    return _data1_buffer;
+    return _amplitude;
 }
 std::vector<double> Worker::get_value2_buffer() const {
-    return _data2_buffer;
+    return _phase;
 }
 std::vector<double> Worker::get_d1_buffer() const {
-    return snapshot(_d1_buffer);
+    return snapshot(_histories, &Histories::frequency);
 }
 std::vector<double> Worker::get_t1_buffer() const {
-    return snapshot(_t1_buffer);
+    return snapshot(_histories, &Histories::frequency_time);
 }
 std::vector<double> Worker::get_d2_buffer() const {
-    return snapshot(_d2_buffer);
+    return snapshot(_histories, &Histories::dissipation);
 }
 std::vector<double> Worker::get_t2_buffer() const {
-    return snapshot(_t2_buffer);
+    return snapshot(_histories, &Histories::dissipation_time);
 }
 std::vector<double> Worker::get_d3_buffer() const {
-    return snapshot(_d3_buffer);
+    return snapshot(_histories, &Histories::temperature);
 }
 std::vector<double> Worker::get_t3_buffer() const {
-    return snapshot(_t3_buffer);
+    return snapshot(_histories, &Histories::temperature_time);
 }
 
 std::array<std::int64_t, 4> Worker::get_ser_error() const {
-    return {_ser_error1, _ser_error2, _control_k, _ser_err_usb};
+    return _status;
 }
 
 bool Worker::is_running() const {
@@ -325,6 +204,12 @@ bool Worker::is_running() const {
 std::optional<std::string> Worker::run_failure() const {
     if (_start_failure) return _start_failure;
     return _acquisition_process ? _acquisition_process->failure() : std::nullopt;
+}
+
+std::optional<std::string> Worker::calibration_failure() const {
+    if (!_outcome || (!_outcome->error && !_outcome->peak_error) || _outcome->reason.empty())
+        return std::nullopt;
+    return _outcome->reason;
 }
 
 std::optional<std::vector<std::string>> Worker::get_source_ports(const RunContext& context,
@@ -338,7 +223,7 @@ std::optional<std::vector<std::string>> Worker::get_source_ports(const RunContex
         Logger::w(Console::TAG, "Unknown source selected");
         return std::nullopt;
     }
-    Console::line("Port connected: " + port_list_text(ports));
+    RunAnnouncement::ports(ports);
     return ports;
 }
 
@@ -349,28 +234,33 @@ std::optional<std::vector<std::string>> Worker::get_source_speeds(SourceType sou
     return std::nullopt;
 }
 
+std::optional<std::string> Worker::peak_file_damage() {
+    std::error_code ec;
+    if (!std::filesystem::exists(Constants::cvs_peakfrequencies_path(), ec)) return std::nullopt;
+    try {
+        SerialProcess::get_speeds();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
 void Worker::reset_buffers(int samples) {
     const std::size_t n = static_cast<std::size_t>(std::max(samples, 0));
-    _data1_buffer.assign(n, 0.0);
-    _data2_buffer.assign(n, 0.0);
-    _d1_store = _d2_store = _d3_store = 0.0;
-    _t1_store = _t2_store = _t3_store = 0;
-    _ser_error1 = _ser_error2 = _ser_err_usb = 0;
-    const auto ring = [] { return std::make_unique<RingBuffer>(Constants::ring_buffer_samples); };
-    _d1_buffer = ring();
-    _d2_buffer = ring();
-    _d3_buffer = ring();
-    _t1_buffer = ring();
-    _t2_buffer = ring();
-    _t3_buffer = ring();
+    _amplitude.assign(n, 0.0);
+    _phase.assign(n, 0.0);
+    _latest_sample = Sample{};
+    // The sweep index stays: the status display goes on counting where the run is.
+    _status = StatusMessage{0, 0, _status[2], 0};
+    _histories = std::make_unique<Histories>();
 }
 
 std::optional<std::vector<double>> Worker::get_frequency_range() const {
-    return _readFREQ;
+    return _grid;
 }
 
 std::tuple<std::string, double, double> Worker::get_overtone() const {
-    return {_overtone_name, _overtone_value, _fStep};
+    return {_overtone_name, _overtone_value, _frequency_step};
 }
 
 void Worker::join_all_runs() {

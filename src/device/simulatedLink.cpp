@@ -8,7 +8,7 @@ SimulatedLink::SimulatedLink(SimulatedInstrument& instrument)
 
 void SimulatedLink::check_usable() const {
     if (!instrument_.port_present())
-        throw SerialLinkError(std::string("port ") + port_name + " has vanished");
+        throw SerialPortGone(std::string("port ") + port_name + " has vanished");
     if (!open_) throw SerialLinkError(std::string("port ") + port_name + " is not open");
 }
 

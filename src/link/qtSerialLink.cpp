@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -70,9 +72,19 @@ QSerialPort& QtSerialLink::port() {
     return *port_;
 }
 
+bool QtSerialLink::node_exists() const {
+    const QSerialPortInfo info(QString::fromStdString(settings_.name));
+    return QFileInfo::exists(info.systemLocation());
+}
+
 void QtSerialLink::raise(const char* what) {
     std::string text = std::string(what) + " port " + settings_.name;
     if (port_) text += ": " + port_->errorString().toStdString();
+    // Qt reports an unplugged device as a resource error; a device node that has gone
+    // (a closed pseudo-terminal) may fail with other errors first.
+    if (port_ && (port_->error() == QSerialPort::ResourceError ||
+                  port_->error() == QSerialPort::DeviceNotFoundError || !node_exists()))
+        throw SerialPortGone(text);
     throw SerialLinkError(text);
 }
 

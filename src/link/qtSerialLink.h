@@ -25,6 +25,8 @@ class QtSerialLink : public SerialLink {
   private:
     QSerialPort& port();  // throws SerialLinkError when not open
     [[noreturn]] void raise(const char* what);
+    // Whether the port's device node is still there.
+    bool node_exists() const;
 
     PortSettings settings_;
     std::unique_ptr<QSerialPort> port_;

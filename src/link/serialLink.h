@@ -18,6 +18,13 @@ class SerialLinkError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The port itself has gone (device unplugged, device node removed): no later exchange on
+// this link can succeed, so a run ends rather than sweeping on without data.
+class SerialPortGone : public SerialLinkError {
+  public:
+    using SerialLinkError::SerialLinkError;
+};
+
 // A byte link to the device, whatever stands behind it (a serial port, a replay of a
 // recorded run, a simulated device); the link registry creates it for a port name.
 // Created and used on the acquisition thread only.

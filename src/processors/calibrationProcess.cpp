@@ -59,6 +59,7 @@ std::vector<std::string> CalibrationProcess::get_speeds() {
 void CalibrationProcess::run() {
     _error = 0;
     _peak_error = 0;
+    _failure.clear();
     bool outcome_sent = false;
     try {
         require_port_available("calibration");
@@ -79,15 +80,19 @@ void CalibrationProcess::run() {
             // to evaluate; the outcome says the calibration failed.
             Console::line("Warning: calibration stopped before all sections were acquired!");
             _error = 1;
+            _failure = "calibration stopped before all sections were acquired";
         }
         if (!_error) _evaluate();
         if (!_error && !_peak_error) Console::line("Calibration success for baseline correction!");
-        parser().add5(TimedValue{_error, static_cast<double>(_peak_error)});
+        parser().add_outcome(CalibrationOutcome{_error, _peak_error, _failure});
         outcome_sent = true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The user interface waits for the outcome to end a calibration run, so a run that
         // ends early still reports a failed one.
-        if (!outcome_sent) parser().add5(TimedValue{1, 0.0});
+        if (!outcome_sent) parser().add_outcome(CalibrationOutcome{1, 0, e.what()});
+        throw;
+    } catch (...) {
+        if (!outcome_sent) parser().add_outcome(CalibrationOutcome{1, 0, "unexpected failure"});
         throw;
     }
 }
@@ -132,6 +137,9 @@ bool CalibrationProcess::_scan(SerialLink& link) {
             Console::line(
                 "Please, repeat the calibration after disconnecting/reconnecting device!");
             _error = 1;
+            _failure = "calibration section " + std::to_string(k + 1) + " of " +
+                       std::to_string(Constants::calib_sections) + " failed: " +
+                       (section.port_gone ? "Device disconnected: " + port_name() : section.reason);
             try {
                 link.discard();
             } catch (const std::exception&) {
@@ -140,9 +148,8 @@ bool CalibrationProcess::_scan(SerialLink& link) {
             link.close();
             request_stop();
         }
-        parser().add1(_joined_amplitude);
-        parser().add2(_joined_phase);
-        parser().add6(StatusMessage{_error, _peak_error, _peak_error, k});
+        parser().add_sweep(_joined_amplitude, _joined_phase);
+        parser().add_status(StatusMessage{_error, _peak_error, _peak_error, k});
 
         ++k;
         if (k == Constants::calib_sections) {
@@ -159,8 +166,7 @@ void CalibrationProcess::_evaluate() {
     Console::line("Baseline Correction Process Started");
     try {
         const auto corrected = baseline_correction(readFREQ, _joined_amplitude, _joined_phase);
-        parser().add1(corrected.first);
-        parser().add2(corrected.second);
+        parser().add_sweep(corrected.first, corrected.second);
         Console::line("Baseline Correction Process Completed");
         Console::line("Peak Detection Process Started");
         Console::line("Finding peaks in acquired signals...");
@@ -172,9 +178,10 @@ void CalibrationProcess::_evaluate() {
                       " peaks were found at frequencies: " + peak_list_text(peaks.mag_frequencies) +
                       " Hz\n");
         if (!peaks_acceptable(peaks.mag_frequencies))
-            throw std::runtime_error("incompatible peaks");
+            throw std::runtime_error("the peaks found fit neither crystal type");
         _save(peaks);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        _failure = e.what();
         Console::line(
             "WARNING: Error during peak detection, incompatible peaks number or frequencies!");
         Console::line("Please, repeat the calibration!");

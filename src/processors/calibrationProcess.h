@@ -61,6 +61,7 @@ class CalibrationProcess : public AcquisitionProcess {
     int _crystal = 0;  // 0: 5 MHz, 1: 10 MHz
     int _error = 0;
     int _peak_error = 0;
+    std::string _failure;  // what went wrong, for the outcome message
     std::vector<double> _joined_amplitude;
     std::vector<double> _joined_phase;
 

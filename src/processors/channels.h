@@ -1,10 +1,12 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One-way channel from the acquisition thread to the user-interface thread: an
@@ -32,43 +34,77 @@ class Channel {
         std::lock_guard<std::mutex> lock(mutex_);
         return queue_.size();
     }
+    // How many waiting messages satisfy `predicate` (looked at under the channel's lock).
+    template <typename Predicate>
+    std::size_t count_if(Predicate predicate) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t n = 0;
+        for (const T& message : queue_) n += predicate(message) ? 1 : 0;
+        return n;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::deque<T> queue_;
 };
 
-// Channels 3-5: [timestamp, value]. In calibration mode channel 5 carries the outcome
-// pair [error flag, peak-detection flag] in the same two places.
-struct TimedValue {
-    std::int64_t timestamp = 0;
-    double value = 0.0;
+using SweepArray = std::vector<double>;
+
+// The averaged result of one measurement sweep (channels 3, 4 and 5 of the documented
+// layout): frequency, dissipation and temperature share the time stamp, so they travel
+// together and can never be paired with another sweep's values.
+struct Sample {
+    std::int64_t timestamp = 0;  // local wall-clock time as if UTC, whole microseconds
+    double frequency = 0.0;      // resonance frequency, Hz
+    double dissipation = 0.0;    // inverse quality factor
+    double temperature = 0.0;    // degrees Celsius
 };
+
+// What one sweep publishes for the windows: its amplitude (channel 1) and phase
+// (channel 2) arrays and, once the warm-up is over, its sample. In calibration mode the
+// arrays are the joined sweep so far (or the baseline-corrected whole range) and there is
+// no sample. One message per sweep keeps a sample with the sweep it came from, for the
+// sweep export file written beside its row.
+struct PublishedSweep {
+    SweepArray amplitude;
+    SweepArray phase;
+    std::optional<Sample> sample;
+};
+
+// The end of a calibration run (channel 5 in calibration mode). `reason` says what went
+// wrong when a section failed (which section, and why); empty otherwise.
+struct CalibrationOutcome {
+    int error = 0;       // a section failed: nothing was evaluated
+    int peak_error = 0;  // the peaks were rejected or could not be found
+    std::string reason;
+};
+
 // Channel 6: measurement [left cut-off, right cut-off, sweep index, USB errors];
 // calibration [error flag, peak flag, peak flag, section index].
 using StatusMessage = std::array<std::int64_t, 4>;
-using SweepArray = std::vector<double>;
 
-// The six channels of one run, created by the Worker.
+// The channels of one run, created by the Worker.
 struct ChannelSet {
-    Channel<SweepArray> queue1;  // amplitude
-    Channel<SweepArray> queue2;  // phase
-    Channel<TimedValue> queue3;  // resonance frequency
-    Channel<TimedValue> queue4;  // dissipation
-    Channel<TimedValue> queue5;  // temperature / calibration outcome
-    Channel<StatusMessage> queue6;
+    Channel<PublishedSweep> sweeps;
+    Channel<CalibrationOutcome> outcome;
+    Channel<StatusMessage> status;
+
+    // Samples waiting to be drained.
+    std::size_t samples_waiting() const {
+        return sweeps.count_if([](const PublishedSweep& s) { return s.sample.has_value(); });
+    }
 };
 
-// The producer's handle on the channel set: add1 ... add6 each put one message.
+// The producer's handle on the channel set: each call puts one message.
 class ParserProcess {
   public:
     explicit ParserProcess(std::shared_ptr<ChannelSet> channels) : channels_(std::move(channels)) {}
-    void add1(const SweepArray& a) { channels_->queue1.put(a); }
-    void add2(const SweepArray& a) { channels_->queue2.put(a); }
-    void add3(const TimedValue& v) { channels_->queue3.put(v); }
-    void add4(const TimedValue& v) { channels_->queue4.put(v); }
-    void add5(const TimedValue& v) { channels_->queue5.put(v); }
-    void add6(const StatusMessage& s) { channels_->queue6.put(s); }
+    void add_sweep(SweepArray amplitude, SweepArray phase,
+                   std::optional<Sample> sample = std::nullopt) {
+        channels_->sweeps.put(PublishedSweep{std::move(amplitude), std::move(phase), sample});
+    }
+    void add_outcome(CalibrationOutcome outcome) { channels_->outcome.put(std::move(outcome)); }
+    void add_status(const StatusMessage& s) { channels_->status.put(s); }
     const std::shared_ptr<ChannelSet>& channels() const { return channels_; }
 
   private:

@@ -103,13 +103,14 @@ std::vector<std::string> SerialProcess::get_speeds() {
 }
 
 std::vector<double> SerialProcess::load_frequencies_file() {
-    return NumericTable::read_column(Constants::cvs_peakfrequencies_path(), 0);
+    return NumericTable::read_column(Constants::cvs_peakfrequencies_path(), 0,
+                                     NumericTable::Values::finite);
 }
 
 CalibrationData SerialProcess::load_calibration_file() {
     const std::size_t peaks = load_frequencies_file().size();
     const std::string& path = OvertoneTables::calibration_path_for(peaks);
-    NumericTable::Rows columns = NumericTable::read_columns(path);
+    NumericTable::Rows columns = NumericTable::read_columns(path, NumericTable::Values::finite);
     if (columns.size() < 3)
         throw NumericTableError(path + ": expected 3 columns, found " +
                                 std::to_string(columns.size()));
@@ -172,8 +173,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
     options.read_temperature = true;
     options.stop_flag = stop_flag();
 
-    // The temperature of the last sweep whose temperature line was read; until one has
-    // been read in this run, sweeps cannot be processed.
+    // The temperature of the last whole sweep; until one has arrived in this run, sweeps
+    // cannot be processed.
     std::optional<double> temperature;
     int k = 0;
     while (!stop_requested()) {
@@ -185,19 +186,26 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
             if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;
             Console::overwrite("WARNING (ValueError): convert raw to float failed");
             if (sweep.status == ExchangeStatus::exchange_failure) ++_usb_errors;
-        }
-        if (sweep.temperature) temperature = sweep.temperature;
-
-        if (temperature) {
-            try {
-                elaborate(k, coeffs, plan.readFREQ, samples, sweep.amplitude, sweep.phase,
-                          *temperature, plan.SG_window, plan.Spline_points, plan.Spline_factor);
-            } catch (const std::exception&) {
-                // A sweep the processing cannot handle is skipped; the status still goes
-                // out and the next sweep follows.
+            if (sweep.port_gone) {
+                // Every later exchange would fail at once: the run ends with its count out.
+                parser().add_status(StatusMessage{_left_cut, _right_cut, k, _usb_errors});
+                throw RunFailure("Device disconnected: " + port_name());
+            }
+        } else {
+            if (sweep.temperature) temperature = sweep.temperature;
+            // Only whole sweeps are processed: a failed one (what arrived, zeros beyond)
+            // would pull the 50-sweep averages towards a sweep that never was.
+            if (temperature) {
+                try {
+                    elaborate(k, coeffs, plan.readFREQ, samples, sweep.amplitude, sweep.phase,
+                              *temperature, plan.SG_window, plan.Spline_points, plan.Spline_factor);
+                } catch (const std::exception&) {
+                    // A sweep the processing cannot handle is skipped; the status still
+                    // goes out and the next sweep follows.
+                }
             }
         }
-        parser().add6(StatusMessage{_left_cut, _right_cut, k, _usb_errors});
+        parser().add_status(StatusMessage{_left_cut, _right_cut, k, _usb_errors});
         _report_progress(k, bar);
         _left_cut = 0;
         _right_cut = 0;
@@ -233,22 +241,16 @@ void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
     _dissipation_history.append(result->dissipation);
     _temperature_history.append(temperature);
 
-    const bool averaged = k >= Constants::environment;
-    double frequency = 0.0, dissipation = 0.0, temp = 0.0;
-    if (averaged) {
-        frequency = smoothed_history_mean(_frequency_history.get_all());
-        dissipation = smoothed_history_mean(_dissipation_history.get_all());
-        temp = smoothed_history_mean(_temperature_history.get_all());
+    std::optional<Sample> sample;
+    if (k >= Constants::environment) {
+        Sample averaged;
+        averaged.frequency = smoothed_history_mean(_frequency_history.get_all());
+        averaged.dissipation = smoothed_history_mean(_dissipation_history.get_all());
+        averaged.temperature = smoothed_history_mean(_temperature_history.get_all());
+        averaged.timestamp = local_timestamp_us();
+        sample = averaged;
     }
-    const std::int64_t stamp = local_timestamp_us();
-
-    parser().add1(result->filtered);
-    parser().add2(Xp);
-    if (averaged) {
-        parser().add3(TimedValue{stamp, frequency});
-        parser().add4(TimedValue{stamp, dissipation});
-        parser().add5(TimedValue{stamp, temp});
-    }
+    parser().add_sweep(result->filtered, Xp, sample);
 }
 
 std::int64_t SerialProcess::as_if_utc_us(const std::tm& local, std::int64_t microseconds) {

@@ -54,8 +54,8 @@ class SerialProcess : public AcquisitionProcess {
 
     void run() override;
 
-    // Processes one sweep and publishes it (channels 1 and 2, and from the end of the
-    // warm-up the averages on 3, 4 and 5). Throws when the filter refuses its window;
+    // Processes one sweep and publishes it as one message: its arrays and, from the end
+    // of the warm-up, its Sample of averages. Throws when the filter refuses its window;
     // an abandoned sweep leaves no trace.
     void elaborate(int k, const Polynomial& coeffs_all, const std::vector<double>& readFREQ,
                    int samples, const std::vector<double>& Xm, const std::vector<double>& Xp,

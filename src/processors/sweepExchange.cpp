@@ -66,7 +66,8 @@ class ReplyCollector {
             }
             const int left = remaining_ms();
             if (left == 0) {
-                fail_with("time-out");
+                fail_with("time-out: no complete reply within " +
+                          std::to_string(options_.timeout_ms) + " ms");
                 return;
             }
             if (waiting <= 0) link_.wait_for_input(std::min(left, stop_poll_ms));
@@ -135,9 +136,13 @@ double SweepExchange::phase_deg(double count) {
 ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
                                   const ExchangeOptions& options, ExchangeRecorder* recorder) {
     ReplyCollector collector(link, options);
+    bool port_gone = false;
     try {
         link.write(command);
         collector.collect();
+    } catch (const SerialPortGone& error) {
+        port_gone = true;
+        collector.fail_with(error.what());
     } catch (const SerialLinkError& error) {
         collector.fail_with(error.what());
     }
@@ -145,6 +150,7 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
     if (recorder) recorder->record(command, collected.bytes);
     if (collected.status != ExchangeStatus::ok) {
         ConvertedSweep sweep = empty_sweep(options.samples);
+        sweep.port_gone = port_gone;
         return fail(sweep, collected.status, collected.reason);
     }
     return convert(collected.bytes, options.samples, options.read_temperature);

@@ -24,7 +24,8 @@ struct ConvertedSweep {
     std::vector<double> phase;          // degrees
     std::optional<double> temperature;  // measurement only, when its line was read
     ExchangeStatus status = ExchangeStatus::ok;
-    std::string reason;  // for diagnostics: what failed
+    std::string reason;      // for diagnostics: what failed
+    bool port_gone = false;  // an exchange failure because the port itself has gone
 };
 
 struct ExchangeOptions {

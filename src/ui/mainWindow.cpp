@@ -136,7 +136,7 @@ void MainWindow::_show_no_calibration(bool missing) {
     QLabel* infobar = ControlsWin.ui1.infobar;
     const QString notice = q(StatusDisplay::no_calibration_infobar());
     if (missing)
-        infobar->setText(notice);
+        infobar->setText(q(StatusDisplay::no_calibration_infobar(Worker::peak_file_damage())));
     else if (infobar->text() == notice)
         infobar->setText(UiTexts::infobar);
 }
@@ -144,10 +144,14 @@ void MainWindow::_show_no_calibration(bool missing) {
 bool MainWindow::_refuse_start_without_calibration() {
     if (_get_source() != SourceType::serial || ControlsWin.ui1.cBox_Speed->count() > 0)
         return false;
-    Logger::report_warning("Warning: no calibration found, please run a calibration first");
+    const auto damage = Worker::peak_file_damage();
+    Logger::report_warning(damage
+                               ? "Warning: damaged calibration file, please run a calibration "
+                                 "again: " +
+                                     *damage
+                               : "Warning: no calibration found, please run a calibration first");
     PopUp::warning(&ControlsWin, Constants::app_title,
-                   "Warning: No calibration found! Please run a calibration of the quartz "
-                   "sensor (Calibration mode) before starting a measurement.");
+                   q(StatusDisplay::no_calibration_dialog(damage)));
     return true;
 }
 
@@ -267,12 +271,7 @@ void MainWindow::_update_plot() {
     // Sampled before draining, so that the last messages of a run that has just ended
     // are still shown before the controls return to idle.
     const bool ended = !worker->is_running();
-    worker->consume_queue1();
-    worker->consume_queue2();
-    worker->consume_queue3();
-    worker->consume_queue4();
-    worker->consume_queue5();
-    worker->consume_queue6();
+    worker->drain();
 
     bool outcome_arrived = false;
     if (source == SourceType::serial)
@@ -307,12 +306,14 @@ bool MainWindow::_show_calibration_status() {
     ControlsWin.ui1.pButton_Stop->setEnabled(false);
     const auto status = worker->get_ser_error();
     _ser_control = status[3];
-    const auto shown =
-        StatusDisplay::calibration({status[0], _ser_control, newest(worker->get_t3_buffer()),
-                                    newest(worker->get_d3_buffer()), _completed});
+    const auto failure = worker->calibration_failure();
+    const auto shown = StatusDisplay::calibration(
+        {status[0], _ser_control, newest(worker->get_t3_buffer()), newest(worker->get_d3_buffer()),
+         _completed, failure.value_or("")});
     _completed = shown.completed;
     _show_status(shown.view);
     if (shown.outcome == StatusDisplay::Outcome::pending) return false;
+    if (failure) Logger::w(Console::TAG, "Calibration failed: " + *failure);
     // The outcome stays on screen until the next START.
     _timer_plot.stop();
     _enable_ui(true);

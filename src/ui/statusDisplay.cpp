@@ -23,6 +23,11 @@ std::string flags_text(bool left, bool right) {
            "(right side) not found";
 }
 
+// Reasons come from files and devices: shown as plain text in a rich-text label.
+std::string escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().toStdString();
+}
+
 }  // namespace
 
 std::string StatusDisplay::infobar(const std::string& colour, const std::string& text) {
@@ -90,7 +95,10 @@ StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInp
 
     Outcome outcome = Outcome::warning;
     std::string word = "Calibration Warning", style = style_red, colour = red, bar;
-    if (error && in.first == 1) {
+    if ((error || no_error) && in.first == 1 && !in.failure.empty()) {
+        bar = "Calibration Warning: " + escaped(in.failure) +
+              "! Please, repeat the Calibration after disconnecting/reconnecting Device!";
+    } else if (error && in.first == 1) {
         bar =
             "Calibration Warning: empty buffer/ValueError! Please, repeat the Calibration after "
             "disconnecting/reconnecting Device!";
@@ -125,8 +133,20 @@ StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInp
     return {view, completed, outcome};
 }
 
-std::string StatusDisplay::no_calibration_infobar() {
+std::string StatusDisplay::no_calibration_infobar(const std::optional<std::string>& damage) {
+    if (damage)
+        return infobar(red, "Calibration file damaged (" + escaped(*damage) +
+                                "): please run a calibration again");
     return infobar(red, "No calibration found: please run a calibration first");
+}
+
+std::string StatusDisplay::no_calibration_dialog(const std::optional<std::string>& damage) {
+    if (damage)
+        return "Warning: The calibration file is damaged (" + *damage +
+               ")! Please run a calibration of the quartz sensor again (Calibration mode) "
+               "before starting a measurement.";
+    return "Warning: No calibration found! Please run a calibration of the quartz sensor "
+           "(Calibration mode) before starting a measurement.";
 }
 
 std::string StatusDisplay::run_ended_status() {
@@ -135,7 +155,7 @@ std::string StatusDisplay::run_ended_status() {
 
 std::string StatusDisplay::run_ended_infobar(const std::optional<std::string>& reason) {
     const std::string why = reason && !reason->empty()
-                                ? QString::fromStdString(*reason).toHtmlEscaped().toStdString()
+                                ? escaped(*reason)
                                 : std::string("the acquisition ended unexpectedly");
     return infobar(red, "Acquisition stopped: " + why);
 }

@@ -54,6 +54,7 @@ class StatusDisplay {
         double first;  // newest entries of the outcome pair (NaN until it has arrived)
         double second;
         int completed;
+        std::string failure = {};  // why a section failed, once known (shown escaped)
     };
     struct CalibrationStatus {
         StatusView view;
@@ -65,8 +66,11 @@ class StatusDisplay {
     // "<font color=#0000ff> Infobar </font><font color={colour}>{text}</font>"
     static std::string infobar(const std::string& colour, const std::string& text);
 
-    // Information bar while the peak-frequency file is missing: measurement can't run.
-    static std::string no_calibration_infobar();
+    // Information bar while the measurement list is empty: measurement can't run. With
+    // `damage` (why the peak-frequency file cannot be read) it says the file is damaged.
+    static std::string no_calibration_infobar(const std::optional<std::string>& damage = {});
+    // The warning dialog of START while the measurement list is empty.
+    static std::string no_calibration_dialog(const std::optional<std::string>& damage = {});
 
     // A run that ended without STOP (the device went away, a file failed): the status
     // label turns red and the information bar gives the reason, escaped for rich text.

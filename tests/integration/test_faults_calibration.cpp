@@ -3,8 +3,11 @@
 // its replies byte by byte, or its port vanishes in the middle of a section. A broken
 // section ends the scan with the error outcome and stores nothing; STOP ends a scan that
 // waits for a section.
+#include "app/headlessRun.h"
 #include "processors/calibrationProcess.h"
 #include "test_faults_support.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -12,7 +15,7 @@ using namespace faults;
 
 struct Scan {
     std::vector<SweepArray> ch1;
-    std::vector<TimedValue> ch5;
+    std::vector<CalibrationOutcome> ch5;
     std::vector<StatusMessage> ch6;
     std::string console;
     std::optional<std::string> failure;
@@ -37,9 +40,9 @@ Scan calibrate(const RunContext& context, const std::function<bool()>& stop_when
     EXPECT_TRUE(wait_until([&] { return !process.is_alive(); })) << "the scan hangs";
     out.console = console.text();
     out.failure = process.failure();
-    out.ch1 = drain(channels->queue1);
-    out.ch5 = drain(channels->queue5);
-    out.ch6 = drain(channels->queue6);
+    out.ch1 = amplitudes(drain(channels->sweeps));
+    out.ch5 = drain(channels->outcome);
+    out.ch6 = drain(channels->status);
     return out;
 }
 
@@ -52,6 +55,7 @@ struct SectionFaultCase {
     Delivery delivery;
     std::function<void(UnpluggablePort&)> inject;  // before the scan starts
     int failed_section;                            // -1: the scan succeeds
+    const char* reason;                            // the outcome's reason begins so
     int timeout_ms = ExchangeTimeouts::calibration_default_ms;
 };
 
@@ -73,14 +77,16 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
     EXPECT_FALSE(scan.failure) << *scan.failure;
     ASSERT_EQ(scan.ch5.size(), 1u) << "exactly one outcome";
     if (c.failed_section < 0) {
-        EXPECT_EQ(scan.ch5[0].timestamp, 0) << scan.console;
+        EXPECT_EQ(scan.ch5[0].error, 0) << scan.console;
         EXPECT_EQ(scan.ch6.size(), 10u);
         EXPECT_EQ(scan.console.find(section_warning), std::string::npos);
         EXPECT_TRUE(fs::exists(Constants::cvs_peakfrequencies_path()));
         return;
     }
-    EXPECT_EQ(scan.ch5[0].timestamp, 1);
-    EXPECT_EQ(scan.ch5[0].value, 0.0);
+    EXPECT_EQ(scan.ch5[0].error, 1);
+    EXPECT_EQ(scan.ch5[0].peak_error, 0);
+    // Which section failed and why, not just that it did.
+    EXPECT_EQ(scan.ch5[0].reason.rfind(c.reason, 0), 0u) << scan.ch5[0].reason;
     ASSERT_EQ(scan.ch6.size(), static_cast<std::size_t>(c.failed_section + 1));
     EXPECT_EQ(scan.ch6.back(), (StatusMessage{1, 0, 0, c.failed_section}));
     // The joined sweep holds the sections before the broken one, and nothing of it.
@@ -95,44 +101,48 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
 INSTANTIATE_TEST_SUITE_P(
     Device, CalibrationFault,
     ::testing::Values(
-        SectionFaultCase{"falls_silent_in_a_section", Delivery::paced,
-                         [](UnpluggablePort& port) {
-                             port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
-                         },
-                         0, 300},
+        SectionFaultCase{
+            "falls_silent_in_a_section", Delivery::paced,
+            [](UnpluggablePort& port) {
+                port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+            },
+            0, "calibration section 1 of 10 failed: time-out: no complete reply within 300 ms",
+            300},
         SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
                          [](UnpluggablePort& port) {
                              port.instrument().set_reply_fault(ReplyFault::non_numeric_field, 1);
                          },
-                         0},
+                         0, "calibration section 1 of 10 failed: line "},
         SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
                          [](UnpluggablePort& port) {
                              port.instrument().set_reply_fault(ReplyFault::too_many_lines, 1);
                          },
-                         0},
+                         0, "calibration section 1 of 10 failed: reply has "},
         // "s\n" in one read: one piece too many.
         SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
                          [](UnpluggablePort& port) {
                              port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
                          },
-                         0},
+                         0, "calibration section 1 of 10 failed: reply has "},
         // "s" read alone: the line end stays pending and makes the second section one
         // piece too long.
         SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
                          [](UnpluggablePort& port) {
                              port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
                          },
-                         1},
+                         1, "calibration section 2 of 10 failed: reply has "},
         // The port is pulled out after 2000 bytes of the fourth section.
         SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
                          [](UnpluggablePort& port) {
                              port.plug->after_bytes = 2000;
                              port.plug->in_reply = 4;
                          },
-                         3},
+                         3,
+                         "calibration section 4 of 10 failed: Device disconnected: "
+                         "SIMULATED-K5"},
         // Fifty thousand single bytes per section still make a whole calibration.
         SectionFaultCase{"every_section_byte_by_byte", Delivery::byte_by_byte,
-                         [](UnpluggablePort&) {}, -1}),
+                         [](UnpluggablePort&) {}, -1, ""}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // STOP while a section trickles in byte by byte and then stops: the scan ends within the
@@ -148,13 +158,62 @@ TEST(CalibrationFaults, StopWhileASectionTricklesInEndsTheScan) {
 
     const Scan scan = calibrate(device.context, [&] { return port.plug->writes >= 1; });
     ASSERT_EQ(scan.ch5.size(), 1u);
-    EXPECT_EQ(scan.ch5[0].timestamp, 1);
+    EXPECT_EQ(scan.ch5[0].error, 1);
     EXPECT_NE(
         scan.console.find(" Warning: calibration stopped before all sections were acquired!\n"),
         std::string::npos)
         << scan.console;
     EXPECT_EQ(scan.console.find("Baseline Correction"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path));
+}
+
+// The run without windows (`lunaro --headless --source calibration`) says which section
+// failed and why, and exits with 1.
+TEST(HeadlessCalibrationFaults, TheFailedSectionAndItsReasonAreTheClosingLine) {
+    struct Case {
+        const char* label;
+        std::function<void(UnpluggablePort&)> inject;
+        int timeout_ms;
+        std::string line;
+    };
+    static int argc = 1;
+    static char program[] = "test_integration";
+    static char* argv[] = {program, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    const Case cases[] = {
+        {"time_out",
+         [](UnpluggablePort& port) {
+             port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+         },
+         300,
+         " Headless run failed: calibration section 1 of 10 failed: time-out: no complete "
+         "reply within 300 ms\n"},
+        {"unplugged",
+         [](UnpluggablePort& port) {
+             port.plug->after_bytes = 2000;
+             port.plug->in_reply = 2;
+         },
+         ExchangeTimeouts::calibration_default_ms,
+         " Headless run failed: calibration section 2 of 10 failed: Device disconnected: "
+         "SIMULATED-K5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir(true);
+        SimulatedDevice device;
+        UnpluggablePort port(device);
+        fs::create_directories(Constants::csv_calibration_export_path);
+        device.instrument().set_delivery(Delivery::random_chunks);
+        device.context.timeouts = {c.timeout_ms, c.timeout_ms};
+        c.inject(port);
+        HeadlessOptions options;
+        options.source = SourceType::calibration;
+        options.speed = std::string("@5MHz_QCM");
+        ConsoleCapture console;
+        EXPECT_EQ(HeadlessRun(options, device.context).exec(), 1);
+        EXPECT_NE(console.text().find(c.line), std::string::npos) << console.text();
+    }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(PtyLink, FaultsArriveOverTheWire) {
     bounded.timeout_ms = 5000;
     const ConvertedSweep gone = SweepExchange::run(link, command, bounded);
     EXPECT_EQ(gone.status, ExchangeStatus::exchange_failure);
-    EXPECT_NE(gone.reason, "time-out");
+    EXPECT_TRUE(gone.port_gone) << gone.reason;
 }
 
 }  // namespace

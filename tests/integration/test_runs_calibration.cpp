@@ -28,7 +28,7 @@ std::string golden_section(int k) {
 // Everything one calibration run put on its channels, collected after it ended.
 struct Outcome {
     std::vector<SweepArray> ch1, ch2;
-    std::vector<TimedValue> ch5;
+    std::vector<CalibrationOutcome> ch5;
     std::vector<StatusMessage> ch6;
     std::string console;
     std::optional<std::string> failure;
@@ -48,19 +48,19 @@ Outcome run_calibration(const RunContext& context, const std::string& port,
         out.console = console.text();
     }
     out.failure = process.failure();
-    out.ch1 = drain(channels->queue1);
-    out.ch2 = drain(channels->queue2);
-    out.ch5 = drain(channels->queue5);
-    out.ch6 = drain(channels->queue6);
-    EXPECT_TRUE(channels->queue3.empty());
-    EXPECT_TRUE(channels->queue4.empty());
+    const auto sweeps = drain(channels->sweeps);
+    out.ch1 = amplitudes(sweeps);
+    out.ch2 = phases(sweeps);
+    for (const auto& sweep : sweeps) EXPECT_FALSE(sweep.sample) << "a calibration has no samples";
+    out.ch5 = drain(channels->outcome);
+    out.ch6 = drain(channels->status);
     return out;
 }
 
 void expect_outcome(const Outcome& out, std::int64_t error, double peak_error) {
     ASSERT_EQ(out.ch5.size(), 1u);
-    EXPECT_EQ(out.ch5[0].timestamp, error);
-    EXPECT_EQ(out.ch5[0].value, peak_error);
+    EXPECT_EQ(out.ch5[0].error, error);
+    EXPECT_EQ(out.ch5[0].peak_error, peak_error);
 }
 
 // Ten sections read, channels as a successful scan leaves them.
@@ -351,11 +351,11 @@ TEST_F(CalibrationRun, StopDuringTheScanReportsAFailedOutcomeAndClosesThePort) {
     const bool ended = wait_until([&] { return !process.is_alive(); });
     ASSERT_TRUE(ended) << "the stop request did not end the wait";
 
-    const auto ch5 = drain(channels->queue5);
+    const auto ch5 = drain(channels->outcome);
     ASSERT_EQ(ch5.size(), 1u);
-    EXPECT_EQ(ch5[0].timestamp, 1);
-    EXPECT_EQ(ch5[0].value, 0.0);
-    EXPECT_EQ(drain(channels->queue6).size(), 2u);
+    EXPECT_EQ(ch5[0].error, 1);
+    EXPECT_EQ(ch5[0].peak_error, 0.0);
+    EXPECT_EQ(drain(channels->status).size(), 2u);
     EXPECT_FALSE(port.script->is_open());
     EXPECT_NE(
         console.text().find(" Warning: calibration stopped before all sections were acquired!\n"),
@@ -380,10 +380,10 @@ TEST_F(CalibrationRun, VanishedPortEndsTheRunWithAFailedOutcome) {
     EXPECT_NE(console.text().find(
                   " Warning: port SCRIPTED is no longer available, the calibration ends\n"),
               std::string::npos);
-    const auto ch5 = drain(channels->queue5);
+    const auto ch5 = drain(channels->outcome);
     ASSERT_EQ(ch5.size(), 1u);
-    EXPECT_EQ(ch5[0].timestamp, 1);
-    EXPECT_TRUE(channels->queue6.empty());
+    EXPECT_EQ(ch5[0].error, 1);
+    EXPECT_TRUE(channels->status.empty());
 }
 
 // A port that is listed but cannot be opened (in use, no permission).
@@ -404,7 +404,7 @@ TEST_F(CalibrationRun, PortThatCannotBeOpenedEndsTheRunWithItsReason) {
     ASSERT_TRUE(process.failure());
     EXPECT_EQ(*process.failure(), "cannot open port SCRIPTED, the run ends: Permission denied");
     EXPECT_NE(console.text().find(" Warning: cannot open port SCRIPTED"), std::string::npos);
-    EXPECT_EQ(drain(channels->queue5).size(), 1u);
+    EXPECT_EQ(drain(channels->outcome).size(), 1u);
 }
 
 }  // namespace

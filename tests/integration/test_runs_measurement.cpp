@@ -188,7 +188,7 @@ std::string reference_reply(int overtone, int sweep) {
 // Everything a measurement run put on its channels.
 struct Published {
     std::vector<SweepArray> ch1, ch2;
-    std::vector<TimedValue> ch3, ch4, ch5;
+    std::vector<Sample> samples;
     std::vector<StatusMessage> ch6;
     std::string console;
     std::optional<std::string> failure;
@@ -205,18 +205,18 @@ Published run_process(const RunContext& context, const std::string& port, const 
         EXPECT_TRUE(process.open(port, speed));
         process.start();
         EXPECT_TRUE(
-            wait_until([&] { return channels->queue6.size() >= sweeps || !process.is_alive(); }));
+            wait_until([&] { return channels->status.size() >= sweeps || !process.is_alive(); }));
         process.stop();
         EXPECT_TRUE(wait_until([&] { return !process.is_alive(); }));
         out.console = console.text();
     }
     out.failure = process.failure();
-    out.ch1 = drain(channels->queue1);
-    out.ch2 = drain(channels->queue2);
-    out.ch3 = drain(channels->queue3);
-    out.ch4 = drain(channels->queue4);
-    out.ch5 = drain(channels->queue5);
-    out.ch6 = drain(channels->queue6);
+    const auto published = drain(channels->sweeps);
+    out.ch1 = amplitudes(published);
+    out.ch2 = phases(published);
+    for (const auto& sweep : published)
+        if (sweep.sample) out.samples.push_back(*sweep.sample);
+    out.ch6 = drain(channels->status);
     return out;
 }
 
@@ -237,19 +237,18 @@ TEST_P(ReferenceSweeps, AveragesOfARepeatedSweepAreItsOwnValues) {
                                                   std::to_string(overtone) / "sweep_1.filtered");
     ASSERT_GE(out.ch6.size(), 51u);
     ASSERT_GE(out.ch1.size(), 51u);
-    ASSERT_GE(out.ch3.size(), 1u);
+    ASSERT_GE(out.samples.size(), 1u);
     // Sweep 50 is the first to publish averages; the first 50 publish the sweep only.
-    EXPECT_EQ(out.ch1.size() - out.ch3.size(), 50u);
+    EXPECT_EQ(out.ch1.size() - out.samples.size(), 50u);
     ASSERT_EQ(out.ch1[0].size(), 501u);
     for (std::size_t i = 0; i < 501; ++i) {
         EXPECT_NEAR(out.ch1[0][i], filtered[i][1], 1e-8) << i;
         EXPECT_EQ(out.ch2[0][i], filtered[i][2]) << i;
     }
-    EXPECT_NEAR(out.ch3[0].value, expected[1][1], 1e-6);
-    EXPECT_NEAR(out.ch4[0].value, expected[1][2], 1e-9 * expected[1][2]);
-    EXPECT_NEAR(out.ch5[0].value, expected[1][5], 1e-9);
-    EXPECT_EQ(out.ch3[0].timestamp, out.ch4[0].timestamp);
-    EXPECT_EQ(out.ch3[0].timestamp, out.ch5[0].timestamp);
+    EXPECT_NEAR(out.samples[0].frequency, expected[1][1], 1e-6);
+    EXPECT_NEAR(out.samples[0].dissipation, expected[1][2], 1e-9 * expected[1][2]);
+    EXPECT_NEAR(out.samples[0].temperature, expected[1][5], 1e-9);
+    EXPECT_GT(out.samples[0].timestamp, 0);
     for (std::size_t k = 0; k < 51; ++k)
         EXPECT_EQ(out.ch6[k], (StatusMessage{static_cast<std::int64_t>(expected[1][3]),
                                              static_cast<std::int64_t>(expected[1][4]),
@@ -273,7 +272,6 @@ struct SpoiltCase {
     int spoilt_call;      // which reply of the run is spoilt
     const char* line250;  // what stands in data line 250
     std::int64_t usb_errors;
-    bool processed;  // the spoilt sweep still published channels 1 and 2
 };
 
 class SpoiltReplies : public MeasurementRun, public ::testing::WithParamInterface<SpoiltCase> {};
@@ -294,28 +292,24 @@ TEST_P(SpoiltReplies, WarnCountAndProcessAsTheyShould) {
         EXPECT_EQ(out.ch6[k][2], static_cast<std::int64_t>(k));
         EXPECT_EQ(out.ch6[k][3], k < static_cast<std::size_t>(c.spoilt_call) ? 0 : c.usb_errors);
     }
-    EXPECT_EQ(out.ch1.size(), out.ch6.size() - (c.processed ? 0 : 1));
+    // The spoilt sweep is not processed: half a sweep and zeros would enter the averages.
+    EXPECT_EQ(out.ch1.size(), out.ch6.size() - 1);
     EXPECT_NE(out.console.find(" WARNING (ValueError): convert raw to float failed\r"),
               std::string::npos);
-    if (c.processed) {
-        // Lines 0 ... 249 as converted and zeros beyond.
-        const auto filtered =
-            testsupport::read_table(golden / "measurement" / "0" / "sweep_1.filtered");
-        const SweepArray& phase = out.ch2[static_cast<std::size_t>(c.spoilt_call)];
-        for (std::size_t i = 0; i < 250; ++i) EXPECT_EQ(phase[i], filtered[i][2]) << i;
-        for (std::size_t i = 250; i < 501; ++i) EXPECT_EQ(phase[i], 0.0) << i;
-    }
+    // No published phase is the spoilt one: lines 0 ... 249 and zeros beyond.
+    for (const SweepArray& phase : out.ch2)
+        EXPECT_NE(std::count(phase.begin() + 250, phase.end(), 0.0), 251);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SpoiltReplies,
     ::testing::Values(
         // No temperature has been read yet in the run, so the sweep is not processed.
-        SpoiltCase{"first_sweep_not_a_number", 0, "x;3551", 0, false},
-        SpoiltCase{"first_sweep_no_phase", 0, "2551", 1, false},
-        // Later sweeps go on with the previous sweep's temperature.
-        SpoiltCase{"later_sweep_not_a_number", 1, "x;3551", 0, true},
-        SpoiltCase{"later_sweep_no_phase", 1, "2551", 1, true}),
+        SpoiltCase{"first_sweep_not_a_number", 0, "x;3551", 0},
+        SpoiltCase{"first_sweep_no_phase", 0, "2551", 1},
+        // Only exchange failures are counted; neither kind is processed.
+        SpoiltCase{"later_sweep_not_a_number", 1, "x;3551", 0},
+        SpoiltCase{"later_sweep_no_phase", 1, "2551", 1}),
     [](const auto& p) { return std::string(p.param.label); });
 
 // -- the device falls silent or goes away -----------------------------------------------
@@ -366,13 +360,13 @@ TEST_F(MeasurementRun, AVanishedPortEndsTheRunBeforeAnythingIsSent) {
     ASSERT_TRUE(wait_until([&] { return !process.is_alive(); }));
     ASSERT_TRUE(process.failure());
     EXPECT_EQ(*process.failure(), "port SIMULATED-K5 is no longer available, the measurement ends");
-    EXPECT_TRUE(channels->queue6.empty());
+    EXPECT_TRUE(channels->status.empty());
     EXPECT_EQ(device.instrument().clock_s(), 0.0);
     EXPECT_NE(console.text().find(" Warning: port SIMULATED-K5 is no longer available"),
               std::string::npos);
 }
 
-TEST_F(MeasurementRun, APortVanishingMidRunCountsEverySweepUntilStop) {
+TEST_F(MeasurementRun, APortVanishingMidRunEndsTheRunAsDisconnected) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
     auto channels = std::make_shared<ChannelSet>();
@@ -380,16 +374,19 @@ TEST_F(MeasurementRun, APortVanishingMidRunCountsEverySweepUntilStop) {
     ConsoleCapture console;
     ASSERT_TRUE(process.open(SimulatedDevice::port(), speed_of(0)));
     process.start();
-    ASSERT_TRUE(wait_until([&] { return channels->queue6.size() >= 2; }));
+    ASSERT_TRUE(wait_until([&] { return channels->status.size() >= 2; }));
     device.instrument().set_port_present(false);
-    const std::size_t before = channels->queue6.size();
-    ASSERT_TRUE(wait_until([&] { return channels->queue6.size() >= before + 3; }));
-    process.stop();
+    // The run ends by itself: no STOP.
     ASSERT_TRUE(wait_until([&] { return !process.is_alive(); }));
-    const auto ch6 = drain(channels->queue6);
-    EXPECT_GE(ch6.back()[3], 3);
-    EXPECT_TRUE(std::is_sorted(ch6.begin(), ch6.end(),
-                               [](const auto& a, const auto& b) { return a[3] < b[3]; }));
+    ASSERT_TRUE(process.failure());
+    EXPECT_EQ(*process.failure(), "Device disconnected: SIMULATED-K5");
+    EXPECT_NE(console.text().find(" Warning: Device disconnected: SIMULATED-K5\n"),
+              std::string::npos);
+    // The failed exchange is counted once, and it published no sweep.
+    const auto ch6 = drain(channels->status);
+    ASSERT_FALSE(ch6.empty());
+    EXPECT_EQ(ch6.back()[3], 1);
+    EXPECT_EQ(drain(channels->sweeps).size(), ch6.size() - 1);
 }
 
 TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
@@ -408,6 +405,34 @@ TEST_F(MeasurementRun, AMissingCalibrationFileEndsTheRunWithTheFileNamed) {
               std::string::npos)
         << console.text();
     EXPECT_EQ(device.instrument().clock_s(), 0.0);
+}
+
+// A calibration file with a value that is no finite number (its third row) would leave
+// every sweep unprocessable; the run ends at its start with the file and the line named.
+TEST_F(MeasurementRun, ACalibrationFileWithANonFiniteValueEndsTheRunWithFileAndLine) {
+    for (const char* value : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(value);
+        SimulatedDevice device;
+        std::string calibration = simulated_calibration().calibration;
+        std::size_t third = 0;
+        for (int i = 0; i < 2; ++i) third = calibration.find('\n', third) + 1;
+        calibration.replace(third, calibration.find(' ', third) - third, value);
+        install_calibration(simulated_calibration().peaks, calibration);
+        Worker worker(device.context, SimulatedDevice::port(), speed_of(0));
+        ConsoleCapture console;
+        ASSERT_TRUE(worker.start());
+        ASSERT_TRUE(drive_until(worker, [&] { return !worker.is_running(); }));
+        const std::string where =
+            Constants::csv_calibration_path() + ": line 3: not a finite number: \"" + value + "\"";
+        EXPECT_EQ(worker.run_failure(),
+                  "cannot read the calibration, the measurement ends: " + where);
+        EXPECT_NE(console.text().find(" Warning: cannot read the calibration, the measurement "
+                                      "ends: " +
+                                      where + "\n"),
+                  std::string::npos)
+            << console.text();
+        EXPECT_EQ(device.instrument().clock_s(), 0.0) << "nothing was sent";
+    }
 }
 
 // -- the console ------------------------------------------------------------------------

@@ -143,14 +143,9 @@ struct SimulatedDevice {
 // A guard against a hang, never a measure of speed: generous for the slowest build.
 constexpr auto hang_guard = 180s;
 
-// One plot-timer tick: the six drains in their order.
+// One plot-timer tick.
 inline void tick(Worker& worker) {
-    worker.consume_queue1();
-    worker.consume_queue2();
-    worker.consume_queue3();
-    worker.consume_queue4();
-    worker.consume_queue5();
-    worker.consume_queue6();
+    worker.drain();
 }
 
 // Ticks the Worker with short pauses, as the user interface would, until `done`.
@@ -179,6 +174,18 @@ template <typename T>
 std::vector<T> drain(Channel<T>& channel) {
     std::vector<T> out;
     while (auto m = channel.take()) out.push_back(std::move(*m));
+    return out;
+}
+
+// The amplitude arrays (channel 1) or the phase arrays (channel 2) of published sweeps.
+inline std::vector<SweepArray> amplitudes(const std::vector<PublishedSweep>& sweeps) {
+    std::vector<SweepArray> out;
+    for (const auto& s : sweeps) out.push_back(s.amplitude);
+    return out;
+}
+inline std::vector<SweepArray> phases(const std::vector<PublishedSweep>& sweeps) {
+    std::vector<SweepArray> out;
+    for (const auto& s : sweeps) out.push_back(s.phase);
     return out;
 }
 

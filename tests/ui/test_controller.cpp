@@ -162,12 +162,44 @@ TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
     EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
 }
 
-TEST_F(Controller, UnreadablePeakFileLeavesTheListEmptyInsteadOfFailing) {
-    write_file("Lunaro/PeakFrequencies.txt", "not a number\n");
-    MainWindow w(context());
-    EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->count(), 0);
-    EXPECT_EQ(w.ControlsWin.ui1.infobar->text().toStdString(),
-              StatusDisplay::no_calibration_infobar());
+// A damaged peak-frequency file is no missing calibration: the windows say what is wrong
+// with it and that a new calibration mends it.
+TEST_F(Controller, DamagedPeakFileIsNamedWithItsReasonOnTheBarAndAtStart) {
+    struct Case {
+        const char* label;
+        std::string contents;
+        std::string reason;
+    };
+    const std::string file = "Lunaro/PeakFrequencies.txt";
+    for (const Case& c :
+         {Case{"not_a_number", "not a number\n", file + ": line 1: not a number: \"not\""},
+          Case{"short_row", "1 2\n3 4\n5\n", file + ": line 3: expected 2 fields, found 1"},
+          Case{"nan", "4.995e6 1\nnan 1\n", file + ": line 2: not a finite number: \"nan\""}}) {
+        SCOPED_TRACE(c.label);
+        write_file(file, c.contents);
+        boxes.shown.clear();
+        MainWindow w(context());
+        Ui_Controls& ui = w.ControlsWin.ui1;
+        EXPECT_EQ(ui.cBox_Speed->count(), 0);
+        EXPECT_EQ(ui.infobar->text().toStdString(),
+                  StatusDisplay::no_calibration_infobar(c.reason));
+        EXPECT_TRUE(ui.infobar->text().contains("Calibration file damaged"));
+        EXPECT_TRUE(ui.infobar->text().contains("please run a calibration again"));
+
+        console.clear();
+        w.start();
+        EXPECT_FALSE(w._timer_plot.isActive());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text.toStdString(),
+                  StatusDisplay::no_calibration_dialog(c.reason));
+        EXPECT_TRUE(boxes.shown[0].text.contains("damaged"));
+        EXPECT_FALSE(boxes.shown[0].text.contains("No calibration found"));
+        EXPECT_NE(console.text().find(" Warning: damaged calibration file, please run a "
+                                      "calibration again: " +
+                                      c.reason + "\n"),
+                  std::string::npos)
+            << console.text();
+    }
 }
 
 TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {

@@ -1,5 +1,6 @@
 #include "common/console.h"
 #include "core/worker.h"
+#include "test_support.h"
 #include "ui/mainWindow.h"
 #include "ui/plotPanels.h"
 
@@ -17,26 +18,20 @@ std::vector<double> sweep_grid() {
     return g;
 }
 
-// A Worker filled through its channels as a run would fill it: one sweep and three samples
-// of frequency and dissipation, the newest last. (No temperature: that would write the
-// measurement log.)
+// A Worker filled through its channels as a run would fill it: three sweeps with their
+// samples, the newest last. Their rows go to the measurement log of the working directory.
 std::unique_ptr<Worker> worker_with_samples() {
     auto worker = std::make_unique<Worker>(RunContext(), std::nullopt, std::nullopt, 501,
                                            SourceType::serial, false);
     worker->reset_buffers(501);
-    const auto& channels = worker->channels();
-    channels->queue1.put(std::vector<double>(501, -20.0));
-    channels->queue2.put(std::vector<double>(501, 45.0));
+    ParserProcess parser(worker->channels());
     const std::int64_t t0 = 1700000000000000;
     const double frequencies[] = {10004560.0, 10004565.0, 10004567.891};
-    for (int k = 0; k < 3; ++k) {
-        channels->queue3.put({t0 + k * 200000, frequencies[k]});
-        channels->queue4.put({t0 + k * 200000, 3.456789e-05 + (k - 2) * 1e-7});
-    }
-    worker->consume_queue1();
-    worker->consume_queue2();
-    worker->consume_queue3();
-    worker->consume_queue4();
+    for (int k = 0; k < 3; ++k)
+        parser.add_sweep(
+            std::vector<double>(501, -20.0), std::vector<double>(501, 45.0),
+            Sample{t0 + k * 200000, frequencies[k], 3.456789e-05 + (k - 2) * 1e-7, 25.0});
+    worker->drain();
     return worker;
 }
 
@@ -44,6 +39,7 @@ std::unique_ptr<Worker> worker_with_samples() {
 // half of the tick, and the two plot buttons before any sample has arrived.
 class PlotWindowTest : public ::testing::Test {
   protected:
+    testsupport::TempDir dir{true};
     ConsoleCapture console;
     MainWindow window{RunContext()};
 };
@@ -121,6 +117,7 @@ TEST_F(PlotWindowTest, ReferenceAndClearActOnTheRunsSamplesAndPlots) {
 }
 
 TEST(PlotWindow, ClearToAnotherSampleCountThanTheGridKeepsTheTickGoing) {
+    testsupport::TempDir dir(true);
     ConsoleCapture console;
     MainWindow window(RunContext(), 1000);  // the samples option: 1000 zero points after Clear
     window.worker = worker_with_samples();

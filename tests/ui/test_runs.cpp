@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -143,6 +146,7 @@ TEST_F(Runs, CalibrationRunEndsItselfWithSuccessAndFillsTheResonanceList) {
 }
 
 TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
+    auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
     MainWindow w(context());
     Ui_Controls& ui = w.ControlsWin.ui1;
     ui.cBox_Source->setCurrentIndex(1);
@@ -151,9 +155,43 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
     ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
     EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Warning");
     EXPECT_EQ(ui.infostatus->styleSheet(), red);
-    EXPECT_TRUE(ui.infobar->text().contains("Calibration Warning: "))
+    // The first section's garbage, with the section and the line that were at fault.
+    EXPECT_TRUE(ui.infobar->text().contains(
+        "Calibration Warning: calibration section 1 of 10 failed: line "))
         << ui.infobar->text().toStdString();
     expect_idle(w);
+    Logger::close();
+    const std::string log = testsupport::read_file(dir.path() / Logger::log_file_path());
+    EXPECT_NE(log.find(",WARNING,[] Calibration failed: calibration section 1 of 10 failed: line "),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(Runs, MeasurementEndsWhenTheDeviceIsUnpluggedAndSaysSo) {
+    auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
+    MainWindow w;
+    calibrate(w);
+    start_measurement(w);
+    ASSERT_TRUE(tick_until(w, [&] { return status(w).endsWith("Monitoring"); }));
+    SimulatedInstrument::shared().set_port_present(false);
+    ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
+
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    EXPECT_EQ(ui.infostatus->styleSheet(), red);
+    EXPECT_EQ(status(w).toStdString(), StatusDisplay::run_ended_status());
+    EXPECT_TRUE(ui.infobar->text().contains("Device disconnected: SIMULATED-K5"))
+        << ui.infobar->text().toStdString();
+    expect_idle(w);
+    // Every sample the windows took is a row, and nothing was made of the failed exchange.
+    std::size_t samples = 0;
+    for (double t : w.worker->get_t3_buffer()) samples += std::isnan(t) ? 0 : 1;
+    const std::string csv = testsupport::read_file(
+        dir.path() / Constants::csv_export_path / (Constants::csv_filename() + "_fundamental.csv"));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), samples + 1);
+    EXPECT_EQ(w.worker->get_ser_error()[3], 1);
+    Logger::close();
+    const std::string log = testsupport::read_file(dir.path() / Logger::log_file_path());
+    EXPECT_NE(log.find("Device disconnected: SIMULATED-K5"), std::string::npos) << log;
 }
 
 TEST_F(Runs, MeasurementRunFromStartToStop) {

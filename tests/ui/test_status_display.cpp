@@ -200,6 +200,22 @@ TEST(CalibrationStatus, OutcomeTable) {
          bar("#ff0000",
              "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
              "frequencies! Please, repeat the Calibration!")},
+        {"section failed with its reason",
+         {1, 4, 1, 0, 30, "calibration section 5 of 10 failed: time-out <30 s>"},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: calibration section 5 of 10 failed: time-out &lt;30 s&gt;! "
+             "Please, repeat the Calibration after disconnecting/reconnecting Device!")},
+        {"outcome with its reason drained before the failing status",
+         {0, 4, 1, 0, 30, "calibration section 5 of 10 failed: Device disconnected: COM3"},
+         O::warning,
+         red,
+         "Calibration Warning",
+         bar("#ff0000",
+             "Calibration Warning: calibration section 5 of 10 failed: Device disconnected: "
+             "COM3! Please, repeat the Calibration after disconnecting/reconnecting Device!")},
         {"error flag and failed peaks: first row wins",
          {1, 9, 1, 1, 90},
          O::warning,
@@ -234,6 +250,33 @@ TEST(CalibrationStatus, ProgressByTensOfTheSectionIndex) {
         const auto s = StatusDisplay::calibration({0, c.section, nan, nan, c.completed_before});
         EXPECT_EQ(s.completed, c.completed);
         EXPECT_EQ(s.view.progress, c.progress);
+    }
+}
+
+TEST(NoCalibration, AMissingFileAndADamagedOneReadDifferently) {
+    const struct {
+        std::optional<std::string> damage;
+        std::string bar, dialog;
+    } cases[] = {
+        {std::nullopt, "No calibration found: please run a calibration first",
+         "Warning: No calibration found! Please run a calibration of the quartz sensor "
+         "(Calibration mode) before starting a measurement."},
+        {std::string("Lunaro/PeakFrequencies.txt: line 3: expected 2 fields, found 1"),
+         "Calibration file damaged (Lunaro/PeakFrequencies.txt: line 3: expected 2 fields, "
+         "found 1): please run a calibration again",
+         "Warning: The calibration file is damaged (Lunaro/PeakFrequencies.txt: line 3: "
+         "expected 2 fields, found 1)! Please run a calibration of the quartz sensor again "
+         "(Calibration mode) before starting a measurement."},
+        {std::string("P.txt: line 1: not a number: \"<b>\""),
+         "Calibration file damaged (P.txt: line 1: not a number: &quot;&lt;b&gt;&quot;): "
+         "please run a calibration again",
+         "Warning: The calibration file is damaged (P.txt: line 1: not a number: \"<b>\")! "
+         "Please run a calibration of the quartz sensor again (Calibration mode) before "
+         "starting a measurement."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusDisplay::no_calibration_infobar(c.damage), bar("#ff0000", c.bar));
+        EXPECT_EQ(StatusDisplay::no_calibration_dialog(c.damage), c.dialog);
     }
 }
 

@@ -14,44 +14,15 @@
 
 namespace {
 
-const double N = std::nan("");
-
-struct AppendedCase {
-    const char* name;
-    std::vector<double> before, after;
-    std::size_t appended;
-};
-
-class Appended : public ::testing::TestWithParam<AppendedCase> {};
-
-TEST_P(Appended, CountsWhatCameInFront) {
-    EXPECT_EQ(HeadlessSamples::appended(GetParam().before, GetParam().after), GetParam().appended);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Histories, Appended,
-    ::testing::Values(
-        AppendedCase{"NothingYet", {N, N, N, N}, {N, N, N, N}, 0},
-        AppendedCase{"FirstSamples", {N, N, N, N}, {12, 11, N, N}, 2},
-        AppendedCase{"NothingNew", {12, 11, N, N}, {12, 11, N, N}, 0},
-        AppendedCase{"OneMore", {12, 11, N, N}, {13, 12, 11, N}, 1},
-        // A full history: the oldest entries fall out, the count still comes out right.
-        AppendedCase{"FullHistory", {15, 14, 13, 12, 11}, {17, 16, 15, 14, 13}, 2},
-        // A stamp that repeats an older one (the clock set back) is not mistaken for it.
-        AppendedCase{"RepeatedStamp", {15, 14, 13, 12, 11}, {14, 15, 14, 13, 12}, 1},
-        AppendedCase{"AllReplaced", {5, 4, 3}, {9, 8, 7}, 3}),
-    [](const ::testing::TestParamInfo<AppendedCase>& param) { return param.param.name; });
-
-// Three samples waiting, each published on channels 1 to 5; channel 3 lost its oldest
-// message to an earlier drain.
+// Two warm-up sweeps without a sample, then three samples waiting, each with its sweep.
 void put_waiting_samples(ChannelSet& c) {
+    for (int s = -1; s <= 0; ++s) {
+        c.sweeps.put({{double(s)}, {double(-s)}, std::nullopt});
+        c.status.put({0, 0, s, 0});
+    }
     for (int s = 1; s <= 3; ++s) {
-        c.queue1.put({double(s)});
-        c.queue2.put({double(-s)});
-        if (s > 1) c.queue3.put({s, 100.0 + s});
-        c.queue4.put({s, 200.0 + s});
-        c.queue5.put({s, 300.0 + s});
-        c.queue6.put({0, 0, s, 0});
+        c.sweeps.put({{double(s)}, {double(-s)}, Sample{s, 100.0 + s, 200.0 + s, 300.0 + s}});
+        c.status.put({0, 0, s, 0});
     }
 }
 
@@ -62,34 +33,28 @@ std::vector<T> all(Channel<T>& channel) {
     return out;
 }
 
-TEST(KeepOldest, DropsTheNewestSamplesOnEveryChannelButTheStatus) {
-    ChannelSet c;
-    put_waiting_samples(c);
-    HeadlessSamples::keep_oldest(c, 2);
-    EXPECT_EQ(all(c.queue1), (std::vector<SweepArray>{{1.0}, {2.0}}));
-    EXPECT_EQ(all(c.queue2), (std::vector<SweepArray>{{-1.0}, {-2.0}}));
-    const auto q3 = all(c.queue3);
-    ASSERT_EQ(q3.size(), 1u);
-    EXPECT_EQ(q3[0].value, 102.0);
-    const auto q5 = all(c.queue5);
-    ASSERT_EQ(q5.size(), 2u);
-    EXPECT_EQ(q5[1].value, 302.0);
-    EXPECT_EQ(all(c.queue4).back().value, 202.0);
-    EXPECT_EQ(all(c.queue6).size(), 3u);
-}
+struct KeepCase {
+    std::size_t keep;
+    std::vector<double> sweeps_left;  // first amplitude value of every sweep left
+};
 
-TEST(KeepOldest, KeepsEverythingWithinTheLimit) {
-    for (std::size_t keep : {3u, 5u}) {
-        ChannelSet c;
-        put_waiting_samples(c);
-        HeadlessSamples::keep_oldest(c, keep);
-        EXPECT_EQ(c.queue5.size(), 3u);
-        EXPECT_EQ(c.queue3.size(), 2u);
+TEST(KeepOldest, DropsTheSweepsOfTheNewestSamplesButNoStatus) {
+    for (const KeepCase& c : {KeepCase{0, {-1, 0}}, KeepCase{2, {-1, 0, 1, 2}},
+                              KeepCase{3, {-1, 0, 1, 2, 3}}, KeepCase{5, {-1, 0, 1, 2, 3}}}) {
+        ChannelSet channels;
+        put_waiting_samples(channels);
+        HeadlessSamples::keep_oldest(channels, c.keep);
+        std::vector<double> left;
+        for (const PublishedSweep& sweep : all(channels.sweeps)) {
+            left.push_back(sweep.amplitude.at(0));
+            // Every sample stays with its own sweep.
+            if (sweep.sample) {
+                EXPECT_EQ(sweep.sample->frequency, 100.0 + sweep.amplitude[0]);
+            }
+        }
+        EXPECT_EQ(left, c.sweeps_left) << "keep " << c.keep;
+        EXPECT_EQ(all(channels.status).size(), 5u);
     }
-    ChannelSet c;
-    put_waiting_samples(c);
-    HeadlessSamples::keep_oldest(c, 0);
-    EXPECT_TRUE(c.queue1.empty() && c.queue3.empty() && c.queue5.empty());
 }
 
 using Listed = std::optional<std::vector<std::string>>;

@@ -60,7 +60,7 @@ TEST_F(WorkerTest, StatusBeforeAnyMessageIsAllZero) {
 TEST_F(WorkerTest, DrainingEmptyChannelsChangesNothing) {
     Worker worker{context()};
     worker.reset_buffers(501);
-    const auto d1 = worker.get_d1_buffer();
+    EXPECT_EQ(worker.drain(), 0u);
     worker.consume_queue1();
     worker.consume_queue2();
     worker.consume_queue3();
@@ -78,19 +78,12 @@ TEST_F(WorkerTest, DrainingEmptyChannelsChangesNothing) {
 TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
     Worker worker(context(), std::nullopt, std::nullopt, 501, SourceType::calibration);
     worker.reset_buffers(4);
-    auto& ch = *worker.channels();
-    ch.queue1.put({1, 2, 3});
-    ch.queue1.put({4, 5, 6});
-    ch.queue2.put({7, 8});
-    ch.queue3.put({100, 4995000.0});
-    ch.queue3.put({200, 4995001.0});
-    ch.queue4.put({200, 3.5e-4});
-    ch.queue6.put({1, 0, 7, 2});
-    ch.queue6.put({0, 1, 8, 3});
+    ParserProcess run(worker.channels());
+    run.add_sweep({1, 2, 3}, {9}, Sample{100, 4995000.0, 3.4e-4, 25.0});
+    run.add_sweep({4, 5, 6}, {7, 8}, Sample{200, 4995001.0, 3.5e-4, 25.5});
+    run.add_status({1, 0, 7, 2});
+    run.add_status({0, 1, 8, 3});
     worker.consume_queue1();
-    worker.consume_queue2();
-    worker.consume_queue3();
-    worker.consume_queue4();
     worker.consume_queue6();
 
     EXPECT_EQ(worker.get_value1_buffer(), (std::vector<double>{4, 5, 6}));
@@ -99,18 +92,33 @@ TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
     EXPECT_EQ(worker.get_d1_buffer()[1], 4995000.0);
     EXPECT_EQ(worker.get_t1_buffer()[0], 200.0);
     EXPECT_EQ(worker.get_d2_buffer()[0], 3.5e-4);
-    EXPECT_TRUE(std::isnan(worker.get_d2_buffer()[1]));
+    EXPECT_EQ(worker.get_d2_buffer()[1], 3.4e-4);
+    EXPECT_TRUE(std::isnan(worker.get_d2_buffer()[2]));
+    EXPECT_EQ(worker.get_t3_buffer()[1], 100.0);
+    EXPECT_EQ(worker.get_d3_buffer()[0], 25.5);
     EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 1, 8, 3}));
+}
+
+TEST_F(WorkerTest, DrainShowsEveryStatusAndKeepsTheLatest) {
+    Worker worker;
+    worker.reset_buffers(501);
+    ParserProcess run(worker.channels());
+    for (std::int64_t k = 0; k < 4; ++k) run.add_status({0, 0, k, k / 2});
+    std::vector<std::int64_t> seen;
+    worker.drain([&](const StatusMessage& m) { seen.push_back(m[2]); });
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 1, 2, 3}));
+    EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 0, 3, 1}));
 }
 
 TEST_F(WorkerTest, HistoriesAreSnapshots) {
     Worker worker(context(), std::nullopt, std::nullopt, 501, SourceType::calibration);
     worker.reset_buffers(501);
-    worker.channels()->queue3.put({1, 10.0});
-    worker.consume_queue3();
+    ParserProcess run(worker.channels());
+    run.add_sweep({}, {}, Sample{1, 10.0, 0, 0});
+    worker.drain();
     const auto before = worker.get_d1_buffer();
-    worker.channels()->queue3.put({2, 20.0});
-    worker.consume_queue3();
+    run.add_sweep({}, {}, Sample{2, 20.0, 0, 0});
+    worker.drain();
     EXPECT_EQ(before[0], 10.0);
     EXPECT_EQ(worker.get_d1_buffer()[0], 20.0);
 }
@@ -118,27 +126,43 @@ TEST_F(WorkerTest, HistoriesAreSnapshots) {
 TEST_F(WorkerTest, CalibrationOutcomeLandsInTheTemperatureHistoriesAndWritesNothing) {
     Worker worker(context(), std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
     worker.reset_buffers(501);
-    worker.channels()->queue5.put({0, 1.0});
+    ParserProcess(worker.channels())
+        .add_outcome({0, 1, "the peaks found fit neither crystal type"});
     worker.consume_queue5();
     EXPECT_EQ(worker.get_t3_buffer()[0], 0.0);
     EXPECT_EQ(worker.get_d3_buffer()[0], 1.0);
+    EXPECT_EQ(worker.calibration_failure(), "the peaks found fit neither crystal type");
     EXPECT_TRUE(fs::is_empty(Constants::csv_export_path));
+}
+
+TEST_F(WorkerTest, OnlyAFailedCalibrationHasAFailureText) {
+    struct Case {
+        CalibrationOutcome outcome;
+        std::optional<std::string> failure;
+    };
+    for (const Case& c : {Case{{0, 0, ""}, std::nullopt},
+                          Case{{1, 0, "calibration section 3 of 10 failed: time-out"},
+                               std::string("calibration section 3 of 10 failed: time-out")},
+                          Case{{1, 0, ""}, std::nullopt}}) {
+        Worker worker(std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
+        worker.reset_buffers(501);
+        EXPECT_FALSE(worker.calibration_failure()) << "nothing before the outcome";
+        ParserProcess(worker.channels()).add_outcome(c.outcome);
+        worker.drain();
+        EXPECT_EQ(worker.calibration_failure(), c.failure) << c.outcome.reason;
+    }
 }
 
 TEST_F(WorkerTest, RowsBeforeTheClockStartsCarryZeroAndTheFirstNumberStartsIt) {
     Worker worker{context()};
     worker.reset_buffers(501);
-    auto& ch = *worker.channels();
-    ch.queue3.put({1, 4995001.0});
-    ch.queue4.put({1, 3.4e-4});
-    ch.queue5.put({1, std::nan("")});
-    ch.queue5.put({2, std::nan("")});
-    ch.queue5.put({3, 25.004});
+    ParserProcess run(worker.channels());
+    run.add_sweep({}, {}, Sample{1, 4995001.0, 3.4e-4, std::nan("")});
+    run.add_sweep({}, {}, Sample{2, 4995001.0, 3.4e-4, std::nan("")});
+    run.add_sweep({}, {}, Sample{3, 4995001.0, 3.4e-4, 25.004});
     {
         ConsoleCapture console;  // the new-file announcement is not under test here
-        worker.consume_queue3();
-        worker.consume_queue4();
-        worker.consume_queue5();
+        EXPECT_EQ(worker.drain(), 3u);
     }
     const auto lines = csv_lines();
     ASSERT_EQ(lines.size(), 4u);
@@ -154,16 +178,85 @@ TEST_F(WorkerTest, RowsBeforeTheClockStartsCarryZeroAndTheFirstNumberStartsIt) {
     }
 }
 
+// However many samples one tick finds waiting, every row is written from its own sample,
+// and every sample reaches the histories.
+TEST_F(WorkerTest, EverySampleOfADrainIsARowOfItsOwnValues) {
+    for (int per_drain : {1, 2, 3, 7}) {
+        SCOPED_TRACE(per_drain);
+        testsupport::TempDir fresh(true);
+        fs::create_directories(Constants::csv_export_path);
+        Worker worker;
+        worker.reset_buffers(501);
+        ParserProcess run(worker.channels());
+        ConsoleCapture console;
+        const int samples = 14;
+        int published = 0;
+        std::size_t drained = 0;
+        while (published < samples) {
+            for (int i = 0; i < per_drain && published < samples; ++i, ++published) {
+                // A warm-up-like sweep without a sample between the samples changes nothing.
+                run.add_sweep({double(published)}, {}, std::nullopt);
+                run.add_sweep({double(published)}, {},
+                              Sample{1000 + published, 4995000.0 + published,
+                                     1e-5 * (published + 1), 20.0 + published});
+            }
+            drained += worker.drain();
+        }
+        EXPECT_EQ(drained, std::size_t(samples));
+
+        const auto lines = csv_lines();
+        ASSERT_EQ(lines.size(), std::size_t(samples) + 1);
+        for (int k = 0; k < samples; ++k) {
+            const auto fields = split(lines[std::size_t(k) + 1], ',');
+            ASSERT_EQ(fields.size(), 6u);
+            EXPECT_EQ(fields[3], NumberFormat::round_trip(20.0 + k)) << "row " << k;
+            EXPECT_EQ(fields[4], NumberFormat::round_trip(4995000.0 + k)) << "row " << k;
+            EXPECT_EQ(fields[5], NumberFormat::round_trip(1e-5 * (k + 1)) + "\r") << "row " << k;
+        }
+        const auto frequencies = worker.get_d1_buffer();
+        const auto times = worker.get_t2_buffer();
+        for (int k = 0; k < samples; ++k) {
+            EXPECT_EQ(frequencies[std::size_t(k)], 4995000.0 + (samples - 1 - k));
+            EXPECT_EQ(times[std::size_t(k)], 1000.0 + (samples - 1 - k));
+        }
+        EXPECT_TRUE(std::isnan(frequencies[std::size_t(samples)]));
+    }
+}
+
+TEST_F(WorkerTest, PeakFileDamageIsToldApartFromNoCalibration) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> contents;  // none: no file
+        std::optional<std::string> damage;
+    };
+    const std::string path = Constants::cvs_peakfrequencies_path();
+    fs::create_directories(Constants::csv_calibration_export_path);
+    for (const Case& c :
+         {Case{"missing", std::nullopt, std::nullopt},
+          Case{"readable", std::string("4.995e6 4.995e6\n1.4985e7 1.4985e7\n"), std::nullopt},
+          Case{"short_row", std::string("1 2\n3 4\n5\n"),
+               path + ": line 3: expected 2 fields, found 1"},
+          Case{"nan", std::string("4.995e6 4.995e6\nnan 1.4985e7\n"),
+               path + ": line 2: not a finite number: \"nan\""},
+          Case{"infinity", std::string("4.995e6 inf\n1.4985e7 1.4985e7\n"),
+               path + ": line 1: not a finite number: \"inf\""}}) {
+        fs::remove(path);
+        if (c.contents) testsupport::write_file(path, *c.contents);
+        EXPECT_EQ(Worker::peak_file_damage(), c.damage) << c.label;
+    }
+}
+
 TEST_F(WorkerTest, ResetBuffersKeepsTheSweepIndex) {
     Worker worker{context()};
     worker.reset_buffers(501);
-    auto& ch = *worker.channels();
-    ch.queue1.put(std::vector<double>(501, 1.0));
-    ch.queue3.put({1, 4995001.0});
-    ch.queue6.put({1, 1, 77, 5});
-    worker.consume_queue1();
-    worker.consume_queue3();
-    worker.consume_queue6();
+    ParserProcess run(worker.channels());
+    run.add_sweep(std::vector<double>(501, 1.0), std::vector<double>(501, 1.0),
+                  Sample{1, 4995001.0, 3.4e-4, 25.0});
+    run.add_status({1, 1, 77, 5});
+    {
+        ConsoleCapture console;
+        worker.drain();
+    }
 
     worker.reset_buffers(300);
     EXPECT_EQ(worker.get_ser_error(), (std::array<std::int64_t, 4>{0, 0, 77, 0}));
@@ -176,8 +269,8 @@ TEST_F(WorkerTest, ARowThatCannotBeWrittenIsReportedOnceAndLaterRowsAreKept) {
     fs::remove_all(Constants::csv_export_path);  // logged_data removed while running
     Worker worker{context()};
     worker.reset_buffers(501);
-    auto& ch = *worker.channels();
-    for (int i = 0; i < 3; ++i) ch.queue5.put({i, 25.0});
+    ParserProcess run(worker.channels());
+    for (int i = 0; i < 3; ++i) run.add_sweep({}, {}, Sample{i, 4995000.0, 3e-4, 25.0});
     ConsoleCapture console;
     EXPECT_NO_THROW(worker.consume_queue5());
     const std::string text = console.text();
@@ -187,7 +280,7 @@ TEST_F(WorkerTest, ARowThatCannotBeWrittenIsReportedOnceAndLaterRowsAreKept) {
     EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << text;
 
     fs::create_directories(Constants::csv_export_path);
-    ch.queue5.put({4, 25.0});
+    run.add_sweep({}, {}, Sample{4, 4995000.0, 3e-4, 25.0});
     worker.consume_queue5();
     EXPECT_EQ(csv_lines().size(), 2u);  // header and the row after the directory returned
 }
@@ -248,6 +341,23 @@ TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
     EXPECT_NE(text.find(Constants::cvs_peakfrequencies_path()), std::string::npos) << text;
     ASSERT_TRUE(worker.run_failure());
     EXPECT_NE(worker.run_failure()->find(Constants::cvs_peakfrequencies_path()), std::string::npos);
+    EXPECT_FALSE(worker.is_running());
+}
+
+TEST_F(WorkerTest, StartWithANonFinitePeakIsRefusedWithFileAndLine) {
+    fs::create_directories(Constants::csv_calibration_export_path);
+    testsupport::write_file(Constants::cvs_peakfrequencies_path(),
+                            "4.995e6 4.995e6\n1.4985e7 1.4985e7\n2.4975e7 2.4975e7\n"
+                            "3.4965e7 3.4965e7\n-inf 4.4955e7\n");
+    ports = {"PORT-A"};
+    Worker worker(std::string("PORT-A"), std::string("4995000.0"));
+    ConsoleCapture console;
+    EXPECT_FALSE(worker.start());
+    const std::string where =
+        Constants::cvs_peakfrequencies_path() + ": line 5: not a finite number: \"-inf\"";
+    EXPECT_NE(console.text().find(where), std::string::npos) << console.text();
+    ASSERT_TRUE(worker.run_failure());
+    EXPECT_NE(worker.run_failure()->find(where), std::string::npos);
     EXPECT_FALSE(worker.is_running());
 }
 

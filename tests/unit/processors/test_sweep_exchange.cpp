@@ -427,7 +427,7 @@ TEST(SweepExchangeWait, SilentDeviceTimesOut) {
     options.timeout_ms = 30;
     const ConvertedSweep sweep = SweepExchange::run(link, "c\n", options);
     EXPECT_EQ(sweep.status, ExchangeStatus::exchange_failure);
-    EXPECT_EQ(sweep.reason, "time-out");
+    EXPECT_EQ(sweep.reason, "time-out: no complete reply within 30 ms");
     EXPECT_EQ(filled(sweep.amplitude), 0u);
     // The wait sleeps in the link rather than spinning, never longer than the bound.
     ASSERT_FALSE(link.waits().empty());

@@ -1,0 +1,87 @@
+#include "core/measurementLog.h"
+
+#include "common/constants.h"
+#include "common/fileStorage.h"
+#include "common/logger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// Seconds since 1970-01-01 00:00 UTC, with sub-second resolution: the relative clock.
+double now_seconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+MeasurementLog::MeasurementLog(std::string overtone_name, bool export_sweeps,
+                               std::vector<double> grid)
+    : _overtone_name(std::move(overtone_name)), _export(export_sweeps), _grid(std::move(grid)) {}
+
+void MeasurementLog::store(const Sample& sample, const SweepArray& amplitude,
+                           const SweepArray& phase) {
+    if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = now_seconds();
+    _write_row(sample);
+    if (_export) _write_sweep(amplitude, phase);
+    ++_count;
+}
+
+void MeasurementLog::_write_row(const Sample& sample) {
+    // Rows before the clock has started (their averaged temperature is NaN) count as the
+    // clock's start rather than as seconds since 1970.
+    const double relative = _clock_start ? now_seconds() - *_clock_start : 0.0;
+    const std::string filename = Constants::csv_filename() + "_" + _overtone_name;
+    try {
+        FileStorage::CSVsave(filename, Constants::csv_export_path, relative, sample.temperature,
+                             sample.frequency, sample.dissipation);
+        _row_failure_reported = false;
+    } catch (const std::exception& e) {
+        if (!_row_failure_reported)
+            Logger::report_warning(std::string("Warning: cannot write the measurement log, ") +
+                                   "later rows will be tried again: " + e.what());
+        _row_failure_reported = true;
+    }
+}
+
+void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray& phase) {
+    const std::string directory = Constants::csv_sweeps_export_path() + "_" + _overtone_name;
+    const std::string prefix = std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name;
+    try {
+        if (!_export_base) _export_base = _first_free_export_number(directory);
+        const std::string filename = prefix + "_" + std::to_string(*_export_base + _count);
+        FileStorage::TXT_sweeps_save(filename, directory, _grid, amplitude, phase);
+        _export_failure_reported = false;
+    } catch (const std::exception& e) {
+        if (!_export_failure_reported)
+            Logger::report_warning(std::string("Warning: cannot write the sweep file, ") +
+                                   "later sweeps will be tried again: " + e.what());
+        _export_failure_reported = true;
+    }
+}
+
+long MeasurementLog::_first_free_export_number(const std::string& directory) const {
+    namespace fs = std::filesystem;
+    const std::string prefix =
+        std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name + "_";
+    const std::string suffix = std::string(".") + Constants::txt_extension;
+    long next = 0;
+    std::error_code ec;
+    if (!fs::is_directory(directory, ec)) return 0;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() + suffix.size()) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        const std::string digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 15)
+            continue;
+        next = std::max(next, std::stol(digits) + 1);
+    }
+    return next;
+}
