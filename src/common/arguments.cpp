@@ -25,6 +25,9 @@ constexpr const char* kDuration = "seconds";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
+constexpr const char* kDataDir = "data_dir";
+constexpr const char* kDesktop = "desktop";
+constexpr const char* kResetSettings = "reset_settings";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -101,6 +104,15 @@ Arguments::Arguments()
     parser_.add_value("", "--sim-point-us", kSimPointUs,
                       "Microseconds the simulated device takes per sweep point (default 400)",
                       std::nullopt, ArgumentParser::whole_number(0));
+    parser_.add_value("", "--data-dir", kDataDir,
+                      "Write logged_data/ and Lunaro/ in this directory, created when missing "
+                      "(default: the working directory)",
+                      std::nullopt, not_empty);
+    parser_.add_flag("", "--desktop", kDesktop,
+                     "Started from the desktop menu: write in the per-user data directory, "
+                     "the documents directory's \"Lunaro K-5\"");
+    parser_.add_flag("", "--reset-settings", kResetSettings,
+                     "Forget the remembered choices and window places, start with the defaults");
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -126,6 +138,8 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
     }
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
         return "argument --sim-point-us: only with --simulate";
+    if (result.value(kDataDir) && result.flag(kDesktop))
+        return "argument --data-dir: not with --desktop";
     return std::nullopt;
 }
 
@@ -217,4 +231,16 @@ std::optional<std::string> Arguments::get_replay() const {
 std::optional<int> Arguments::get_sim_point_us() const {
     const auto text = result_ ? result_->value(kSimPointUs) : std::nullopt;
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_data_dir() const {
+    return result_ ? result_->value(kDataDir) : std::nullopt;
+}
+
+bool Arguments::get_desktop() const {
+    return result_ && result_->flag(kDesktop);
+}
+
+bool Arguments::get_reset_settings() const {
+    return result_ && result_->flag(kResetSettings);
 }

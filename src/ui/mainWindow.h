@@ -14,6 +14,7 @@
 
 class PlotPanels;
 class UpdateCheck;
+struct UserChoices;
 class Worker;
 struct StatusView;
 class QCloseEvent;
@@ -35,6 +36,11 @@ class MainWindow : public QMainWindow {
 
     void start();
     void stop();
+
+    // The choices the windows show (mode, port, crystal or resonance, export, window
+    // places), and putting saved ones back after construction (mainWindowSettings.cpp).
+    UserChoices choices() const;
+    void apply(const UserChoices& choices);
 
     // mainWindowPlots.cpp
     void reference();
