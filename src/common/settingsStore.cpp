@@ -27,8 +27,22 @@ std::string status_text(QSettings::Status status) {
     return status == QSettings::FormatError ? "not in the settings format" : "cannot be read";
 }
 
-bool is_text(const QVariant& value) {
-    return value.type() == QVariant::String;
+// A value as the file's text: what Qt reads from the file, or what this process wrote
+// into it (Qt keeps the written values of a file for the whole process). Lists,
+// rectangles and other compound values have none.
+std::optional<QString> as_text(const QVariant& value) {
+    switch (value.type()) {
+        case QVariant::String:
+        case QVariant::Int:
+        case QVariant::UInt:
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+        case QVariant::Bool:
+        case QVariant::Double:
+            return value.toString();
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -40,7 +54,8 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
     // QSettings reports a directory or an unreadable file only as an empty store.
     if (!info.isFile() || !info.isReadable()) {
         used_ = false;
-        Logger::report_warning("Warning: settings file " + path_ + " cannot be read; defaults used");
+        Logger::report_warning("Warning: settings file " + path_ +
+                               " cannot be read; defaults used");
         return;
     }
     QSettings settings(file, QSettings::IniFormat);
@@ -50,24 +65,25 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
                                status_text(settings.status()) + "; defaults used");
         return;
     }
-    for (const QString& key : settings.allKeys())
-        read_[key.toStdString()] = settings.value(key);
+    for (const QString& key : settings.allKeys()) read_[key.toStdString()] = settings.value(key);
 
     const auto format = read_.find(format_key);
     if (format == read_.end()) return;
     bool ok = false;
-    const int number = is_text(format->second) ? format->second.toString().toInt(&ok) : 0;
+    const auto text = as_text(format->second);
+    const int number = text ? text->toInt(&ok) : 0;
     if (ok && number <= format_version) return;
+    const std::string format_shown = shown(format->second);
     used_ = false;
     read_.clear();
     if (ok) {
         newer_ = true;
         Logger::report_warning("Warning: settings file " + path_ +
-                               " was written by a newer version (format " +
-                               std::to_string(number) + "); defaults used, the file is kept");
+                               " was written by a newer version (format " + std::to_string(number) +
+                               "); defaults used, the file is kept");
     } else {
         Logger::report_warning("Warning: settings file " + path_ + " has an unknown format '" +
-                               shown(format->second) + "'; defaults used");
+                               format_shown + "'; defaults used");
     }
 }
 
@@ -86,14 +102,14 @@ std::optional<int> SettingsStore::whole_number(const std::string& key, int min, 
     const auto v = value(key);
     if (!v) return std::nullopt;
     bool ok = false;
-    const int number = is_text(*v) ? v->toString().trimmed().toInt(&ok) : 0;
+    const auto text = as_text(*v);
+    const int number = text ? text->trimmed().toInt(&ok) : 0;
     if (!ok) {
         reject(key, *v, "not a whole number");
         return std::nullopt;
     }
     if (number < min || number > max) {
-        reject(key, *v,
-               "outside " + std::to_string(min) + " to " + std::to_string(max));
+        reject(key, *v, "outside " + std::to_string(min) + " to " + std::to_string(max));
         return std::nullopt;
     }
     return number;
@@ -103,7 +119,8 @@ std::optional<double> SettingsStore::number(const std::string& key, double min, 
     const auto v = value(key);
     if (!v) return std::nullopt;
     double number = 0.0;
-    if (!is_text(*v) || !NumberFormat::parse_double(v->toString().toStdString(), number) ||
+    const auto text = as_text(*v);
+    if (!text || !NumberFormat::parse_double(text->toStdString(), number) ||
         !std::isfinite(number)) {
         reject(key, *v, "not a number");
         return std::nullopt;
@@ -119,7 +136,7 @@ std::optional<double> SettingsStore::number(const std::string& key, double min, 
 std::optional<bool> SettingsStore::flag(const std::string& key) const {
     const auto v = value(key);
     if (!v) return std::nullopt;
-    const QString text = is_text(*v) ? v->toString() : QString();
+    const QString text = as_text(*v).value_or(QString());
     if (text == QLatin1String("true")) return true;
     if (text == QLatin1String("false")) return false;
     reject(key, *v, "neither true nor false");
@@ -130,11 +147,12 @@ std::optional<std::string> SettingsStore::text(const std::string& key,
                                                const std::vector<std::string>& choices) const {
     const auto v = value(key);
     if (!v) return std::nullopt;
-    if (!is_text(*v) || v->toString().isEmpty()) {
+    const auto text = as_text(*v);
+    if (!text || text->isEmpty()) {
         reject(key, *v, "not a single text");
         return std::nullopt;
     }
-    std::string chosen = v->toString().toStdString();
+    std::string chosen = text->toStdString();
     if (choices.empty()) return chosen;
     for (const auto& choice : choices)
         if (choice == chosen) return chosen;
