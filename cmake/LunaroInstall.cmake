@@ -74,9 +74,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com/lunaro-k-5-software")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "acquisition and calibration for the Lunaro K-5 quartz-crystal microbalance")
+# The summary is the synopsis line; this is the extended description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-The desktop application of the Lunaro K-5 sweeps the crystal through the
+  "The desktop application of the Lunaro K-5 sweeps the crystal through the
 device's USB serial link, turns each sweep into resonance frequency,
 dissipation and temperature, shows them live in three windows, logs them to
 CSV and calibrates 5 MHz and 10 MHz crystals over 1 to 51 MHz. It also

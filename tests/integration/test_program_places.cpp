@@ -79,7 +79,8 @@ TEST(ProgramPlaces, DataDirIsCreatedRelativeToTheWorkingDirectory) {
     EXPECT_THAT(r.out, HasSubstr("\n Data directory: " + data.string() + "\n"));
     EXPECT_TRUE(fs::is_regular_file(data / kLog));
     EXPECT_FALSE(fs::exists(dir.path() / "logged_data"));
-    EXPECT_FALSE(fs::exists(settings_file(dir.path()))) << "a run without windows remembers nothing";
+    EXPECT_FALSE(fs::exists(settings_file(dir.path())))
+        << "a run without windows remembers nothing";
 }
 
 TEST(ProgramPlaces, UnusableDataDirIsOneLineErrorStatus1) {
@@ -87,7 +88,8 @@ TEST(ProgramPlaces, UnusableDataDirIsOneLineErrorStatus1) {
     testsupport::write_file(dir.path() / "taken", "a file where the directory belongs");
     const program::Outcome r = program::run(dir.path(), {"--headless", "--data-dir", "taken/data"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, ::testing::StartsWith("lunaro: error: cannot create directory taken/data: "));
+    EXPECT_THAT(r.err,
+                ::testing::StartsWith("lunaro: error: cannot create directory taken/data: "));
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(dir.path() / "logged_data"));
@@ -121,7 +123,8 @@ TEST(ProgramSettings, BadSettingsGiveALineEachAndTheProgramStarts) {
     EXPECT_THAT(r.out, HasSubstr("\n Warning: setting controls/export_sweeps = 'perhaps' ignored: "
                                  "neither true nor false\n"));
     const std::string saved = testsupport::read_file(settings_file(dir.path()));
-    EXPECT_THAT(saved, HasSubstr("operation_mode=0\n")) << "the quitting run's choices replace them";
+    EXPECT_THAT(saved, HasSubstr("operation_mode=0\n"))
+        << "the quitting run's choices replace them";
     EXPECT_THAT(saved, HasSubstr("export_sweeps=false\n"));
 }
 
@@ -131,7 +134,8 @@ TEST(ProgramSettings, ResetSettingsForgetsEverything) {
                "[General]\nformat=1\n[controls]\noperation_mode=1\n[later]\nkey=1\n");
     const program::Outcome r = run_windows(dir.path(), {"--reset-settings"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("\n Settings reset: " + settings_file(dir.path()).string() + "\n"));
+    EXPECT_THAT(r.out,
+                HasSubstr("\n Settings reset: " + settings_file(dir.path()).string() + "\n"));
     EXPECT_THAT(r.out, HasSubstr(" Scanning the source: Measurement Lunaro K-5 Device\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Calibration Lunaro K-5 Device")));
     const std::string saved = testsupport::read_file(settings_file(dir.path()));

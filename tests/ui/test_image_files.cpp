@@ -11,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kImages[] = {"favicon.ico",       "start_icon.ico", "stop_icon.ico",
-                               "clear_icon.ico",    "download_icon.ico", "lunaro-logo.png"};
+const char* const kImages[] = {"favicon.ico",    "start_icon.ico",    "stop_icon.ico",
+                               "clear_icon.ico", "download_icon.ico", "lunaro-logo.png"};
 
 // Installs images into a directory for the lookup and restores the test program's own
 // lookup (the working directory only) afterwards.

@@ -34,7 +34,8 @@ TEST(PlaceArguments, TwoPlacesOrAnEmptyOneAreUsageErrors) {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
-        {{"--data-dir", "d", "--desktop"}, "lunaro: error: argument --data-dir: not with --desktop\n"},
+        {{"--data-dir", "d", "--desktop"},
+         "lunaro: error: argument --data-dir: not with --desktop\n"},
         {{"--data-dir="}, "lunaro: error: argument --data-dir: expected a directory\n"},
         {{"--data-dir"}, "lunaro: error: argument --data-dir: expected one argument\n"},
     };

@@ -67,11 +67,16 @@ std::optional<std::string> read_with(const SettingsStore& store, Reader reader) 
         return v ? std::optional<std::string>("read") : std::nullopt;
     };
     switch (reader) {
-        case Reader::whole_number: return shown(store.whole_number("a/v", 0, 1));
-        case Reader::number: return shown(store.number("a/v", 1e6, 51e6));
-        case Reader::flag: return shown(store.flag("a/v"));
-        case Reader::choice: return store.text("a/v", {"@5MHz_QCM", "@10MHz_QCM"});
-        case Reader::rectangle: return shown(store.rectangle("a/v", QRect(-100, -100, 5000, 5000)));
+        case Reader::whole_number:
+            return shown(store.whole_number("a/v", 0, 1));
+        case Reader::number:
+            return shown(store.number("a/v", 1e6, 51e6));
+        case Reader::flag:
+            return shown(store.flag("a/v"));
+        case Reader::choice:
+            return store.text("a/v", {"@5MHz_QCM", "@10MHz_QCM"});
+        case Reader::rectangle:
+            return shown(store.rectangle("a/v", QRect(-100, -100, 5000, 5000)));
     }
     return std::nullopt;
 }
@@ -95,24 +100,26 @@ TEST_P(SettingsStoreBadValue, IsIgnoredWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SettingsStoreBadValue,
-    ::testing::Values(BadValue{Reader::whole_number, "2", "ignored: outside 0 to 1"},
-                      BadValue{Reader::whole_number, "-1", "ignored: outside 0 to 1"},
-                      BadValue{Reader::whole_number, "1.5", "ignored: not a whole number"},
-                      BadValue{Reader::whole_number, "one", "ignored: not a whole number"},
-                      BadValue{Reader::whole_number, "99999999999", "ignored: not a whole number"},
-                      BadValue{Reader::number, "abc", "ignored: not a number"},
-                      BadValue{Reader::number, "nan", "ignored: not a number"},
-                      BadValue{Reader::number, "9e9", "ignored: outside 1000000.0 to 51000000.0"},
-                      BadValue{Reader::number, "0.5", "ignored: outside 1000000.0 to 51000000.0"},
-                      BadValue{Reader::flag, "yes", "ignored: neither true nor false"},
-                      BadValue{Reader::flag, "1", "ignored: neither true nor false"},
-                      BadValue{Reader::choice, "@7MHz_QCM", "ignored: not one of @5MHz_QCM, @10MHz_QCM"},
-                      BadValue{Reader::choice, "\"\"", "ignored: not a single text"},
-                      BadValue{Reader::choice, "@5MHz_QCM, @10MHz_QCM", "ignored: not a single text"},
-                      BadValue{Reader::rectangle, "530 568 980 150", "ignored: not a rectangle"},
-                      BadValue{Reader::rectangle, "@Rect(0 0 0 150)", "ignored: outside the bounds of a window"},
-                      BadValue{Reader::rectangle, "@Rect(0 0 -5 150)", "ignored: outside the bounds of a window"},
-                      BadValue{Reader::rectangle, "@Rect(900000 0 300 150)", "ignored: outside the bounds of a window"}));
+    ::testing::Values(
+        BadValue{Reader::whole_number, "2", "ignored: outside 0 to 1"},
+        BadValue{Reader::whole_number, "-1", "ignored: outside 0 to 1"},
+        BadValue{Reader::whole_number, "1.5", "ignored: not a whole number"},
+        BadValue{Reader::whole_number, "one", "ignored: not a whole number"},
+        BadValue{Reader::whole_number, "99999999999", "ignored: not a whole number"},
+        BadValue{Reader::number, "abc", "ignored: not a number"},
+        BadValue{Reader::number, "nan", "ignored: not a number"},
+        BadValue{Reader::number, "9e9", "ignored: outside 1000000.0 to 51000000.0"},
+        BadValue{Reader::number, "0.5", "ignored: outside 1000000.0 to 51000000.0"},
+        BadValue{Reader::flag, "yes", "ignored: neither true nor false"},
+        BadValue{Reader::flag, "1", "ignored: neither true nor false"},
+        BadValue{Reader::choice, "@7MHz_QCM", "ignored: not one of @5MHz_QCM, @10MHz_QCM"},
+        BadValue{Reader::choice, "\"\"", "ignored: not a single text"},
+        BadValue{Reader::choice, "@5MHz_QCM, @10MHz_QCM", "ignored: not a single text"},
+        BadValue{Reader::rectangle, "530 568 980 150", "ignored: not a rectangle"},
+        BadValue{Reader::rectangle, "@Rect(0 0 0 150)", "ignored: outside the bounds of a window"},
+        BadValue{Reader::rectangle, "@Rect(0 0 -5 150)", "ignored: outside the bounds of a window"},
+        BadValue{Reader::rectangle, "@Rect(900000 0 300 150)",
+                 "ignored: outside the bounds of a window"}));
 
 TEST_F(SettingsStoreTest, NewerVersionsFileIsNeitherUsedNorOverwritten) {
     const std::string newer = "[General]\nformat=2\n[a]\nv=1\n";
