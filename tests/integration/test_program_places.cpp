@@ -30,6 +30,10 @@ void place_file(const fs::path& path, const std::string& text) {
     testsupport::write_file(path, text);
 }
 
+// The choices are those of the windows: a build without them remembers nothing.
+#define SKIP_WITHOUT_WINDOWS() \
+    if (!LUNARO_PROGRAM_HAS_WINDOWS) GTEST_SKIP() << "the program has no windows"
+
 fs::path settings_file(const fs::path& working_dir) {
     return working_dir / ".config" / "lunaro" / "lunaro.conf";
 }
@@ -96,6 +100,7 @@ TEST(ProgramPlaces, UnusableDataDirIsOneLineErrorStatus1) {
 }
 
 TEST(ProgramSettings, ChoicesOfOneRunAreThoseOfTheNext) {
+    SKIP_WITHOUT_WINDOWS();
     testsupport::TempDir dir;
     ASSERT_EQ(run_windows(dir.path(), {}).status, 0);
     const std::string first = testsupport::read_file(settings_file(dir.path()));
@@ -113,6 +118,7 @@ TEST(ProgramSettings, ChoicesOfOneRunAreThoseOfTheNext) {
 }
 
 TEST(ProgramSettings, BadSettingsGiveALineEachAndTheProgramStarts) {
+    SKIP_WITHOUT_WINDOWS();
     testsupport::TempDir dir;
     place_file(settings_file(dir.path()),
                "[General]\nformat=1\n[controls]\noperation_mode=7\nexport_sweeps=perhaps\n");
@@ -129,6 +135,7 @@ TEST(ProgramSettings, BadSettingsGiveALineEachAndTheProgramStarts) {
 }
 
 TEST(ProgramSettings, ResetSettingsForgetsEverything) {
+    SKIP_WITHOUT_WINDOWS();
     testsupport::TempDir dir;
     place_file(settings_file(dir.path()),
                "[General]\nformat=1\n[controls]\noperation_mode=1\n[later]\nkey=1\n");
