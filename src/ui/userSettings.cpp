@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -18,17 +19,12 @@ struct Setting {
     std::function<void(const UserChoices&, SettingsStore&)> save;
 };
 
-QVariant stored(int value) {
-    return value;
-}
-QVariant stored(bool value) {
-    return value;
+template <class T>
+QVariant stored(const T& value) {
+    return QVariant::fromValue(value);
 }
 QVariant stored(const std::string& value) {
     return QString::fromStdString(value);
-}
-QVariant stored(const QRect& value) {
-    return value;
 }
 
 template <class T, class Read>
@@ -41,9 +37,14 @@ Setting setting(const char* key, std::optional<T> UserChoices::*member, Read rea
             }};
 }
 
-auto whole_number(int min, int max) {
-    return [=](const SettingsStore& store, const std::string& key) {
-        return store.whole_number(key, min, max);
+// A whole number or a decimal one within the bounds, both inclusive.
+template <class T>
+auto within(T min, T max) {
+    return [=](const SettingsStore& store, const std::string& key) -> std::optional<T> {
+        if constexpr (std::is_integral_v<T>)
+            return store.whole_number(key, min, max);
+        else
+            return store.number(key, min, max);
     };
 }
 
@@ -83,7 +84,7 @@ auto window_place() {
 const std::vector<Setting>& all_settings() {
     static const std::vector<Setting> table = {
         setting("controls/operation_mode", &UserChoices::operation_mode,
-                whole_number(0, int(Constants::app_sources.size()) - 1)),
+                within(0, int(Constants::app_sources.size()) - 1)),
         setting("controls/port", &UserChoices::port, any_text()),
         setting("controls/crystal_type", &UserChoices::crystal_type,
                 one_of(CalibrationProcess::get_speeds())),

@@ -27,7 +27,8 @@ struct UserChoices {
 
 // The user's choices in the one settings file. Every value is checked on reading; what is
 // unusable is reported (one line each) and left at its default. A new setting is one
-// member above and one line in the table of userSettings.cpp.
+// member above and one line in the table of userSettings.cpp, e.g. an averaging length
+// as `setting("analysis/averaging", &UserChoices::averaging, within(1, 1000))`.
 class UserSettings {
   public:
     // Reads the file; a file that cannot be used is reported here, once.
