@@ -1,11 +1,14 @@
 #include "app/lunaro.h"
 
+#include "app/dataDirectory.h"
 #include "app/headlessRun.h"
 #include "app/quitSignals.h"
 #include "common/architecture.h"
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/logger.h"
+#include "common/settingsStore.h"
+#include "common/userPaths.h"
 #include "core/worker.h"
 #include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
@@ -13,7 +16,9 @@
 #include "link/systemSerialPorts.h"
 
 #if defined(LUNARO_HAS_UI)
+#include "ui/imageFiles.h"
 #include "ui/mainWindow.h"
+#include "ui/userSettings.h"
 
 #include <QApplication>
 #endif
@@ -40,7 +45,13 @@ std::unique_ptr<QCoreApplication> create_application(int& argc, char** argv, boo
 Arguments LUNARO::_init_logger(int argc, char** argv) {
     Arguments args;
     args.create(argc, argv);
+    // Before the log exists, so that the log too is written in the data directory.
+    const auto data_dir = DataDirectory::choose(args.get_data_dir(), args.get_desktop());
+    const auto entered = data_dir ? std::optional(DataDirectory::enter(*data_dir)) : std::nullopt;
     args.set_user_log_level();
+    if (entered) Logger::report_info("Data directory: " + *entered);
+    if (args.get_reset_settings() && SettingsStore::forget(UserPaths::settings_file()))
+        Logger::report_info("Settings reset: " + UserPaths::settings_file());
     return args;
 }
 
@@ -113,8 +124,12 @@ void LUNARO::_run_windows() {
 #if defined(LUNARO_HAS_UI)
     // The hand-over to the main controller: it opens the windows; the event loop runs
     // until the user quits through the control window or an interrupt arrives.
+    ImageFiles::look_in(UserPaths::installed_data_dirs());
+    UserSettings settings;
     MainWindow window(_context, _args.get_user_samples());
+    window.apply(settings.load());
     _app->exec();
+    settings.save(window.choices());
     _print_closing();
     // Its close handling stops a run still going, so that run's lines follow the closing
     // lines, as they do when the control window is closed.

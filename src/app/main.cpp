@@ -1,3 +1,4 @@
+#include "app/dataDirectory.h"
 #include "app/lunaro.h"
 #include "common/constants.h"
 #include "common/logger.h"
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
         app.run();
         return app.close();
     } catch (const LoggerSetupError& e) {
+        std::cerr << "lunaro: error: " << e.what() << std::endl;
+        return 1;
+    } catch (const DataDirectoryError& e) {
         std::cerr << "lunaro: error: " << e.what() << std::endl;
         return 1;
     }

@@ -26,6 +26,9 @@ constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
 constexpr const char* kNoSystemPorts = "no_system_ports";
+constexpr const char* kDataDir = "data_dir";
+constexpr const char* kDesktop = "desktop";
+constexpr const char* kResetSettings = "reset_settings";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -105,6 +108,15 @@ Arguments::Arguments()
     parser_.add_flag("", "--no-system-ports", kNoSystemPorts,
                      "Leave the system's serial ports out of the port lists (only the "
                      "simulated device and the replay are offered)");
+    parser_.add_value("", "--data-dir", kDataDir,
+                      "Write logged_data/ and Lunaro/ in this directory, created when missing "
+                      "(default: the working directory)",
+                      std::nullopt, not_empty);
+    parser_.add_flag("", "--desktop", kDesktop,
+                     "Started from the desktop menu: write in the per-user data directory, "
+                     "the documents directory's \"Lunaro K-5\"");
+    parser_.add_flag("", "--reset-settings", kResetSettings,
+                     "Forget the remembered choices and window places, start with the defaults");
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -130,6 +142,8 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
     }
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
         return "argument --sim-point-us: only with --simulate";
+    if (result.value(kDataDir) && result.flag(kDesktop))
+        return "argument --data-dir: not with --desktop";
     return std::nullopt;
 }
 
@@ -225,4 +239,16 @@ bool Arguments::get_system_ports() const {
 std::optional<int> Arguments::get_sim_point_us() const {
     const auto text = result_ ? result_->value(kSimPointUs) : std::nullopt;
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_data_dir() const {
+    return result_ ? result_->value(kDataDir) : std::nullopt;
+}
+
+bool Arguments::get_desktop() const {
+    return result_ && result_->flag(kDesktop);
+}
+
+bool Arguments::get_reset_settings() const {
+    return result_ && result_->flag(kResetSettings);
 }

@@ -42,6 +42,11 @@ class Arguments {
     std::optional<int> get_sim_point_us() const;
     // Whether the port lists offer the system's serial ports (all but --no-system-ports).
     bool get_system_ports() const;
+    // Where the data files go: --data-dir, or with --desktop the per-user directory;
+    // neither keeps the working directory.
+    std::optional<std::string> get_data_dir() const;
+    bool get_desktop() const;
+    bool get_reset_settings() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

@@ -15,6 +15,7 @@
 
 class PlotPanels;
 class UpdateCheck;
+struct UserChoices;
 class Worker;
 struct StatusView;
 class QCloseEvent;
@@ -37,6 +38,11 @@ class MainWindow : public QMainWindow {
 
     void start();
     void stop();
+
+    // The choices the windows show (mode, port, crystal or resonance, export, window
+    // places), and putting saved ones back after construction (mainWindowSettings.cpp).
+    UserChoices choices() const;
+    void apply(const UserChoices& choices);
 
     // mainWindowPlots.cpp
     void reference();

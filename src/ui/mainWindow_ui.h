@@ -31,13 +31,14 @@ struct UiTexts {
     static constexpr const char* ref_frequency = "<font color=#0000ff > Ref. Frequency </font>";
     static constexpr const char* ref_dissipation = "<font color=#0000ff > Ref. Dissipation </font>";
 
-    // Image files, read from the working directory; a missing one leaves the icon empty.
-    static constexpr const char* window_icon = "favicon.ico";
-    static constexpr const char* start_icon = "start_icon.ico";
-    static constexpr const char* stop_icon = "stop_icon.ico";
-    static constexpr const char* clear_icon = "clear_icon.ico";
-    static constexpr const char* download_icon = "download_icon.ico";
-    static constexpr const char* logo = "lunaro-logo.png";
+    // Image files, looked up in the working directory, then where the program's data is
+    // installed (ImageFiles); a missing one leaves the icon empty.
+    static constexpr const char* window_icon = "images:favicon.ico";
+    static constexpr const char* start_icon = "images:start_icon.ico";
+    static constexpr const char* stop_icon = "images:stop_icon.ico";
+    static constexpr const char* clear_icon = "images:clear_icon.ico";
+    static constexpr const char* download_icon = "images:download_icon.ico";
+    static constexpr const char* logo = "images:lunaro-logo.png";
 };
 
 // Setup/Control window.

@@ -39,6 +39,10 @@ class Program {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
+        // The program remembers the user's choices; a test never reads or writes the real
+        // settings file, nor the real documents directory.
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((working_dir / ".config").string()));
+        env.insert("HOME", QString::fromStdString((working_dir / ".home").string()));
         if (display == Display::offscreen) {
             env.insert("QT_QPA_PLATFORM", "offscreen");
             // Qt wants a private runtime directory for the platform plugin and warns on

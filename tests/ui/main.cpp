@@ -1,3 +1,4 @@
+#include "ui/imageFiles.h"
 #include "ui/updateCheck.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UpdateCheck::set_default_site("http://127.0.0.1:9");
+    // As the program does: images from the working directory, no installed ones.
+    ImageFiles::look_in({});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

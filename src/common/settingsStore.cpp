@@ -1,0 +1,205 @@
+#include "common/settingsStore.h"
+
+#include "common/logger.h"
+#include "common/numberFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string shown(const QVariant& value) {
+    if (value.type() == QVariant::Rect) {
+        const QRect r = value.toRect();
+        return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + " " + std::to_string(r.height());
+    }
+    if (value.type() == QVariant::StringList) return value.toStringList().join(", ").toStdString();
+    return value.toString().toStdString();
+}
+
+std::string status_text(QSettings::Status status) {
+    return status == QSettings::FormatError ? "not in the settings format" : "cannot be read";
+}
+
+// A value as the file's text: what Qt reads from the file, or what this process wrote
+// into it (Qt keeps the written values of a file for the whole process). Lists,
+// rectangles and other compound values have none.
+std::optional<QString> as_text(const QVariant& value) {
+    switch (value.type()) {
+        case QVariant::String:
+        case QVariant::Int:
+        case QVariant::UInt:
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+        case QVariant::Bool:
+        case QVariant::Double:
+            return value.toString();
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
+    const QString file = QString::fromStdString(path_);
+    const QFileInfo info(file);
+    if (!info.exists()) return;
+    // QSettings reports a directory or an unreadable file only as an empty store.
+    if (!info.isFile() || !info.isReadable()) {
+        used_ = false;
+        Logger::report_warning("Warning: settings file " + path_ +
+                               " cannot be read; defaults used");
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        used_ = false;
+        Logger::report_warning("Warning: settings file " + path_ + " " +
+                               status_text(settings.status()) + "; defaults used");
+        return;
+    }
+    for (const QString& key : settings.allKeys()) read_[key.toStdString()] = settings.value(key);
+
+    const auto format = read_.find(format_key);
+    if (format == read_.end()) return;
+    bool ok = false;
+    const auto text = as_text(format->second);
+    const int number = text ? text->toInt(&ok) : 0;
+    if (ok && number <= format_version) return;
+    const std::string format_shown = shown(format->second);
+    used_ = false;
+    read_.clear();
+    if (ok) {
+        newer_ = true;
+        Logger::report_warning("Warning: settings file " + path_ +
+                               " was written by a newer version (format " + std::to_string(number) +
+                               "); defaults used, the file is kept");
+    } else {
+        Logger::report_warning("Warning: settings file " + path_ + " has an unknown format '" +
+                               format_shown + "'; defaults used");
+    }
+}
+
+std::optional<QVariant> SettingsStore::value(const std::string& key) const {
+    const auto it = read_.find(key);
+    if (it == read_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SettingsStore::reject(const std::string& key, const QVariant& value,
+                           const std::string& why) const {
+    Logger::report_warning("Warning: setting " + key + " = '" + shown(value) + "' ignored: " + why);
+}
+
+std::optional<int> SettingsStore::whole_number(const std::string& key, int min, int max) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    bool ok = false;
+    const auto text = as_text(*v);
+    const int number = text ? text->trimmed().toInt(&ok) : 0;
+    if (!ok) {
+        reject(key, *v, "not a whole number");
+        return std::nullopt;
+    }
+    if (number < min || number > max) {
+        reject(key, *v, "outside " + std::to_string(min) + " to " + std::to_string(max));
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<double> SettingsStore::number(const std::string& key, double min, double max) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    double number = 0.0;
+    const auto text = as_text(*v);
+    if (!text || !NumberFormat::parse_double(text->toStdString(), number) ||
+        !std::isfinite(number)) {
+        reject(key, *v, "not a number");
+        return std::nullopt;
+    }
+    if (number < min || number > max) {
+        reject(key, *v,
+               "outside " + NumberFormat::round_trip(min) + " to " + NumberFormat::round_trip(max));
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<bool> SettingsStore::flag(const std::string& key) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    const QString text = as_text(*v).value_or(QString());
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    reject(key, *v, "neither true nor false");
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::text(const std::string& key,
+                                               const std::vector<std::string>& choices) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    const auto text = as_text(*v);
+    if (!text || text->isEmpty()) {
+        reject(key, *v, "not a single text");
+        return std::nullopt;
+    }
+    std::string chosen = text->toStdString();
+    if (choices.empty()) return chosen;
+    for (const auto& choice : choices)
+        if (choice == chosen) return chosen;
+    std::string listed;
+    for (const auto& choice : choices) listed += (listed.empty() ? "" : ", ") + choice;
+    reject(key, *v, "not one of " + listed);
+    return std::nullopt;
+}
+
+std::optional<QRect> SettingsStore::rectangle(const std::string& key, const QRect& bounds) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    if (v->type() != QVariant::Rect) {
+        reject(key, *v, "not a rectangle");
+        return std::nullopt;
+    }
+    const QRect r = v->toRect();
+    if (r.isEmpty() || !bounds.contains(r)) {
+        reject(key, *v, "outside the bounds of a window");
+        return std::nullopt;
+    }
+    return r;
+}
+
+void SettingsStore::set(const std::string& key, const QVariant& value) {
+    written_[key] = value;
+}
+
+bool SettingsStore::save() {
+    if (newer_) return true;
+    const QString file = QString::fromStdString(path_);
+    // An unreadable file of the settings format's own name holds nothing worth keeping;
+    // it is replaced so that the choices of this run are remembered.
+    if (!used_ && QFileInfo(file).isFile()) QFile::remove(file);
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(format_key, format_version);
+    for (const auto& [key, value] : written_) settings.setValue(QString::fromStdString(key), value);
+    settings.sync();
+    if (settings.status() == QSettings::NoError) return true;
+    Logger::report_warning("Warning: settings not saved: " + path_ + " cannot be written");
+    return false;
+}
+
+bool SettingsStore::forget(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!ec) return true;
+    Logger::report_warning("Warning: settings file " + path + " not removed: " + ec.message());
+    return false;
+}

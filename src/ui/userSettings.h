@@ -1,0 +1,53 @@
+#pragma once
+#include "common/userPaths.h"
+
+#include <QRect>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the user chose in the windows, remembered from one run of the program to the next.
+// Each member is absent when the settings file has no usable value for it (then the
+// windows keep their defaults) or, when saving, when the windows have nothing to say.
+class SettingsStore;
+
+struct UserChoices {
+    std::optional<int> operation_mode;        // index in the source list
+    std::optional<std::string> port;          // taken only when the port is present again
+    std::optional<std::string> crystal_type;  // the calibration's choice
+    std::optional<std::string> resonance;     // the measurement's choice, as the list shows it
+    std::optional<bool> export_sweeps;
+    // Window places: top-left corner of the frame and size of the contents.
+    std::optional<QRect> controls_window;
+    std::optional<QRect> plots_window;
+    std::optional<QRect> info_window;
+};
+
+// The user's choices in the one settings file. Every value is checked on reading; what is
+// unusable is reported (one line each) and left at its default. A new setting is one
+// member above and one line in the table of userSettings.cpp, e.g. an averaging length
+// as `setting("analysis/averaging", &UserChoices::averaging, within(1, 1000))`.
+class UserSettings {
+  public:
+    // Reads the file; a file that cannot be used is reported here, once.
+    explicit UserSettings(std::string path = UserPaths::settings_file());
+    ~UserSettings();
+
+    const std::string& path() const;
+    // The usable choices of the file; each unusable value is reported as it is met.
+    UserChoices load() const;
+    // Writes the present choices; the absent ones keep what the file holds. False (with
+    // one warning line) when the file could not be written.
+    bool save(const UserChoices& choices);
+
+    // True when the window place lies wholly within the screens' available area (one
+    // screen, or several side by side); otherwise the window keeps its default place.
+    static bool fits(const QRect& place, const std::vector<QRect>& screens);
+    // The available areas of the screens connected now.
+    static std::vector<QRect> available_screens();
+
+  private:
+    std::unique_ptr<SettingsStore> store_;
+};

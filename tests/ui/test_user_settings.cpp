@@ -1,0 +1,275 @@
+// Remembered choices: the settings file's round trip, its checks per choice, window places
+// that must fit today's screens, and the controller taking saved choices back. Every test
+// uses a settings file in its own temporary directory.
+#include "common/console.h"
+#include "controllerFixture.h"
+#include "ui/mainWindow.h"
+#include "ui/userSettings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+int lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+UserChoices every_choice() {
+    UserChoices c;
+    c.operation_mode = 1;
+    c.port = "/dev/ttyACM1";
+    c.crystal_type = "@10MHz_QCM";
+    c.resonance = "14994000.0";
+    c.export_sweeps = true;
+    c.controls_window = QRect(10, 400, 600, 150);
+    c.plots_window = QRect(-1900, 0, 700, 500);
+    c.info_window = QRect(620, 10, 360, 600);
+    return c;
+}
+
+void expect_same(const UserChoices& a, const UserChoices& b) {
+    EXPECT_EQ(a.operation_mode, b.operation_mode);
+    EXPECT_EQ(a.port, b.port);
+    EXPECT_EQ(a.crystal_type, b.crystal_type);
+    EXPECT_EQ(a.resonance, b.resonance);
+    EXPECT_EQ(a.export_sweeps, b.export_sweeps);
+    EXPECT_EQ(a.controls_window, b.controls_window);
+    EXPECT_EQ(a.plots_window, b.plots_window);
+    EXPECT_EQ(a.info_window, b.info_window);
+}
+
+class UserSettingsFile : public ::testing::Test {
+  protected:
+    std::string path() const { return (dir.path() / "config" / "lunaro" / "lunaro.conf").string(); }
+    testsupport::TempDir dir;
+    ConsoleCapture console;
+};
+
+TEST_F(UserSettingsFile, EveryChoiceComesBackAsSaved) {
+    ASSERT_TRUE(UserSettings(path()).save(every_choice()));
+    expect_same(UserSettings(path()).load(), every_choice());
+    EXPECT_EQ(console.text(), "");
+}
+
+// The choice of the mode not shown is absent when saving: it keeps the value saved before.
+TEST_F(UserSettingsFile, AbsentChoicesKeepWhatTheFileHolds) {
+    ASSERT_TRUE(UserSettings(path()).save(every_choice()));
+    UserChoices measuring;
+    measuring.operation_mode = 0;
+    measuring.resonance = "4998000.0";
+    ASSERT_TRUE(UserSettings(path()).save(measuring));
+    UserChoices expected = every_choice();
+    expected.operation_mode = 0;
+    expected.resonance = "4998000.0";
+    expect_same(UserSettings(path()).load(), expected);
+}
+
+TEST_F(UserSettingsFile, NoFileGivesNoChoicesAndNoLine) {
+    const UserChoices c = UserSettings(path()).load();
+    EXPECT_FALSE(c.operation_mode || c.port || c.crystal_type || c.resonance || c.export_sweeps ||
+                 c.controls_window || c.plots_window || c.info_window);
+    EXPECT_EQ(console.text(), "");
+}
+
+// every_choice() as the file holds it (Qt doubles a leading "@" of a text).
+const char* kEveryChoice = R"([General]
+format=1
+
+[controls]
+crystal_type=@@10MHz_QCM
+export_sweeps=true
+operation_mode=1
+port=/dev/ttyACM1
+resonance=14994000.0
+
+[windows]
+controls=@Rect(10 400 600 150)
+information=@Rect(620 10 360 600)
+plots=@Rect(-1900 0 700 500)
+)";
+
+struct BadChoice {
+    const char* key;    // its line in the file begins with "key="
+    const char* value;  // what stands after the "=" instead
+    std::optional<std::string> UserChoices::*text = nullptr;
+    std::optional<int> UserChoices::*number = nullptr;
+    std::optional<bool> UserChoices::*flag = nullptr;
+    std::optional<QRect> UserChoices::*place = nullptr;
+};
+
+std::string with_value(std::string file, const std::string& key, const std::string& value) {
+    const std::size_t at = file.find("\n" + key + "=");
+    const std::size_t end = file.find('\n', at + 1);
+    return file.replace(at + 1, end - at - 1, key + "=" + value);
+}
+
+TEST_F(UserSettingsFile, TheWrittenFileReadsAsExpected) {
+    ASSERT_TRUE(UserSettings(path()).save(every_choice()));
+    EXPECT_EQ(testsupport::read_file(path()), kEveryChoice);
+}
+
+// One bad value in an otherwise good file: that choice alone falls back to its default,
+// with one line; the program's start is never refused.
+TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
+    const BadChoice cases[] = {
+        {"operation_mode", "2", nullptr, &UserChoices::operation_mode},
+        {"operation_mode", "measurement", nullptr, &UserChoices::operation_mode},
+        {"crystal_type", "@@20MHz_QCM", &UserChoices::crystal_type},
+        {"resonance", "fundamental", &UserChoices::resonance},
+        {"resonance", "60000000.0", &UserChoices::resonance},
+        {"resonance", "-4998000.0", &UserChoices::resonance},
+        {"port", "\"\"", &UserChoices::port},
+        {"export_sweeps", "on", nullptr, nullptr, &UserChoices::export_sweeps},
+        {"controls", "@Rect(10 400 0 150)", nullptr, nullptr, nullptr,
+         &UserChoices::controls_window},
+        {"plots", "left", nullptr, nullptr, nullptr, &UserChoices::plots_window},
+        {"information", "@Rect(10 400000000 360 600)", nullptr, nullptr, nullptr,
+         &UserChoices::info_window},
+    };
+    std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    for (const BadChoice& bad : cases) {
+        SCOPED_TRACE(std::string(bad.key) + "=" + bad.value);
+        testsupport::write_file(path(), with_value(kEveryChoice, bad.key, bad.value));
+        console.clear();
+        const UserChoices c = UserSettings(path()).load();
+        EXPECT_EQ(lines(console.text()), 1) << console.text();
+        EXPECT_THAT(console.text(), HasSubstr(std::string(" Warning: setting ")));
+        EXPECT_THAT(console.text(), HasSubstr(std::string("/") + bad.key + " = '"));
+
+        UserChoices expected = every_choice();
+        if (bad.text) expected.*bad.text = std::nullopt;
+        if (bad.number) expected.*bad.number = std::nullopt;
+        if (bad.flag) expected.*bad.flag = std::nullopt;
+        if (bad.place) expected.*bad.place = std::nullopt;
+        expect_same(c, expected);
+    }
+}
+
+TEST(WindowPlaces, FitOnlyWithinTheScreensOfToday) {
+    const QRect laptop(0, 0, 1366, 768);
+    const QRect right(1366, 0, 1920, 1080);  // taller screen to the right
+    const struct {
+        const char* name;
+        QRect place;
+        std::vector<QRect> screens;
+        bool fits;
+    } cases[] = {
+        {"inside one screen", QRect(530, 10, 705, 518), {laptop}, true},
+        {"filling the screen", laptop, {laptop}, true},
+        {"one pixel past the edge", QRect(662, 0, 705, 518), {laptop}, false},
+        {"left of every screen", QRect(-700, 10, 705, 518), {laptop}, false},
+        {"on the screen unplugged since", QRect(1500, 10, 705, 518), {laptop}, false},
+        {"on the second screen", QRect(1500, 10, 705, 518), {laptop, right}, true},
+        {"across both screens", QRect(1000, 10, 705, 518), {laptop, right}, true},
+        {"below the shorter screen", QRect(1000, 600, 705, 400), {laptop, right}, false},
+        {"no screen at all", QRect(0, 0, 10, 10), {}, false},
+        {"empty place", QRect(10, 10, 0, 0), {laptop}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UserSettings::fits(c.place, c.screens), c.fits) << c.name;
+}
+
+class ControllerSettings : public ControllerFixture {
+  protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
+        write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
+    }
+    // The offscreen platform has one screen of 800 x 600: the plot window (at least
+    // 705 x 518) and the information window (at least 268 x 518) fit on it, the control
+    // window (at least 980 wide) never does.
+};
+
+TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
+    MainWindow w;
+    UserChoices saved;
+    saved.operation_mode = 0;
+    saved.port = "/dev/ttyACM1";
+    saved.resonance = "14994000.0";
+    saved.export_sweeps = true;
+    saved.controls_window = w.choices().controls_window;
+    saved.plots_window = QRect(20, 30, 720, 540);
+    saved.info_window = QRect(500, 10, 290, 580);
+    w.apply(saved);
+
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
+    EXPECT_EQ(ui.cBox_Speed->currentText(), "14994000.0");
+    EXPECT_TRUE(ui.chBox_export->isChecked());
+    EXPECT_EQ(w.PlotsWin.pos(), QPoint(20, 30));
+    EXPECT_EQ(w.PlotsWin.size(), QSize(720, 540));
+    EXPECT_EQ(w.InfoWin.pos(), QPoint(500, 10));
+    EXPECT_EQ(w.InfoWin.size(), QSize(290, 580));
+    expect_same(w.choices(), saved);
+}
+
+TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
+    MainWindow w;
+    UserChoices saved;
+    saved.operation_mode = 1;
+    saved.crystal_type = "@10MHz_QCM";
+    saved.resonance = "14994000.0";
+    w.apply(saved);
+    EXPECT_EQ(w._get_source(), SourceType::calibration);
+    EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->currentText(), "@10MHz_QCM");
+    const UserChoices now = w.choices();
+    EXPECT_EQ(now.crystal_type, "@10MHz_QCM");
+    EXPECT_EQ(now.resonance, std::nullopt) << "the measurement's choice is not on screen";
+}
+
+// A port that is gone, a resonance of an older calibration and places off today's screen
+// leave the defaults as the controller set them, without a word.
+TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
+    MainWindow w;
+    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const QString default_port = ui.cBox_Port->currentText();
+    const QString default_resonance = ui.cBox_Speed->currentText();
+    const QPoint info_at = w.InfoWin.pos();
+    const QSize info_size = w.InfoWin.size();
+    const QPoint plots_at = w.PlotsWin.pos();
+    console.clear();
+
+    UserChoices saved;
+    saved.port = "/dev/ttyUSB7";
+    saved.resonance = "5000000.0";
+    saved.info_window = QRect(600, 10, 300, 560);    // partly off the 800 x 600 screen
+    saved.plots_window = QRect(-2000, 0, 720, 540);  // on a screen unplugged since
+    w.apply(saved);
+
+    EXPECT_EQ(ui.cBox_Port->currentText(), default_port);
+    EXPECT_EQ(ui.cBox_Speed->currentText(), default_resonance);
+    EXPECT_EQ(w.InfoWin.pos(), info_at);
+    EXPECT_EQ(w.InfoWin.size(), info_size);
+    EXPECT_EQ(w.PlotsWin.pos(), plots_at);
+    EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
+    const std::string file = (dir.path() / "lunaro.conf").string();
+    {
+        MainWindow first;
+        Ui_Controls& ui = first.ControlsWin.ui1;
+        ui.cBox_Port->setCurrentIndex(1);
+        ui.cBox_Speed->setCurrentIndex(0);
+        ui.chBox_export->setChecked(true);
+        first.InfoWin.resize(280, 560);
+        first.InfoWin.move(40, 20);
+        ASSERT_TRUE(UserSettings(file).save(first.choices()));
+    }
+    MainWindow second;
+    second.apply(UserSettings(file).load());
+    const Ui_Controls& ui = second.ControlsWin.ui1;
+    EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
+    EXPECT_EQ(ui.cBox_Speed->currentText(), "44982000.0");
+    EXPECT_TRUE(ui.chBox_export->isChecked());
+    EXPECT_EQ(second.InfoWin.pos(), QPoint(40, 20));
+    EXPECT_EQ(second.InfoWin.size(), QSize(280, 560));
+}
+
+}  // namespace
