@@ -65,14 +65,50 @@ const char* FileStorage::text_line_end() {
 #endif
 }
 
+namespace {
+
+// "2019-05-03" and "14:22:06" of a local time: the first two fields of every row we write.
+std::string date_field(const std::tm& t) {
+    return std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" +
+           two_digits(t.tm_mday);
+}
+std::string time_field(const std::tm& t) {
+    return two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
+}
+
+// Length of the UTF-8 sequence that starts at text[i], or 0 when none starts there.
+std::size_t utf8_sequence_length(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned min_value = 0;
+    unsigned value = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, min_value = 0x80, value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, min_value = 0x800, value = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, min_value = 0x10000, value = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+        value = (value << 6) | (byte(i + k) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not text either.
+    if (value < min_value || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
 std::string FileStorage::csv_row(const LocalTime& when, double relative_time, double temperature,
                                  double frequency, double dissipation) {
-    const std::tm& t = when.tm;
-    const std::string date = std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) +
-                             "-" + two_digits(t.tm_mday);
-    const std::string time =
-        two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
-    return date + "," + time + "," + NumberFormat::fixed_round_trip(relative_time, 2) + "," +
+    return date_field(when.tm) + "," + time_field(when.tm) + "," +
+           NumberFormat::fixed_round_trip(relative_time, 2) + "," +
            NumberFormat::fixed_round_trip(temperature, 2) + "," +
            NumberFormat::fixed_round_trip(frequency, 2) + "," +
            NumberFormat::round_trip(dissipation) + "\r\n";
@@ -148,4 +184,68 @@ void FileStorage::peak_frequencies_save(const std::string& file_path,
                                         const std::vector<double>& amplitude_peaks,
                                         const std::vector<double>& phase_peaks) {
     write_columns(file_path, {amplitude_peaks, phase_peaks});
+}
+
+std::string FileStorage::csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string FileStorage::marker_text(const std::string& text) {
+    std::string safe;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < text.size() && characters < marker_text_limit) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0) {
+            safe += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+            i += 1;
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            safe += '\n';
+            i += 2;
+        } else if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            safe += escaped;
+            i += 1;
+        } else {
+            safe.append(text, i, length);
+            i += length;
+        }
+        ++characters;
+    }
+    if (i < text.size()) {
+        std::size_t left_out = 0;
+        for (std::size_t k = i; k < text.size(); ++k) {
+            const std::size_t length = utf8_sequence_length(text, k);
+            k += length > 1 ? length - 1 : 0;
+            ++left_out;
+        }
+        safe += " [" + std::to_string(left_out) + " more characters left out]";
+    }
+    return safe;
+}
+
+std::string FileStorage::marker_row(const LocalTime& when, double relative_time,
+                                    const std::string& text) {
+    return date_field(when.tm) + "," + time_field(when.tm) + "," +
+           NumberFormat::fixed_round_trip(relative_time, 2) + "," + csv_field(marker_text(text)) +
+           "\r\n";
+}
+
+void FileStorage::markers_save(const std::string& filename, const std::string& path,
+                               const LocalTime& when, double relative_time,
+                               const std::string& text) {
+    const std::string full =
+        FileManager::create_full_path(filename, Constants::csv_extension, path);
+    std::error_code ec;
+    std::string bytes = fs::exists(full, ec) ? std::string() : std::string(markers_header);
+    bytes += marker_row(when, relative_time, text);
+    append_bytes(full, bytes, "ab");
 }

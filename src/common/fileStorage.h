@@ -54,6 +54,28 @@ class FileStorage {
     static std::string csv_row(const LocalTime& when, double relative_time, double temperature,
                                double frequency, double dissipation);
 
+    // The marker file "{path}{S}{filename}.csv": one row per event the user or the run
+    // marks (START, STOP, a reference, a typed note), appended at once. The text is made
+    // safe first (marker_text) and quoted by the CSV rules where it needs it.
+    static void markers_save(const std::string& filename, const std::string& path,
+                             const LocalTime& when, double relative_time, const std::string& text);
+
+    static constexpr const char* markers_header = "Date,Time,Relative_time,Text\r\n";
+    // One marker row, CR LF included.
+    static std::string marker_row(const LocalTime& when, double relative_time,
+                                  const std::string& text);
+
+    // A text as one CSV field: in double quotes, with inner quotes doubled, when it holds a
+    // comma, a quote or a line break; as it is otherwise.
+    static std::string csv_field(const std::string& text);
+
+    // What a marker text becomes in the file: control characters other than line breaks
+    // and tabs written as "\xNN", bytes that are not UTF-8 as U+FFFD, a CR LF pair as one
+    // line break, and a text longer than marker_text_limit characters cut there with a
+    // note of how many were left out. Never more than one row of the file.
+    static std::string marker_text(const std::string& text);
+    static constexpr std::size_t marker_text_limit = 1000;
+
     // "\n", or "\r\n" on Windows.
     static const char* text_line_end();
 };

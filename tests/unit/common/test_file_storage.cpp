@@ -210,3 +210,71 @@ TEST(NumericText, CalibrationFileRoundTrips) {
 }
 
 }  // namespace
+
+// Marker file: every text stays one CSV field of one row, whatever the user typed.
+struct MarkerTextCase {
+    const char* name;
+    std::string typed;
+    std::string field;  // as written in the row
+};
+
+class MarkerRowTest : public ::testing::TestWithParam<MarkerTextCase> {};
+
+TEST_P(MarkerRowTest, TextBecomesOneSafeField) {
+    const MarkerTextCase& c = GetParam();
+    EXPECT_EQ(FileStorage::marker_row(at(2026, 12, 15, 9, 8, 7), 12.345, c.typed),
+              "2026-12-15,09:08:07,12.35," + c.field + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarkerRowTest,
+    ::testing::Values(
+        MarkerTextCase{"plain", "buffer in", "buffer in"},
+        MarkerTextCase{"comma", "rinse, 2 ml", "\"rinse, 2 ml\""},
+        MarkerTextCase{"quote", "the \"good\" crystal", "\"the \"\"good\"\" crystal\""},
+        MarkerTextCase{"line_break", "protein\ninjected", "\"protein\ninjected\""},
+        MarkerTextCase{"crlf", "a\r\nb", "\"a\nb\""},
+        MarkerTextCase{"control", std::string("bell\x07 esc\x1b nul") + '\0' + "!",
+                       "bell\\x07 esc\\x1B nul\\x00!"},
+        MarkerTextCase{"not_utf8", "bad \xff\xfe byte", "bad \xEF\xBF\xBD\xEF\xBF\xBD byte"},
+        MarkerTextCase{"utf8_kept",
+                       "\xCE\x94"
+                       "f at 25 \xC2\xB0"
+                       "C",
+                       "\xCE\x94"
+                       "f at 25 \xC2\xB0"
+                       "C"},
+        MarkerTextCase{"empty", "", ""}),
+    [](const ::testing::TestParamInfo<MarkerTextCase>& p) { return p.param.name; });
+
+TEST(MarkerRow, LongTextIsCutWithANoteOfWhatWasLeftOut) {
+    const std::string typed(10000, 'x');
+    const std::string row = FileStorage::marker_row(at(2026, 1, 1, 0, 0, 0), 0.0, typed);
+    EXPECT_EQ(row, "2026-01-01,00:00:00,0.0," + std::string(FileStorage::marker_text_limit, 'x') +
+                       " [9000 more characters left out]\r\n");
+    // A cut never splits a multi-byte character: 999 ASCII then a two-byte one fits whole.
+    const std::string mixed = std::string(999, 'a') + "\xC2\xB0" + "tail";
+    EXPECT_EQ(FileStorage::marker_text(mixed),
+              std::string(999, 'a') + "\xC2\xB0" + " [4 more characters left out]");
+}
+
+TEST(MarkersSave, EveryMarkerIsInTheFileAtOnceBelowOneHeader) {
+    TempDir dir(true);
+    fs::create_directory("logged_data");
+    FileStorage::markers_save("stamp_markers", "logged_data", at(2026, 12, 15, 10, 0, 0), 0.0,
+                              "START");
+    EXPECT_EQ(read_file("logged_data/stamp_markers.csv"),
+              "Date,Time,Relative_time,Text\r\n2026-12-15,10:00:00,0.0,START\r\n");
+    FileStorage::markers_save("stamp_markers", "logged_data", at(2026, 12, 15, 10, 0, 5), 5.0,
+                              "rinse, then \"buffer\"");
+    EXPECT_EQ(read_file("logged_data/stamp_markers.csv"),
+              "Date,Time,Relative_time,Text\r\n2026-12-15,10:00:00,0.0,START\r\n"
+              "2026-12-15,10:00:05,5.0,\"rinse, then \"\"buffer\"\"\"\r\n");
+}
+
+TEST(MarkersSave, AMissingDirectoryIsReportedNotIgnored) {
+    TempDir dir(true);
+    EXPECT_THROW(FileStorage::markers_save("stamp_markers", "no_such_dir",
+                                           at(2026, 12, 15, 10, 0, 0), 0.0, "START"),
+                 FileStorageError);
+}
