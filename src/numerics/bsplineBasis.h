@@ -95,12 +95,8 @@ class BasisCache {
     // `begin` lie in intervals whose knots the pass left as they were.
     void update(const std::vector<double>& x, const std::vector<double>& t, std::size_t begin,
                 std::size_t l);
-    const Basis& operator[](std::size_t p) const {
-        return values_[p];
-    }
-    std::size_t interval(std::size_t p) const {
-        return intervals_[p];
-    }
+    const Basis& operator[](std::size_t p) const { return values_[p]; }
+    std::size_t interval(std::size_t p) const { return intervals_[p]; }
 
   private:
 #if defined(LUNARO_WIDE_ROTATIONS)

@@ -66,9 +66,9 @@ void PassRotations::run() {
     }
 }
 
-
 #if defined(LUNARO_WIDE_ROTATIONS)
-[[gnu::target("avx2")]] std::size_t PassRotations::run_uniform(std::array<Row, k1>& lanes, std::size_t p) {
+[[gnu::target("avx2")]] std::size_t PassRotations::run_uniform(std::array<Row, k1>& lanes,
+                                                               std::size_t p) {
     struct Wave {
         __m256d u[k1];
         __m256d rhs;

@@ -10,8 +10,12 @@
 namespace spline_fit {
 inline namespace LUNARO_SPLINE_BUILD {
 
-// Whether this processor runs AVX2; callers take the wide rotations only then.
-bool wide_available();
+// Whether this processor runs AVX2; callers take the wide rotations only then. Asked
+// once per point of a pass, so it is inline and the answer is kept.
+inline bool wide_available() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
 
 // Four lanes of the rotations of givensRotation.h, side by side. Vector IEEE operations
 // round each lane exactly as the scalar ones, so a lane computes the same doubles as

@@ -10,7 +10,6 @@
 #include "numerics/leastSquaresSpline.cpp"
 #include "numerics/passRotations.cpp"
 #include "numerics/smoothingSpline.cpp"
-#include "numerics/wideRotations.cpp"
 #undef SmoothingSpline
 
 #if defined(LUNARO_WIDE_ROTATIONS)
