@@ -2,12 +2,12 @@
 
 #include "common/architecture.h"
 #include "common/localClock.h"
+#include "common/monthNames.h"
 
 #include <cstdio>
 
 std::string Constants::format_start_stamp(const std::tm& t) {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto& months = kMonthAbbreviations;
     char buf[64];
     const int mon = (t.tm_mon >= 0 && t.tm_mon < 12) ? t.tm_mon : 0;
     std::snprintf(buf, sizeof buf, "%04d-%s-%02d_%02d-%02d-%02d", t.tm_year + 1900, months[mon],

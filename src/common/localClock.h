@@ -1,15 +1,25 @@
 #pragma once
+#include <cstdint>
 #include <ctime>
 
-// One reading of the local wall clock, broken down, with the milliseconds that std::tm
-// lacks. Everything that stamps local time (start stamp, CSV rows, log records) reads
-// the clock here, so a date and a time taken together always belong to one instant.
+// One reading of the local wall clock, broken down, with the fraction of the second that
+// std::tm lacks. Everything that stamps local time (start stamp, CSV rows, log records,
+// the time stamps of the averaged values) reads the clock here, so a date and a time taken
+// together always belong to one instant.
 struct LocalTime {
     std::tm tm{};
-    int millis = 0;
+    int millis = 0;  // whole milliseconds within the second
+    int micros = 0;  // whole microseconds within the second
 };
 
 class LocalClock {
   public:
     static LocalTime now();
+
+    // Local wall-clock time taken as if it were UTC, in whole microseconds since
+    // 1970-01-01 00:00: the plots show these stamps as UTC and so show local time. The
+    // date is counted by arithmetic (proleptic Gregorian), without asking the system for
+    // a time zone.
+    static std::int64_t as_if_utc_us(const LocalTime& local);
+    static std::int64_t now_as_if_utc_us() { return as_if_utc_us(now()); }
 };

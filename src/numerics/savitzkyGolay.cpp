@@ -4,7 +4,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <numeric>
+
+#include "numerics/arithmeticMean.h"
 
 namespace {
 
@@ -90,6 +91,5 @@ std::vector<double> savitzky_golay(const std::vector<double>& y, double window_s
 double smoothed_history_mean(const std::vector<double>& newest_first) {
     const std::vector<double> smoothed = savitzky_golay(newest_first, 3, 1);
     // A NaN anywhere spreads through the filter into the sum, which is the wanted result.
-    return std::accumulate(smoothed.begin(), smoothed.end(), 0.0) /
-           static_cast<double>(smoothed.size());
+    return arithmetic_mean(smoothed);
 }

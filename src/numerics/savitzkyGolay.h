@@ -24,6 +24,7 @@ std::vector<double> savitzky_golay_coefficients(int window_size, int order, int 
                                                 double rate = 1.0);
 
 // The 50-sweep average of a history given newest first: Savitzky-Golay with window 3 and
-// order 1, then the arithmetic mean. NaN anywhere gives NaN. Needs at least two values
+// order 1, then the arithmetic mean in NumPy's summation order (arithmeticMean.h). NaN
+// anywhere gives NaN. Needs at least two values
 // (the filter's error otherwise).
 double smoothed_history_mean(const std::vector<double>& newest_first);

@@ -3,30 +3,19 @@
 #include "common/console.h"
 #include "common/consoleProgressBar.h"
 #include "common/constants.h"
+#include "common/localClock.h"
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
 #include "common/overtoneTables.h"
 #include "numerics/savitzkyGolay.h"
 #include "numerics/sweepProcessing.h"
 
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 
 constexpr int baseline_degree = 8;
-
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian), without asking
-// the system for a time zone: the stamps count local time as if it were UTC.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 }  // namespace
 
@@ -247,37 +236,8 @@ void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
         averaged.frequency = smoothed_history_mean(_frequency_history.get_all());
         averaged.dissipation = smoothed_history_mean(_dissipation_history.get_all());
         averaged.temperature = smoothed_history_mean(_temperature_history.get_all());
-        averaged.timestamp = local_timestamp_us();
+        averaged.timestamp = LocalClock::now_as_if_utc_us();
         sample = averaged;
     }
     parser().add_sweep(result->filtered, Xp, sample);
-}
-
-std::int64_t SerialProcess::as_if_utc_us(const std::tm& local, std::int64_t microseconds) {
-    const std::int64_t days =
-        days_from_civil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                        static_cast<unsigned>(local.tm_mday));
-    const std::int64_t seconds =
-        days * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return seconds * 1000000 + microseconds;
-}
-
-std::int64_t SerialProcess::local_timestamp_us() {
-    using namespace std::chrono;
-    const std::int64_t since_epoch =
-        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    std::int64_t secs = since_epoch / 1000000;
-    std::int64_t micros = since_epoch % 1000000;
-    if (micros < 0) {
-        micros += 1000000;
-        secs -= 1;
-    }
-    const std::time_t t = static_cast<std::time_t>(secs);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
-    return as_if_utc_us(local, micros);
 }

@@ -4,7 +4,6 @@
 #include "processors/acquisitionProcess.h"
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,11 +65,6 @@ class SerialProcess : public AcquisitionProcess {
     double requested_resonance() const { return _speed; }
     int left_cut() const { return _left_cut; }
     int right_cut() const { return _right_cut; }
-
-    // Local wall-clock time taken as if it were UTC, in whole microseconds since
-    // 1970-01-01 00:00: the plots show these stamps as UTC and so show local time.
-    static std::int64_t local_timestamp_us();
-    static std::int64_t as_if_utc_us(const std::tm& local, std::int64_t microseconds);
 
   protected:
     std::unique_ptr<AcquisitionProcess> clone() const override;

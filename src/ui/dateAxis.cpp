@@ -1,5 +1,7 @@
 #include "ui/dateAxis.h"
 
+#include "common/monthNames.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +18,7 @@ constexpr double last_second = 253402300799.0;
 // Gregorian calendar, no zone. Done by arithmetic rather than gmtime so that it neither
 // depends on the platform's time_t range nor on its locale.
 QString format_seconds(std::int64_t seconds) {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto& months = kMonthAbbreviations;
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {

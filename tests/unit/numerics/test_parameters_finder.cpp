@@ -40,7 +40,7 @@ struct WalkCase {
 
 class ParametersFinderWalks : public testing::TestWithParam<WalkCase> {};
 
-TEST_P(ParametersFinderWalks, StopsAndCrossesAsSpecified) {
+TEST_P(ParametersFinderWalks, StopAtThresholdAndMeasureBandwidthBetweenCrossings) {
     const WalkCase& c = GetParam();
     const auto r = parameters_finder(iota_axis(c.signal.size()), c.signal, c.percent);
     ASSERT_TRUE(r.has_value());

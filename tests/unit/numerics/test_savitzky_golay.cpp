@@ -1,5 +1,7 @@
 #include "numerics/savitzkyGolay.h"
 
+#include "common/numberFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +130,25 @@ TEST(SmoothedHistoryMean, NaNAnywhereGivesNaN) {
 TEST(SmoothedHistoryMean, FilteredBeforeAveraging) {
     // (1, 3, 2) pads to (-1, 1, 3, 2, 3), filters to (1, 2, 8/3): mean 17/9, not the plain 2.
     EXPECT_NEAR(smoothed_history_mean({1, 3, 2}), 17.0 / 9.0, 1e-14);
+}
+
+TEST(SmoothedHistoryMean, AveragesInNumPysOrder) {
+    // A temperature history (thousandths of a degree, newest first) whose filtered values
+    // average close to 25.095: summed in NumPy's order the mean lies above the tie and is
+    // written 25.1; summed from the left it would lie below and be written 25.09.
+    const int millidegrees[] = {
+        25159, 25010, 25063, 25093, 25069, 25099, 25051, 25016, 25147, 25014, 25061, 25160, 25071,
+        25018, 25007, 25147, 25130, 25064, 25139, 25163, 25167, 25008, 25041, 25183, 25074, 25118,
+        25185, 25178, 25040, 25011, 25107, 25030, 25017, 25133, 25151, 25000, 25123, 25042, 25131,
+        25068, 25123, 25129, 25136, 25084, 25125, 25102, 25094, 25024, 25148, 25297};
+    std::vector<double> history;
+    for (int m : millidegrees) history.push_back(m / 1000.0);
+
+    double left_to_right = 0.0;
+    for (double v : savitzky_golay(history, 3, 1)) left_to_right += v;
+    ASSERT_EQ(NumberFormat::fixed_round_trip(left_to_right / 50.0, 2), "25.09");
+
+    EXPECT_EQ(NumberFormat::fixed_round_trip(smoothed_history_mean(history), 2), "25.1");
 }
 
 }  // namespace

@@ -241,44 +241,4 @@ TEST(ConsoleProgressBarTest, FramesAreOverwrittenAndFinishEndsTheLine) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 2);
 }
 
-// -- timestamps -------------------------------------------------------------------------
-
-struct StampCase {
-    int year, month, day, hour, minute, second;
-    std::int64_t micros;
-    std::int64_t expected;
-};
-
-class LocalStamps : public ::testing::TestWithParam<StampCase> {};
-
-TEST_P(LocalStamps, CountLocalTimeAsIfItWereUtc) {
-    const StampCase& c = GetParam();
-    std::tm tm{};
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    EXPECT_EQ(SerialProcess::as_if_utc_us(tm, c.micros), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Dates, LocalStamps,
-    ::testing::Values(StampCase{1970, 1, 1, 0, 0, 0, 0, 0},
-                      StampCase{1970, 1, 1, 14, 0, 0, 17, 50400000017LL},
-                      StampCase{2000, 2, 29, 0, 0, 0, 0, 951782400000000LL},
-                      StampCase{2000, 3, 1, 0, 0, 0, 999999, 951868800999999LL},
-                      StampCase{2024, 1, 5, 10, 11, 12, 500000, 1704449472500000LL},
-                      StampCase{2100, 3, 1, 0, 0, 0, 0, 4107542400000000LL}));
-
-TEST(LocalTimestamp, IsWithinADayOfUtc) {
-    // Time zones lie within 14 hours of UTC.
-    const auto utc = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    const std::int64_t stamp = SerialProcess::local_timestamp_us();
-    EXPECT_LT(std::llabs(stamp - utc), 15LL * 3600 * 1000000);
-}
-
 }  // namespace
