@@ -7,13 +7,13 @@
 namespace {
 
 std::vector<OvertoneReading> by_harmonic(std::vector<OvertoneReading> readings, const char* what) {
-    std::sort(readings.begin(), readings.end(),
-              [](const OvertoneReading& a, const OvertoneReading& b) {
-                  return a.harmonic < b.harmonic;
-              });
-    const auto twice = std::adjacent_find(
+    std::sort(
         readings.begin(), readings.end(),
-        [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic == b.harmonic; });
+        [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
+    const auto twice = std::adjacent_find(readings.begin(), readings.end(),
+                                          [](const OvertoneReading& a, const OvertoneReading& b) {
+                                              return a.harmonic == b.harmonic;
+                                          });
     if (twice != readings.end())
         throw std::invalid_argument(std::string("harmonic ") + std::to_string(twice->harmonic) +
                                     " appears twice in the " + what);
@@ -61,7 +61,7 @@ std::vector<OvertoneShift> CombinedRow::shifts(const std::vector<OvertoneReading
                                                const std::vector<OvertoneReading>& reference) {
     std::vector<OvertoneShift> shifts;
     for (const auto& [now, ref] : paired(cycle, reference))
-        shifts.push_back({now.harmonic, now.frequency_hz - ref.frequency_hz,
-                          now.dissipation - ref.dissipation});
+        shifts.push_back(
+            {now.harmonic, now.frequency_hz - ref.frequency_hz, now.dissipation - ref.dissipation});
     return shifts;
 }

@@ -11,7 +11,9 @@ double worse(double a, double b) {
     return a > b ? a : b;
 }
 
-double normalised(const OvertoneShift& s) { return s.frequency_shift_hz / s.harmonic; }
+double normalised(const OvertoneShift& s) {
+    return s.frequency_shift_hz / s.harmonic;
+}
 
 double dissipation_ratio(const OvertoneShift& s) {
     const double loss = std::fabs(s.dissipation_shift);

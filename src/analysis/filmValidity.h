@@ -14,9 +14,9 @@ struct OvertoneShift {
 // Where the Sauerbrey relation stops describing the load. A film is thin and rigid when it
 // adds mass but hardly any loss: ΔD_n / (-Δf_n / n) ≪ 4e-7 Hz⁻¹, which is ΔΓ_n ≪ -Δf_n
 // on a 5 MHz crystal, the ratio a Newtonian liquid reaches (I. Reviakine, D. Johannsmann,
-// R. P. Richter, Anal. Chem. 83 (2011) 8838-8848). "≪" is taken as a tenth. The relation is also linear only while the film
-// is light next to the plate (|Δf/n| up to about 2 % of f0), and a rigid film shifts every
-// harmonic by the same Δf_n / n.
+// R. P. Richter, Anal. Chem. 83 (2011) 8838-8848). "≪" is taken as a tenth. The relation is also
+// linear only while the film is light next to the plate (|Δf/n| up to about 2 % of f0), and a rigid
+// film shifts every harmonic by the same Δf_n / n.
 struct ValidityLimits {
     double dissipation_ratio_per_hz = 4e-8;  // a tenth of 4e-7 Hz⁻¹
     double overtone_spread = 0.10;           // of the mean of Δf_n / n

@@ -29,10 +29,8 @@ const CheckValue check_values[] = {
      [] { return QuartzConstants{}.acoustic_impedance; }, 8.834e6, 0.0005e6},
     {"water, 5 MHz, df_1, Hz", [] { return water_on_5mhz.frequency_shift(1); }, -714, 0.5},
     {"water, 5 MHz, df_3, Hz", [] { return water_on_5mhz.frequency_shift(3); }, -1237, 0.5},
-    {"water, 5 MHz, dD_1 x 1e6", [] { return water_on_5mhz.dissipation_shift(1) * 1e6; }, 286,
-     0.5},
-    {"water, 5 MHz, dGamma_1, Hz", [] { return water_on_5mhz.half_bandwidth_shift(1); }, 714,
-     0.5},
+    {"water, 5 MHz, dD_1 x 1e6", [] { return water_on_5mhz.dissipation_shift(1) * 1e6; }, 286, 0.5},
+    {"water, 5 MHz, dGamma_1, Hz", [] { return water_on_5mhz.half_bandwidth_shift(1); }, 714, 0.5},
 };
 
 TEST(QuartzPhysics, GivesThePublishedCheckValues) {
@@ -80,8 +78,8 @@ TEST(QuartzPhysics, KanazawaGordonFollowsTheLiquidAndTheHarmonic) {
         EXPECT_NEAR(syrup.frequency_shift(n), 2 * water.frequency_shift(n), 1e-9);
         EXPECT_NEAR(water.frequency_shift(n), std::sqrt(double(n)) * water.frequency_shift(1),
                     1e-9);
-        EXPECT_NEAR(water.dissipation_shift(n),
-                    2 * std::fabs(water.frequency_shift(n)) / (n * 5e6), 1e-15);
+        EXPECT_NEAR(water.dissipation_shift(n), 2 * std::fabs(water.frequency_shift(n)) / (n * 5e6),
+                    1e-15);
     }
     // f0^(3/2): a 10 MHz crystal feels the same water 2^(3/2) times as much.
     EXPECT_NEAR(KanazawaGordon(10e6).frequency_shift(1) / water.frequency_shift(1),
