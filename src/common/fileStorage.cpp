@@ -6,10 +6,12 @@
 #include "common/logger.h"
 #include "common/numberFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -55,6 +57,34 @@ std::string two_digits(int v) {
     return buf;
 }
 
+// The Date and Time fields of a log row: one clock reading, "%Y-%m-%d,%H:%M:%S".
+std::string date_and_time(const LocalTime& when) {
+    const std::tm& t = when.tm;
+    return std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" +
+           two_digits(t.tm_mday) + "," + two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" +
+           two_digits(t.tm_sec);
+}
+
+// Appends a row to a CSV log, heading a new file and announcing it first.
+void append_log_row(const std::string& full, const std::string& header, const std::string& row) {
+    if (!FileManager::file_exists(full)) {
+        Console::raw("\n\n");
+        Console::line("Exporting data to CSV file...");
+        Logger::report_info("Storing in: " + full);
+    }
+    std::error_code ec;
+    const bool existed = fs::exists(full, ec);
+    append_bytes(full, existed ? row : header + row, "ab");
+}
+
+// The first line of a file, line end included; empty when it cannot be read.
+std::string first_line(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line)) return line;
+    return in.eof() ? line : line + "\n";
+}
+
 }  // namespace
 
 const char* FileStorage::text_line_end() {
@@ -66,15 +96,6 @@ const char* FileStorage::text_line_end() {
 }
 
 namespace {
-
-// "2019-05-03" and "14:22:06" of a local time: the first two fields of every row we write.
-std::string date_field(const std::tm& t) {
-    return std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" +
-           two_digits(t.tm_mday);
-}
-std::string time_field(const std::tm& t) {
-    return two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
-}
 
 // Length of the UTF-8 sequence that starts at text[i], or 0 when none starts there.
 std::size_t utf8_sequence_length(const std::string& text, std::size_t i) {
@@ -107,8 +128,7 @@ std::size_t utf8_sequence_length(const std::string& text, std::size_t i) {
 
 std::string FileStorage::csv_row(const LocalTime& when, double relative_time, double temperature,
                                  double frequency, double dissipation) {
-    return date_field(when.tm) + "," + time_field(when.tm) + "," +
-           NumberFormat::fixed_round_trip(relative_time, 2) + "," +
+    return date_and_time(when) + "," + NumberFormat::fixed_round_trip(relative_time, 2) + "," +
            NumberFormat::fixed_round_trip(temperature, 2) + "," +
            NumberFormat::fixed_round_trip(frequency, 2) + "," +
            NumberFormat::round_trip(dissipation) + "\r\n";
@@ -118,16 +138,49 @@ void FileStorage::CSVsave(const std::string& filename, const std::string& path, 
                           double data_save1, double data_save2, double data_save3) {
     const std::string full =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
-    if (!FileManager::file_exists(full)) {
-        Console::raw("\n\n");
-        Console::line("Exporting data to CSV file...");
-        Logger::report_info("Storing in: " + full);
+    append_log_row(full, csv_header,
+                   csv_row(LocalClock::now(), data_save0, data_save1, data_save2, data_save3));
+}
+
+std::string FileStorage::overtones_csv_header(const std::vector<OvertoneColumns>& overtones) {
+    std::string header = "Date,Time,Relative_time,Temperature";
+    for (const OvertoneColumns& o : overtones) {
+        const std::string n = std::to_string(o.harmonic);
+        header += ",F" + n + ",D" + n + ",DeltaF" + n + "_n,DeltaD" + n + ",Mass" + n;
     }
+    return header + "\r\n";
+}
+
+std::string FileStorage::overtones_csv_row(const LocalTime& when, double relative_time,
+                                           double temperature,
+                                           const std::vector<OvertoneColumns>& overtones) {
+    std::string row = date_and_time(when) + "," + NumberFormat::fixed_round_trip(relative_time, 2) +
+                      "," + NumberFormat::fixed_round_trip(temperature, 2);
+    for (const OvertoneColumns& o : overtones) {
+        row += "," + NumberFormat::fixed_round_trip(o.frequency, 2) + "," +
+               NumberFormat::round_trip(o.dissipation) + "," +
+               NumberFormat::fixed_round_trip(o.normalised_shift, 2) + "," +
+               NumberFormat::round_trip(o.dissipation_shift) + "," +
+               NumberFormat::fixed_round_trip(o.areal_mass, 2);
+    }
+    return row + "\r\n";
+}
+
+void FileStorage::overtones_CSVsave(const std::string& filename, const std::string& path,
+                                    double relative_time, double temperature,
+                                    std::vector<OvertoneColumns> overtones) {
+    std::sort(
+        overtones.begin(), overtones.end(),
+        [](const OvertoneColumns& a, const OvertoneColumns& b) { return a.harmonic < b.harmonic; });
+    const std::string full =
+        FileManager::create_full_path(filename, Constants::csv_extension, path);
+    const std::string header = overtones_csv_header(overtones);
     std::error_code ec;
-    const bool existed = fs::exists(full, ec);
-    std::string bytes = existed ? std::string() : std::string(csv_header);
-    bytes += csv_row(LocalClock::now(), data_save0, data_save1, data_save2, data_save3);
-    append_bytes(full, bytes, "ab");
+    if (fs::is_regular_file(full, ec) && fs::file_size(full, ec) > 0 && first_line(full) != header)
+        throw FileStorageError("cannot write " + full +
+                               ": the file holds the columns of other overtones");
+    append_log_row(full, header,
+                   overtones_csv_row(LocalClock::now(), relative_time, temperature, overtones));
 }
 
 std::string FileStorage::format_columns(const std::vector<std::vector<double>>& columns) {
@@ -234,9 +287,8 @@ std::string FileStorage::marker_text(const std::string& text) {
 
 std::string FileStorage::marker_row(const LocalTime& when, double relative_time,
                                     const std::string& text) {
-    return date_field(when.tm) + "," + time_field(when.tm) + "," +
-           NumberFormat::fixed_round_trip(relative_time, 2) + "," + csv_field(marker_text(text)) +
-           "\r\n";
+    return date_and_time(when) + "," + NumberFormat::fixed_round_trip(relative_time, 2) + "," +
+           csv_field(marker_text(text)) + "\r\n";
 }
 
 void FileStorage::markers_save(const std::string& filename, const std::string& path,

@@ -14,6 +14,16 @@ class FileStorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// One tracked harmonic's columns in a row of the combined overtone log.
+struct OvertoneColumns {
+    int harmonic = 1;
+    double frequency = 0.0;          // F<n>, Hz
+    double dissipation = 0.0;        // D<n>
+    double normalised_shift = 0.0;   // DeltaF<n>_n, Hz
+    double dissipation_shift = 0.0;  // DeltaD<n>
+    double areal_mass = 0.0;         // Mass<n>, ng/cm²
+};
+
 // Writers of the program's data files. Every write either completes or throws: a row or
 // a table is never lost silently.
 class FileStorage {
@@ -75,6 +85,24 @@ class FileStorage {
     // note of how many were left out. Never more than one row of the file.
     static std::string marker_text(const std::string& text);
     static constexpr std::size_t marker_text_limit = 1000;
+
+    // Appends one row to the combined overtone log "{path}{S}{filename}.csv", following the
+    // measurement log's rules: announced and headed when new, local date and time, CR LF.
+    // Columns: Date, Time, Relative_time, Temperature, then F<n>, D<n>, DeltaF<n>_n,
+    // DeltaD<n>, Mass<n> for each harmonic in ascending order (whatever the order given).
+    // A file headed for other harmonics is refused with FileStorageError, not appended to:
+    // its columns would be mislabelled.
+    static void overtones_CSVsave(const std::string& filename, const std::string& path,
+                                  double relative_time, double temperature,
+                                  std::vector<OvertoneColumns> overtones);
+
+    // The combined overtone log's header and one row of it, CR LF included, for harmonics
+    // already in ascending order. F, temperature, the relative time, DeltaF_n and Mass are
+    // rounded to 2 decimals; D and DeltaD are written round-trip.
+    static std::string overtones_csv_header(const std::vector<OvertoneColumns>& overtones);
+    static std::string overtones_csv_row(const LocalTime& when, double relative_time,
+                                         double temperature,
+                                         const std::vector<OvertoneColumns>& overtones);
 
     // "\n", or "\r\n" on Windows.
     static const char* text_line_end();

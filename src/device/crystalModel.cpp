@@ -1,5 +1,8 @@
 #include "device/crystalModel.h"
 
+#include "analysis/kanazawaGordon.h"
+#include "analysis/sauerbreyRelation.h"
+
 #include <cmath>
 
 namespace {
@@ -22,27 +25,54 @@ CrystalModel::CrystalModel(CrystalParameters parameters) : parameters_(std::move
     // One plate, one motional inductance; the overtones lose more energy to the mounting,
     // so their resistance grows with the harmonic number.
     const double inductance = parameters_.loaded_q * path / (2 * pi * parameters_.fundamental_hz);
+    const CrystalLoad& load = parameters_.load;
+    film_shift_hz_ = SauerbreyRelation(parameters_.fundamental_hz, parameters_.quartz)
+                         .frequency_shift_of_ng_per_cm2(load.film_ng_per_cm2, 1);
     for (int n : parameters_.harmonics) {
-        const double resistance = n == 1
-                                      ? parameters_.motional_resistance
-                                      : parameters_.motional_resistance * 2 * std::sqrt(double(n));
-        branches_.push_back({n, resistance, inductance});
+        double resistance = n == 1 ? parameters_.motional_resistance
+                                   : parameters_.motional_resistance * 2 * std::sqrt(double(n));
+        double load_shift = 0.0;
+        if (load.liquid) {
+            // Near resonance a branch's impedance is R + j 4 pi L (f - f_s): its half bandwidth
+            // is R / (4 pi L). The liquid's entrained mass moves f_s by Δf_n and its viscous
+            // loss adds the resistance that widens the half bandwidth by ΔΓ_n.
+            const KanazawaGordon liquid(parameters_.fundamental_hz, *load.liquid,
+                                        parameters_.quartz);
+            load_shift = liquid.frequency_shift(n);
+            resistance += 4 * pi * inductance * liquid.half_bandwidth_shift(n);
+        }
+        branches_.push_back({n, resistance, inductance, load_shift});
     }
 }
 
-std::complex<double> CrystalModel::transfer(double frequency_hz,
-                                            double fundamental_shift_hz) const {
+double CrystalModel::branch_resonance_hz(const Branch& b, double fundamental_shift_hz) const {
+    return b.harmonic * (parameters_.fundamental_hz + film_shift_hz_ + fundamental_shift_hz) +
+           b.load_shift_hz;
+}
+
+double CrystalModel::series_resonance_hz(int harmonic, double fundamental_shift_hz) const {
+    for (const Branch& b : branches_)
+        if (b.harmonic == harmonic) return branch_resonance_hz(b, fundamental_shift_hz);
+    return std::nan("");
+}
+
+std::complex<double> CrystalModel::admittance(double frequency_hz,
+                                              double fundamental_shift_hz) const {
     using C = std::complex<double>;
     const double w = 2 * pi * frequency_hz;
     C admittance = C(0, w * parameters_.parallel_capacitance);
     for (const Branch& b : branches_) {
-        const double series_hz = b.harmonic * (parameters_.fundamental_hz + fundamental_shift_hz);
-        const double ws = 2 * pi * series_hz;
+        const double ws = 2 * pi * branch_resonance_hz(b, fundamental_shift_hz);
         const double capacitance = 1 / (ws * ws * b.inductance);
         const C impedance = C(b.resistance, w * b.inductance - 1 / (w * capacitance));
         admittance += 1.0 / impedance;
     }
-    const C crystal = 1.0 / admittance;
+    return admittance;
+}
+
+std::complex<double> CrystalModel::transfer(double frequency_hz,
+                                            double fundamental_shift_hz) const {
+    const std::complex<double> crystal = 1.0 / admittance(frequency_hz, fundamental_shift_hz);
     return parameters_.load_resistance /
            (parameters_.source_resistance + parameters_.load_resistance + crystal);
 }

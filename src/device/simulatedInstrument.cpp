@@ -25,17 +25,21 @@ std::string two_decimals(double value) {
            (fraction < 10 ? "0" : "") + std::to_string(fraction);
 }
 
+CrystalParameters crystal_of(const InstrumentSettings& settings) {
+    CrystalParameters parameters = CrystalParameters::for_type(settings.crystal);
+    parameters.load = settings.load;
+    return parameters;
+}
+
 }  // namespace
 
 SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
-    : settings_(settings),
-      model_(CrystalParameters::for_type(settings.crystal)),
-      rng_(settings.seed) {}
+    : settings_(settings), model_(crystal_of(settings)), rng_(settings.seed) {}
 
 void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;
-    model_ = CrystalModel(CrystalParameters::for_type(settings.crystal));
+    model_ = CrystalModel(crystal_of(settings));
     rng_.seed(settings.seed);
     clock_s_ = 0.0;
     fault_ = ReplyFault::none;
@@ -61,6 +65,12 @@ void SimulatedInstrument::set_delivery(Delivery delivery) {
 void SimulatedInstrument::set_mass_rate(double hz_per_s) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_.mass_rate_hz_per_s = hz_per_s;
+}
+
+void SimulatedInstrument::set_load(const CrystalLoad& load) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.load = load;
+    model_ = CrystalModel(crystal_of(settings_));
 }
 
 void SimulatedInstrument::set_reply_fault(ReplyFault fault, int replies) {
@@ -90,8 +100,12 @@ double SimulatedInstrument::temperature_c() const {
 }
 
 double SimulatedInstrument::fundamental_hz() const {
+    return resonance_hz(1);
+}
+
+double SimulatedInstrument::resonance_hz(int harmonic) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return model_.parameters().fundamental_hz + shift_at(clock_s_, temperature_at(clock_s_));
+    return model_.series_resonance_hz(harmonic, shift_at(clock_s_, temperature_at(clock_s_)));
 }
 
 double SimulatedInstrument::temperature_at(double t) const {

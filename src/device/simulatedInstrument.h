@@ -32,6 +32,7 @@ struct InstrumentSettings {
     double point_time_s = 0.0004;     // per sweep point: ~0.2 s for 501, ~2 s for 5001
     double noise_counts = 1.2;        // converter noise, standard deviation
     double mass_rate_hz_per_s = 0.0;  // fundamental frequency lost to mass loading
+    CrystalLoad load;                 // film and liquid on the crystal from the start
     double ppm_per_kelvin = -0.5;     // frequency change with temperature
     std::uint64_t seed = 5;
     Delivery delivery = Delivery::paced;
@@ -64,6 +65,9 @@ class SimulatedInstrument {
     void set_point_time(double seconds);
     void set_delivery(Delivery delivery);
     void set_mass_rate(double hz_per_s);
+    // Puts a film or a liquid on the crystal (or takes them off) while the clock goes on,
+    // as a user does between a calibration in air and a measurement under liquid.
+    void set_load(const CrystalLoad& load);
     // Spoils the next `replies` replies, or every reply while `replies` is negative.
     void set_reply_fault(ReplyFault fault, int replies = -1);
     // A vanished port: every link operation fails and port lists omit it.
@@ -77,7 +81,10 @@ class SimulatedInstrument {
     // The instrument's own state, for tests and the console of the device program.
     double clock_s() const;
     double temperature_c() const;
-    double fundamental_hz() const;  // shifted by mass loading and temperature
+    double fundamental_hz() const;  // resonance_hz(1)
+    // Where harmonic n resonates now: shifted by temperature, mass and liquid; NaN for a
+    // harmonic the crystal does not have.
+    double resonance_hz(int harmonic) const;
 
   private:
     double temperature_at(double t) const;

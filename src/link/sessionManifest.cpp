@@ -97,8 +97,8 @@ QJsonObject object_at(const QJsonArray& array, int i, const std::string& where,
 
 bool ResonanceSettings::operator==(const ResonanceSettings& o) const {
     return name == o.name && value == o.value && start == o.start && stop == o.stop &&
-           step == o.step && filter_window == o.filter_window &&
-           spline_factor == o.spline_factor && average == o.average;
+           step == o.step && filter_window == o.filter_window && spline_factor == o.spline_factor &&
+           average == o.average;
 }
 
 bool SessionMarker::operator==(const SessionMarker& o) const {
@@ -153,9 +153,9 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
     if (error.error != QJsonParseError::NoError)
-        throw SessionManifestError(source + ": not a manifest: " +
-                                   error.errorString().toStdString() + " at byte " +
-                                   std::to_string(error.offset));
+        throw SessionManifestError(source +
+                                   ": not a manifest: " + error.errorString().toStdString() +
+                                   " at byte " + std::to_string(error.offset));
     if (!document.isObject())
         throw SessionManifestError(source + ": not a manifest: the top level is not an object");
 

@@ -22,10 +22,10 @@ SessionManifest sample_manifest() {
     m.crystal_type = "@5MHz_QCM";
     m.start_stamp = "2026-Dec-15_10-11-12";
     // Values that only survive a shortest round-trip text: 0.1 + 0.2, a step of 16/3.
-    m.resonances.push_back({"fundamental", 4995000.0, 4989500.0, 4997500.0, 16.0, 81,
-                            0.1 + 0.2, 50});
-    m.resonances.push_back({"3th Overtone", 14985000.25, 14979000.0, 14993000.0, 16.0 / 3, 101,
-                            1e-5, 10});
+    m.resonances.push_back(
+        {"fundamental", 4995000.0, 4989500.0, 4997500.0, 16.0, 81, 0.1 + 0.2, 50});
+    m.resonances.push_back(
+        {"3th Overtone", 14985000.25, 14979000.0, 14993000.0, 16.0 / 3, 101, 1e-5, 10});
     m.calibration_file = "Calibration_5MHz.txt";
     m.peak_frequencies_file = "PeakFrequencies.txt";
     m.markers.push_back({1765793472123456, 0.0, "START"});
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "manifest format 2 is not the format 1"},
         BadManifestCase{"unknown_root_key", "\"port\"", "\"colour\": \"red\",\n    \"port\"",
                         "holds settings this program does not know: colour"},
-        BadManifestCase{"unknown_resonance_key", "\"average\": 50",
-                        "\"average\": 50, \"drift\": 1", "resonance 1 holds settings"},
+        BadManifestCase{"unknown_resonance_key", "\"average\": 50", "\"average\": 50, \"drift\": 1",
+                        "resonance 1 holds settings"},
         BadManifestCase{"missing_key", "\"crystal_type\": \"@5MHz_QCM\",", "",
                         "\"crystal_type\" is missing"},
         BadManifestCase{"wrong_type", "\"filter_window\": 81", "\"filter_window\": \"81\"",

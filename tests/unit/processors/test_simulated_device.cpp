@@ -1,3 +1,6 @@
+#include "analysis/filmValidity.h"
+#include "analysis/kanazawaGordon.h"
+#include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
 #include "common/overtoneTables.h"
 #include "device/converterCounts.h"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +432,200 @@ PortSettings simulated_port() {
     settings.name = SimulatedLink::port_name;
     return settings;
 }
+
+// -- a film and a liquid on the crystal ---------------------------------------------------
+
+const CrystalLoad film_load{20000.0, std::nullopt};  // 20 µg/cm², about -1.1 kHz at 5 MHz
+const CrystalLoad water_load{0.0, NewtonianLiquid::water_20c()};
+
+// A peak of a curve of the crystal: where it is largest, found to a fraction of a hertz,
+// and its half width at half of that maximum.
+struct CurvePeak {
+    double frequency_hz = 0.0;
+    double half_width_hz = 0.0;
+};
+
+CurvePeak peak_of(const std::function<double(double)>& curve, double near_hz, double span_hz) {
+    double best = near_hz - span_hz;
+    for (double f = best; f <= near_hz + span_hz; f += 1.0)
+        if (curve(f) > curve(best)) best = f;
+    // Golden-section search within the two cells beside the best grid point.
+    double lo = best - 1.0, hi = best + 1.0;
+    for (int i = 0; i < 60; ++i) {
+        const double a = hi - 0.618034 * (hi - lo), b = lo + 0.618034 * (hi - lo);
+        if (curve(a) > curve(b)) {
+            hi = b;
+        } else {
+            lo = a;
+        }
+    }
+    const double peak = 0.5 * (lo + hi), half = 0.5 * curve(peak);
+    // The crossings of half the maximum, by bisection from the peak outwards.
+    auto crossing = [&](double direction) {
+        double inside = peak, outside = peak + direction;
+        for (int i = 0; curve(outside) > half; ++i) {
+            if (i == 40) return std::nan("");  // the curve never falls to half
+            outside = peak + 2 * (outside - peak);
+        }
+        for (int i = 0; i < 80; ++i) {
+            const double mid = 0.5 * (inside + outside);
+            (curve(mid) > half ? inside : outside) = mid;
+        }
+        return 0.5 * (inside + outside);
+    };
+    return {peak, 0.5 * (crossing(+1.0) - crossing(-1.0))};
+}
+
+// The conductance Re Y, as an impedance analyser sees the crystal: it peaks at the motional
+// resonance with the half width Γ_n = D_n f_n / 2, whatever the electrode capacitance.
+CurvePeak conductance_peak(const CrystalModel& model, double near_hz, double span_hz) {
+    return peak_of([&](double f) { return model.admittance(f).real(); }, near_hz, span_hz);
+}
+
+// The power through the crystal, whose peak the application finds in the detector's dB.
+CurvePeak transmission_peak(const CrystalModel& model, double near_hz, double span_hz) {
+    return peak_of([&](double f) { return std::pow(10.0, model.response(f).gain_db / 10); },
+                   near_hz, span_hz);
+}
+
+CrystalModel loaded_crystal(CrystalType type, const CrystalLoad& load) {
+    CrystalParameters parameters = CrystalParameters::for_type(type);
+    parameters.load = load;
+    return CrystalModel(parameters);
+}
+
+TEST(SimulatedLoad, EveryHarmonicMovesAndWidensAsFilmAndLiquidSay) {
+    for (CrystalType type : {CrystalType::MHz5, CrystalType::MHz10}) {
+        const CrystalModel air = loaded_crystal(type, {});
+        const CrystalModel film = loaded_crystal(type, film_load);
+        const CrystalModel water = loaded_crystal(type, water_load);
+        const double f0 = air.parameters().fundamental_hz;
+        const SauerbreyRelation sauerbrey(f0);
+        const KanazawaGordon liquid(f0, NewtonianLiquid::water_20c());
+        for (int n : air.parameters().harmonics) {
+            SCOPED_TRACE("f0 " + std::to_string(f0) + ", harmonic " + std::to_string(n));
+            const double sauerbrey_shift =
+                sauerbrey.frequency_shift_of_ng_per_cm2(film_load.film_ng_per_cm2, n);
+            const double span = 1.5 * std::fabs(sauerbrey_shift);
+            const CurvePeak bare = conductance_peak(air, n * f0, span);
+            const CurvePeak rigid = conductance_peak(film, n * f0, span);
+            const CurvePeak wet = conductance_peak(water, n * f0, span);
+            EXPECT_NEAR(rigid.frequency_hz - bare.frequency_hz, sauerbrey_shift,
+                        0.02 * std::fabs(sauerbrey_shift));
+            // A rigid film adds no loss.
+            EXPECT_NEAR(rigid.half_width_hz, bare.half_width_hz, 0.01 * bare.half_width_hz);
+            EXPECT_NEAR(wet.frequency_hz - bare.frequency_hz, liquid.frequency_shift(n),
+                        0.02 * std::fabs(liquid.frequency_shift(n)));
+            const double dissipation_shift = 2 * wet.half_width_hz / wet.frequency_hz -
+                                             2 * bare.half_width_hz / bare.frequency_hz;
+            EXPECT_NEAR(dissipation_shift, liquid.dissipation_shift(n),
+                        0.03 * liquid.dissipation_shift(n));
+        }
+    }
+}
+
+// The application's own measure of one harmonic: the processed sweep's resonance and
+// dissipation, averaged over a few sweeps as a run averages them.
+struct Measured {
+    double resonance = 0.0;
+    double dissipation = 0.0;
+};
+
+Measured measure(SerialLink& link, const Polynomial& baseline, const OvertoneWindow& w) {
+    const double step = (w.stop - w.start) / 500;
+    std::vector<double> grid;
+    for (int k = 0; k <= 500; ++k) grid.push_back(w.start + k * step);
+    Measured m;
+    const int sweeps = 4;
+    for (int i = 0; i < sweeps; ++i) {
+        const ConvertedSweep sweep = SweepExchange::run(
+            link, SweepExchange::measurement_command(w.start, w.stop, step), measurement_options());
+        EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
+        const auto result = process_sweep(baseline, grid, sweep.amplitude, w.sg_window,
+                                          std::size_t(w.stop - w.start) + 1, w.spline_factor);
+        EXPECT_TRUE(result);
+        if (!result) return {std::nan(""), std::nan("")};
+        m.resonance += result->resonance / sweeps;
+        m.dissipation += result->dissipation / sweeps;
+    }
+    return m;
+}
+
+struct LoadCase {
+    int index;
+    // How closely the processed water shift follows the detector's own peak: the 7th
+    // overtone's 33-point filter pulls the widened, lopsided peak by a few hundred hertz.
+    double water_tolerance;
+};
+
+TEST(SimulatedLoad, ProcessedSweepsMeasureTheFilmAndFlagTheLiquid) {
+    InstrumentSettings settings = instant();
+    settings.ppm_per_kelvin = 0.0;  // the room's drift would blur the differences
+    SimulatedInstrument instrument(settings);
+    SimulatedLink link(instrument);
+    link.open();
+    // Calibrated in air, as a user does before putting anything on the crystal.
+    const Scan scan = calibration_scan(link);
+    const Polynomial baseline =
+        Polynomial::fit(Constants::calibration_readFREQ(), scan.amplitude, 8);
+    const auto peaks = frequencies_at(relative_maxima(scan.amplitude, Constants::dist5));
+    ASSERT_EQ(peaks.size(), 5u);
+    const double f0 = peaks[0];
+    const SauerbreyRelation sauerbrey(f0);
+    const CrystalModel air = loaded_crystal(CrystalType::MHz5, {});
+    const CrystalModel water = loaded_crystal(CrystalType::MHz5, water_load);
+
+    // The 9th overtone's 10.2 kHz step is coarser than any of these shifts.
+    const LoadCase cases[] = {{0, 0.03}, {1, 0.03}, {2, 0.03}, {3, 0.08}};
+    std::vector<OvertoneShift> film_shifts, water_shifts;
+    for (const LoadCase& c : cases) {
+        const int n = 2 * c.index + 1;
+        SCOPED_TRACE("harmonic " + std::to_string(n));
+        const OvertoneWindow w = *OvertoneTables::window_for(peaks, c.index);
+        instrument.set_load({});
+        const Measured bare = measure(link, baseline, w);
+        instrument.set_load(film_load);
+        const Measured rigid = measure(link, baseline, w);
+        instrument.set_load(water_load);
+        const Measured wet = measure(link, baseline, w);
+        film_shifts.push_back(
+            {n, rigid.resonance - bare.resonance, rigid.dissipation - bare.dissipation});
+        water_shifts.push_back(
+            {n, wet.resonance - bare.resonance, wet.dissipation - bare.dissipation});
+
+        // The film's areal mass comes back out of every harmonic's shift.
+        EXPECT_NEAR(sauerbrey.areal_mass_ng_per_cm2(film_shifts.back().frequency_shift_hz, n),
+                    film_load.film_ng_per_cm2, 0.02 * film_load.film_ng_per_cm2);
+        // Under water the motional resonance moves as Kanazawa and Gordon say (see above),
+        // but the detector sees it through the electrode capacitance C0: once the liquid's
+        // resistance nears C0's reactance the amplitude peak lies further down (by 8 % at
+        // the fundamental, by 60 % at the 5th). The application measures that peak.
+        const double detector_shift = transmission_peak(water, n * f0, 6000).frequency_hz -
+                                      transmission_peak(air, n * f0, 6000).frequency_hz;
+        EXPECT_NEAR(water_shifts.back().frequency_shift_hz, detector_shift,
+                    c.water_tolerance * std::fabs(detector_shift));
+        EXPECT_GT(water_shifts.back().dissipation_shift, 0.0);
+    }
+    const ValidityReport film = FilmValidity::assess(f0, film_shifts);
+    EXPECT_TRUE(film.sauerbrey_applies())
+        << film.dissipation_ratio_per_hz << " " << film.overtone_spread;
+    const ValidityReport liquid = FilmValidity::assess(f0, water_shifts);
+    EXPECT_TRUE(liquid.dissipation_ratio_exceeded) << liquid.dissipation_ratio_per_hz;
+    EXPECT_TRUE(liquid.overtones_disagree) << liquid.overtone_spread;
+}
+
+class SimulatedPortFactory : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        PortDiscovery::set_simulation(false);
+        SimulatedInstrument::shared().configure(InstrumentSettings{});
+    }
+    static PortSettings simulated() {
+        PortSettings settings;
+        settings.name = PortDiscovery::simulated_port_name();
+        return settings;
+    }
+};
 
 TEST(SimulatedPorts, EveryLinkMeetsTheSameInstrument) {
     auto instrument = std::make_shared<SimulatedInstrument>(instant());
