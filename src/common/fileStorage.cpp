@@ -136,10 +136,15 @@ std::string FileStorage::csv_row(const LocalTime& when, double relative_time, do
 
 void FileStorage::CSVsave(const std::string& filename, const std::string& path, double data_save0,
                           double data_save1, double data_save2, double data_save3) {
+    CSVsave(filename, path, LocalClock::now(), data_save0, data_save1, data_save2, data_save3);
+}
+
+void FileStorage::CSVsave(const std::string& filename, const std::string& path,
+                          const LocalTime& when, double data_save0, double data_save1,
+                          double data_save2, double data_save3) {
     const std::string full =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
-    append_log_row(full, csv_header,
-                   csv_row(LocalClock::now(), data_save0, data_save1, data_save2, data_save3));
+    append_log_row(full, csv_header, csv_row(when, data_save0, data_save1, data_save2, data_save3));
 }
 
 std::string FileStorage::overtones_csv_header(const std::vector<OvertoneColumns>& overtones) {

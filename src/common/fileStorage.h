@@ -34,6 +34,10 @@ class FileStorage {
     // frequency (each rounded to 2 decimals) and dissipation.
     static void CSVsave(const std::string& filename, const std::string& path, double data_save0,
                         double data_save1, double data_save2, double data_save3);
+    // The same row for a given local time: the instant the row's sample was taken, so
+    // that a row written later, or again from a recording, carries its sample's own time.
+    static void CSVsave(const std::string& filename, const std::string& path, const LocalTime& when,
+                        double data_save0, double data_save1, double data_save2, double data_save3);
 
     // Writes three equally long columns to "{path}{S}{filename}.txt", creating the
     // directory first. Unequal lengths throw before anything is touched; an earlier file

@@ -22,4 +22,7 @@ class LocalClock {
     // a time zone.
     static std::int64_t as_if_utc_us(const LocalTime& local);
     static std::int64_t now_as_if_utc_us() { return as_if_utc_us(now()); }
+    // The reverse: the local time that such a stamp stands for, broken down (weekday and
+    // day of the year included), so that a row written later shows the stamp's own instant.
+    static LocalTime from_as_if_utc_us(std::int64_t stamp_us);
 };

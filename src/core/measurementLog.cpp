@@ -2,22 +2,12 @@
 
 #include "common/constants.h"
 #include "common/fileStorage.h"
+#include "common/localClock.h"
 #include "common/logger.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-
-namespace {
-
-// Seconds since 1970-01-01 00:00 UTC, with sub-second resolution: the relative clock.
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 MeasurementLog::MeasurementLog(std::string overtone_name, bool export_sweeps,
                                std::vector<double> grid)
@@ -25,20 +15,24 @@ MeasurementLog::MeasurementLog(std::string overtone_name, bool export_sweeps,
 
 void MeasurementLog::store(const Sample& sample, const SweepArray& amplitude,
                            const SweepArray& phase) {
-    if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = now_seconds();
+    if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = sample.timestamp;
     _write_row(sample);
     if (_export) _write_sweep(amplitude, phase);
     ++_count;
 }
 
 void MeasurementLog::_write_row(const Sample& sample) {
-    // Rows before the clock has started (their averaged temperature is NaN) count as the
-    // clock's start rather than as seconds since 1970.
-    const double relative = _clock_start ? now_seconds() - *_clock_start : 0.0;
+    // Every field comes from the sample itself, never from the moment it is drained: rows
+    // drained together keep their own times, and a recording re-analysed later gives the
+    // same rows. Rows before the clock has started (their averaged temperature is NaN)
+    // count as the clock's start.
+    const double relative =
+        _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     const std::string filename = Constants::csv_filename() + "_" + _overtone_name;
     try {
-        FileStorage::CSVsave(filename, Constants::csv_export_path, relative, sample.temperature,
-                             sample.frequency, sample.dissipation);
+        FileStorage::CSVsave(filename, Constants::csv_export_path,
+                             LocalClock::from_as_if_utc_us(sample.timestamp), relative,
+                             sample.temperature, sample.frequency, sample.dissipation);
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         if (!_row_failure_reported)

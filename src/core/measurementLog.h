@@ -1,14 +1,15 @@
 #pragma once
 #include "processors/channels.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The files a measurement keeps of its samples: one row of the measurement log per
 // sample and, with sweep export on, one sweep file per sample holding that sample's own
-// sweep. Rows carry the time since the relative clock started, which is at the first
-// sample whose temperature is a number.
+// sweep. A row's date, time and relative time are its sample's own: the relative clock
+// starts at the time stamp of the first sample whose temperature is a number.
 //
 // A failed write never stops the caller: it is reported once (again only after a write
 // has succeeded in between), and every later sample is tried afresh.
@@ -28,7 +29,7 @@ class MeasurementLog {
     bool _export;
     std::vector<double> _grid;
     long _count = 0;
-    std::optional<double> _clock_start;  // seconds since 1970, once started
+    std::optional<std::int64_t> _clock_start;  // the time stamp of the clock's first sample
     // The first free number of the sweep files: files of an earlier run on the same
     // resonance in this program run are kept, never overwritten.
     std::optional<long> _export_base;

@@ -18,7 +18,10 @@ namespace {
 
 const char* kLog = "logged_data/Real-Time Lunaro GUI.log";
 
-program::Outcome run_windows(const fs::path& working_dir, const QStringList& args) {
+// The machine's own serial ports stay out of the port list: what a run remembers must not
+// depend on the devices this machine has plugged in.
+program::Outcome run_windows(const fs::path& working_dir, QStringList args) {
+    args << "--no-system-ports";
     program::Program p(working_dir, args, program::Display::offscreen);
     if (p.wait_for_output(" Application started\n")) p.send(SIGTERM);
     return p.finish();
@@ -75,8 +78,8 @@ TEST(ProgramPlaces, DesktopStartWritesInTheDocumentsDirectory) {
 
 TEST(ProgramPlaces, DataDirIsCreatedRelativeToTheWorkingDirectory) {
     testsupport::TempDir dir;
-    const program::Outcome r =
-        program::run(dir.path(), {"--headless", "--simulate", "--data-dir", "runs/first run"});
+    const program::Outcome r = program::run(dir.path(), {"--headless", "--simulate", "--data-dir",
+                                                         "runs/first run", "--no-system-ports"});
     // No calibration there yet: the run is refused, but its log is already in place.
     EXPECT_EQ(r.status, 1) << r.err;
     const fs::path data = dir.path() / "runs" / "first run";
@@ -90,7 +93,8 @@ TEST(ProgramPlaces, DataDirIsCreatedRelativeToTheWorkingDirectory) {
 TEST(ProgramPlaces, UnusableDataDirIsOneLineErrorStatus1) {
     testsupport::TempDir dir;
     testsupport::write_file(dir.path() / "taken", "a file where the directory belongs");
-    const program::Outcome r = program::run(dir.path(), {"--headless", "--data-dir", "taken/data"});
+    const program::Outcome r =
+        program::run(dir.path(), {"--headless", "--data-dir", "taken/data", "--no-system-ports"});
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err,
                 ::testing::StartsWith("lunaro: error: cannot create directory taken/data: "));

@@ -169,11 +169,11 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
 
 TEST_F(Runs, MeasurementEndsWhenTheDeviceIsUnpluggedAndSaysSo) {
     auto logger = std::make_unique<Logger>(LoggerLevel::INFO, false);
-    MainWindow w;
+    MainWindow w(context());
     calibrate(w);
     start_measurement(w);
     ASSERT_TRUE(tick_until(w, [&] { return status(w).endsWith("Monitoring"); }));
-    SimulatedInstrument::shared().set_port_present(false);
+    instrument->set_port_present(false);
     ASSERT_TRUE(tick_until(w, [&] { return !w._timer_plot.isActive(); }));
 
     const Ui_Controls& ui = w.ControlsWin.ui1;

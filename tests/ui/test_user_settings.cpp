@@ -133,11 +133,15 @@ TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
          &UserChoices::info_window},
     };
     std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    int case_number = 0;
     for (const BadChoice& bad : cases) {
         SCOPED_TRACE(std::string(bad.key) + "=" + bad.value);
-        testsupport::write_file(path(), with_value(kEveryChoice, bad.key, bad.value));
+        // A file of its own per case: Qt caches a settings file by its path and may not see
+        // a rewrite of the same size within the same second.
+        const std::string file = path() + "." + std::to_string(++case_number);
+        testsupport::write_file(file, with_value(kEveryChoice, bad.key, bad.value));
         console.clear();
-        const UserChoices c = UserSettings(path()).load();
+        const UserChoices c = UserSettings(file).load();
         EXPECT_EQ(lines(console.text()), 1) << console.text();
         EXPECT_THAT(console.text(), HasSubstr(std::string(" Warning: setting ")));
         EXPECT_THAT(console.text(), HasSubstr(std::string("/") + bad.key + " = '"));
@@ -187,7 +191,7 @@ class ControllerSettings : public ControllerFixture {
 };
 
 TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
-    MainWindow w;
+    MainWindow w(context());
     UserChoices saved;
     saved.operation_mode = 0;
     saved.port = "/dev/ttyACM1";
@@ -210,7 +214,7 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
 }
 
 TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
-    MainWindow w;
+    MainWindow w(context());
     UserChoices saved;
     saved.operation_mode = 1;
     saved.crystal_type = "@10MHz_QCM";
@@ -226,7 +230,7 @@ TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
 // A port that is gone, a resonance of an older calibration and places off today's screen
 // leave the defaults as the controller set them, without a word.
 TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
-    MainWindow w;
+    MainWindow w(context());
     const Ui_Controls& ui = w.ControlsWin.ui1;
     const QString default_port = ui.cBox_Port->currentText();
     const QString default_resonance = ui.cBox_Speed->currentText();
@@ -253,7 +257,7 @@ TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
 TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
     const std::string file = (dir.path() / "lunaro.conf").string();
     {
-        MainWindow first;
+        MainWindow first(context());
         Ui_Controls& ui = first.ControlsWin.ui1;
         ui.cBox_Port->setCurrentIndex(1);
         ui.cBox_Speed->setCurrentIndex(0);
@@ -262,7 +266,7 @@ TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
         first.InfoWin.move(40, 20);
         ASSERT_TRUE(UserSettings(file).save(first.choices()));
     }
-    MainWindow second;
+    MainWindow second(context());
     second.apply(UserSettings(file).load());
     const Ui_Controls& ui = second.ControlsWin.ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");

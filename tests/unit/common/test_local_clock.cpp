@@ -28,6 +28,17 @@ TEST_P(LocalStamps, CountLocalTimeAsIfItWereUtc) {
     local.micros = c.micros;
     local.millis = c.micros / 1000;
     EXPECT_EQ(LocalClock::as_if_utc_us(local), c.expected);
+
+    // And back: the stamp names the same local instant.
+    const LocalTime back = LocalClock::from_as_if_utc_us(c.expected);
+    EXPECT_EQ(back.tm.tm_year, local.tm.tm_year);
+    EXPECT_EQ(back.tm.tm_mon, local.tm.tm_mon);
+    EXPECT_EQ(back.tm.tm_mday, local.tm.tm_mday);
+    EXPECT_EQ(back.tm.tm_hour, local.tm.tm_hour);
+    EXPECT_EQ(back.tm.tm_min, local.tm.tm_min);
+    EXPECT_EQ(back.tm.tm_sec, local.tm.tm_sec);
+    EXPECT_EQ(back.micros, c.micros);
+    EXPECT_EQ(back.millis, c.micros / 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{2000, 2, 29, 0, 0, 0, 0, 951782400000000LL},
                       StampCase{2000, 3, 1, 0, 0, 0, 999999, 951868800999999LL},
                       StampCase{2024, 1, 5, 10, 11, 12, 500000, 1704449472500000LL},
-                      StampCase{2100, 3, 1, 0, 0, 0, 0, 4107542400000000LL}));
+                      StampCase{2100, 3, 1, 0, 0, 0, 0, 4107542400000000LL},
+                      StampCase{2026, 12, 31, 23, 59, 59, 999999, 1798761599999999LL},
+                      StampCase{1969, 12, 31, 23, 59, 59, 500000, -500000LL}));
 
 TEST(LocalTimestamp, IsWithinADayOfUtc) {
     // Time zones lie within 14 hours of UTC.

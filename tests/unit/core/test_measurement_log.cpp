@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -44,6 +45,30 @@ TEST(MeasurementLog, EverySweepFileHoldsItsOwnSamplesSweepAfterTheEarlierFiles) 
             EXPECT_EQ(columns[2], std::vector<double>(3, -double(k))) << "file " << c.first + k;
         }
     }
+}
+
+// Rows written in one go (a late drain, a re-analysis) still carry each sample's own date,
+// time and relative time, taken from its stamp, never from the moment of writing.
+TEST(MeasurementLog, RowsCarryTheirSamplesOwnTimes) {
+    testsupport::TempDir dir(true);
+    fs::create_directories(Constants::csv_export_path);
+    ConsoleCapture console;
+    MeasurementLog log("fundamental", false, {1.0});
+    const std::int64_t start = 1704449472500000LL;  // 2024-01-05 10:11:12.5 local time
+    const double nan = std::nan("");
+    // The first sample's temperature is no number: its row counts as the clock's start.
+    for (const Sample& s :
+         {Sample{start - 200000, 4995000.0, 3e-4, nan}, Sample{start, 4995001.0, 3e-4, 25.0},
+          Sample{start + 199999, 4995002.0, 3e-4, 25.0},
+          Sample{start + 86400000000LL - 2500000, 4995003.0, 3e-4, 25.0}})
+        log.store(s, {1.0}, {2.0});
+    EXPECT_EQ(testsupport::read_file(fs::path(Constants::csv_export_path) /
+                                     (Constants::csv_filename() + "_fundamental.csv")),
+              "Date,Time,Relative_time,Temperature,Resonance_Frequency,Dissipation\r\n"
+              "2024-01-05,10:11:12,0.0,nan,4995000.0,0.0003\r\n"
+              "2024-01-05,10:11:12,0.0,25.0,4995001.0,0.0003\r\n"
+              "2024-01-05,10:11:12,0.2,25.0,4995002.0,0.0003\r\n"
+              "2024-01-06,10:11:10,86397.5,25.0,4995003.0,0.0003\r\n");
 }
 
 TEST(MeasurementLog, WithoutExportOnlyRowsAreWrittenAndCounted) {

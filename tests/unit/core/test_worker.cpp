@@ -100,7 +100,7 @@ TEST_F(WorkerTest, HandlersKeepTheLatestMessages) {
 }
 
 TEST_F(WorkerTest, DrainShowsEveryStatusAndKeepsTheLatest) {
-    Worker worker;
+    Worker worker{context()};
     worker.reset_buffers(501);
     ParserProcess run(worker.channels());
     for (std::int64_t k = 0; k < 4; ++k) run.add_status({0, 0, k, k / 2});
@@ -144,7 +144,8 @@ TEST_F(WorkerTest, OnlyAFailedCalibrationHasAFailureText) {
                           Case{{1, 0, "calibration section 3 of 10 failed: time-out"},
                                std::string("calibration section 3 of 10 failed: time-out")},
                           Case{{1, 0, ""}, std::nullopt}}) {
-        Worker worker(std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
+        Worker worker(context(), std::nullopt, std::string("@5MHz_QCM"), 501,
+                      SourceType::calibration);
         worker.reset_buffers(501);
         EXPECT_FALSE(worker.calibration_failure()) << "nothing before the outcome";
         ParserProcess(worker.channels()).add_outcome(c.outcome);
@@ -185,7 +186,7 @@ TEST_F(WorkerTest, EverySampleOfADrainIsARowOfItsOwnValues) {
         SCOPED_TRACE(per_drain);
         testsupport::TempDir fresh(true);
         fs::create_directories(Constants::csv_export_path);
-        Worker worker;
+        Worker worker{context()};
         worker.reset_buffers(501);
         ParserProcess run(worker.channels());
         ConsoleCapture console;
@@ -350,7 +351,7 @@ TEST_F(WorkerTest, StartWithANonFinitePeakIsRefusedWithFileAndLine) {
                             "4.995e6 4.995e6\n1.4985e7 1.4985e7\n2.4975e7 2.4975e7\n"
                             "3.4965e7 3.4965e7\n-inf 4.4955e7\n");
     ports = {"PORT-A"};
-    Worker worker(std::string("PORT-A"), std::string("4995000.0"));
+    Worker worker(context(), std::string("PORT-A"), std::string("4995000.0"));
     ConsoleCapture console;
     EXPECT_FALSE(worker.start());
     const std::string where =

@@ -614,19 +614,6 @@ TEST(SimulatedLoad, ProcessedSweepsMeasureTheFilmAndFlagTheLiquid) {
     EXPECT_TRUE(liquid.overtones_disagree) << liquid.overtone_spread;
 }
 
-class SimulatedPortFactory : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        PortDiscovery::set_simulation(false);
-        SimulatedInstrument::shared().configure(InstrumentSettings{});
-    }
-    static PortSettings simulated() {
-        PortSettings settings;
-        settings.name = PortDiscovery::simulated_port_name();
-        return settings;
-    }
-};
-
 TEST(SimulatedPorts, EveryLinkMeetsTheSameInstrument) {
     auto instrument = std::make_shared<SimulatedInstrument>(instant());
     LinkRegistry links;
