@@ -172,6 +172,11 @@ void Worker::consume_queue3() {
 void Worker::consume_queue4() {
     while (auto m = _channels->queue4.take()) _queue_data4(*m);
 }
+const std::optional<std::vector<double>>& Worker::found_peaks() {
+    while (auto peaks = _channels->found_peaks.take()) _found_peaks = std::move(*peaks);
+    return _found_peaks;
+}
+
 void Worker::consume_queue5() {
     while (auto m = _channels->queue5.take()) _queue_data5(*m);
 }

@@ -69,6 +69,9 @@ class Worker {
     // Waits for every acquisition thread still finishing its sweep (program exit).
     static void join_all_runs();
 
+    // Calibration: the peak frequencies the run found, once it has searched for them.
+    const std::optional<std::vector<double>>& found_peaks();
+
   private:
     // Fields in the order of the data model; see worker.cpp for their use.
     std::shared_ptr<ChannelSet> _channels;
@@ -98,6 +101,8 @@ class Worker {
     std::optional<long> _export_base;
     bool _csv_failure_reported = false;
     bool _export_failure_reported = false;
+
+    std::optional<std::vector<double>> _found_peaks;
 
     void _print_measurement_block(const SweepPlan& plan) const;
     void _print_calibration_block() const;

@@ -172,6 +172,7 @@ void CalibrationProcess::_evaluate() {
         Console::line(std::to_string(peaks.mag_frequencies.size()) +
                       " peaks were found at frequencies: " + peak_list_text(peaks.mag_frequencies) +
                       " Hz\n");
+        parser().add_found_peaks(peaks.mag_frequencies);
         if (!peaks_acceptable(peaks.mag_frequencies))
             throw std::runtime_error("incompatible peaks");
         _save(peaks);

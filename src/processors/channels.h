@@ -57,6 +57,9 @@ struct ChannelSet {
     Channel<TimedValue> queue4;  // dissipation
     Channel<TimedValue> queue5;  // temperature / calibration outcome
     Channel<StatusMessage> queue6;
+    // Calibration: the peak frequencies found, sent before the outcome, so that a peak
+    // detection that does not fit the crystal type can say what it found.
+    Channel<std::vector<double>> found_peaks;
 };
 
 // The producer's handle on the channel set: add1 ... add6 each put one message.
@@ -69,6 +72,7 @@ class ParserProcess {
     void add4(const TimedValue& v) { channels_->queue4.put(v); }
     void add5(const TimedValue& v) { channels_->queue5.put(v); }
     void add6(const StatusMessage& s) { channels_->queue6.put(s); }
+    void add_found_peaks(const std::vector<double>& f) { channels_->found_peaks.put(f); }
     const std::shared_ptr<ChannelSet>& channels() const { return channels_; }
 
   private:

@@ -12,9 +12,8 @@ constexpr int assumed_length = 400;
 // More ticks than this say nothing more, whatever the room.
 constexpr int most_ticks = 12;
 
-QSize text_size(const QFontMetrics& metrics, const QString& text) {
-    return metrics.boundingRect(QRect(), Qt::AlignHCenter | Qt::TextDontClip, text).size();
-}
+// Kept texts of one font; a run's labels are a few hundred.
+constexpr int most_kept_sizes = 2000;
 
 }  // namespace
 
@@ -62,18 +61,32 @@ void FittingTicker::generate(const QCPRange& range, const QLocale&, QChar, int,
 bool FittingTicker::_labels_apart(const QCPRange& range, const QVector<double>& ticks,
                                   const QVector<QString>& texts) const {
     if (ticks.size() < 2) return true;
-    const QFontMetrics metrics(_axis ? _axis->tickLabelFont() : QFont());
+    const QFont font = _axis ? _axis->tickLabelFont() : QFont();
+    if (font != _sized_font || _sizes.size() > most_kept_sizes) {
+        _sizes.clear();
+        _sized_font = font;
+    }
+    const QFontMetrics metrics(font);
     const bool horizontal = !_axis || _axis->orientation() == Qt::Horizontal;
     // Room between labels: two average characters across, half a line up and down.
     const double gap = horizontal ? 2.0 * metrics.averageCharWidth() : 0.5 * metrics.height();
     const double per_unit = double(std::max(axis_length(), 1)) / range.size();
     for (int i = 0; i + 1 < ticks.size(); ++i) {
-        const QSize a = text_size(metrics, texts[i]), b = text_size(metrics, texts[i + 1]);
-        const double extent = horizontal ? 0.5 * (a.width() + b.width())
-                                         : 0.5 * (a.height() + b.height());
+        const QSize a = _text_size(metrics, texts[i]), b = _text_size(metrics, texts[i + 1]);
+        const double extent =
+            horizontal ? 0.5 * (a.width() + b.width()) : 0.5 * (a.height() + b.height());
         if ((ticks[i + 1] - ticks[i]) * per_unit < extent + gap) return false;
     }
     return true;
+}
+
+QSize FittingTicker::_text_size(const QFontMetrics& metrics, const QString& text) const {
+    auto kept = _sizes.constFind(text);
+    if (kept != _sizes.constEnd()) return *kept;
+    const QSize size =
+        metrics.boundingRect(QRect(), Qt::AlignHCenter | Qt::TextDontClip, text).size();
+    _sizes.insert(text, size);
+    return size;
 }
 
 // ---------------------------------------------------------------- numbers

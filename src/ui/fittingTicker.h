@@ -1,5 +1,7 @@
 #pragma once
 #include <qcustomplot.h>
+#include <QFont>
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <vector>
@@ -35,9 +37,13 @@ class FittingTicker : public QCPAxisTicker {
   private:
     bool _labels_apart(const QCPRange& range, const QVector<double>& ticks,
                        const QVector<QString>& texts) const;
+    // Laying out a text costs more than the rest of a redraw: sizes are kept per text.
+    QSize _text_size(const QFontMetrics& metrics, const QString& text) const;
 
     QCPAxis* _axis = nullptr;
     int _fitted_length = 0;
+    mutable QHash<QString, QSize> _sizes;
+    mutable QFont _sized_font;
 };
 
 // Numbers on round steps (1, 2, 5 times a power of ten) in the axis's unit times `scale`,

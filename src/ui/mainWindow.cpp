@@ -323,8 +323,10 @@ bool MainWindow::_show_calibration_status(const PlotData& data) {
     ControlsWin.ui1.pButton_Stop->setEnabled(false);
     // (error flag, peak flag, peak flag, section index)
     const auto status = _worker->get_ser_error();
+    // The crystal list is off during the run: it still shows the type calibrated for.
     const auto shown = StatusDisplay::calibration(
-        {status[0], status[3], PlotData::newest(data.t3), PlotData::newest(data.d3), _completed});
+        {status[0], status[3], PlotData::newest(data.t3), PlotData::newest(data.d3), _completed,
+         ControlsWin.ui1.cBox_Speed->currentText().toStdString(), _worker->found_peaks()});
     _completed = shown.completed;
     _show_status(shown.view);
     if (shown.outcome == StatusDisplay::Outcome::pending) return false;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What one tick writes into the status widgets: the style sheet of the status label, the
 // full rich texts of the labels (captions included) and the progress bar value.
@@ -54,6 +55,10 @@ class StatusDisplay {
         double first;  // newest entries of the outcome pair (NaN until it has arrived)
         double second;
         int completed;
+        // The crystal type chosen and the peaks the run found (none when it did not say):
+        // a failed peak detection then says what was found instead of the general text.
+        std::string crystal = {};
+        std::optional<std::vector<double>> peaks = std::nullopt;
     };
     struct CalibrationStatus {
         StatusView view;
@@ -64,6 +69,10 @@ class StatusDisplay {
 
     // "<font color=#0000ff> Infobar </font><font color={colour}>{text}</font>"
     static std::string infobar(const std::string& colour, const std::string& text);
+
+    // A peak detection that did not fit the crystal type, in words: "3 peaks expected for
+    // @10MHz_QCM, 1 found at 4995000 Hz: check the quartz sensor type".
+    static std::string peaks_text(const std::string& crystal, const std::vector<double>& peaks);
 
     // Information bar while the peak-frequency file is missing: measurement can't run.
     static std::string no_calibration_infobar();

@@ -26,10 +26,11 @@ WindowPlacement::Places WindowPlacement::place(const QRect& available, const Wan
     Places usual;
     usual.controls = frame(controls_place, controls.size.width(),
                            std::max(controls.size.height(), controls.minimum.height()));
-    usual.plots = frame(plots_place,
-                        std::max(plots.minimum.width(),
-                                 std::min(plots.size.width(), info_place.x() - gap - plots_place.x())),
-                        std::max(plots.minimum.height(), upper_height));
+    usual.plots =
+        frame(plots_place,
+              std::max(plots.minimum.width(),
+                       std::min(plots.size.width(), info_place.x() - gap - plots_place.x())),
+              std::max(plots.minimum.height(), upper_height));
     usual.info = frame(info_place, std::max(info.size.width(), info.minimum.width()),
                        std::max(info.minimum.height(), upper_height));
     if (available.contains(usual.controls) && available.contains(usual.plots) &&
@@ -39,20 +40,18 @@ WindowPlacement::Places WindowPlacement::place(const QRect& available, const Wan
     // Inside the free area: the information window along the right edge, as tall as the
     // area; on the left the plot window above the control window.
     const int title = title_bar;
-    const int info_width =
-        std::max(info.minimum.width(),
-                 std::min(std::max(info.size.width(), info.minimum.width()),
-                          available.width() - gap - controls.minimum.width()));
+    const int info_width = std::max(info.minimum.width(),
+                                    std::min(std::max(info.size.width(), info.minimum.width()),
+                                             available.width() - gap - controls.minimum.width()));
     const int left_width = available.width() - gap - info_width;
-    const int control_height =
-        std::max(controls.minimum.height(), controls.size.height()) + title;
+    const int control_height = std::max(controls.minimum.height(), controls.size.height()) + title;
     Places side;
-    side.info = QRect(available.right() + 1 - info_width, available.top(), info_width,
-                      available.height());
-    side.controls = QRect(available.left(), available.bottom() + 1 - control_height,
-                          std::max(controls.minimum.width(),
-                                   std::min(controls.size.width(), left_width)),
-                          control_height);
+    side.info =
+        QRect(available.right() + 1 - info_width, available.top(), info_width, available.height());
+    side.controls =
+        QRect(available.left(), available.bottom() + 1 - control_height,
+              std::max(controls.minimum.width(), std::min(controls.size.width(), left_width)),
+              control_height);
     side.plots = QRect(available.left(), available.top(), left_width,
                        side.controls.top() - gap - available.top());
     const bool side_fits =
@@ -70,8 +69,7 @@ WindowPlacement::Places WindowPlacement::place(const QRect& available, const Wan
                                 std::max(plots.minimum.height(), info.minimum.height()) + title);
     p.info = QRect(available.right() + 1 - info.minimum.width(), available.top(),
                    info.minimum.width(), height);
-    const int plots_width =
-        std::max(plots.minimum.width(), p.info.left() - gap - available.left());
+    const int plots_width = std::max(plots.minimum.width(), p.info.left() - gap - available.left());
     p.plots = QRect(available.left(), available.top(), plots_width, height);
     return p;
 }

@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Span{"calibration", 0.0, true})),
     [](const auto& p) {
         const QSize size = std::get<0>(p.param);
-        return std::string(std::get<1>(p.param).name) + "_" + std::to_string(size.width()) +
-               "x" + std::to_string(size.height());
+        return std::string(std::get<1>(p.param).name) + "_" + std::to_string(size.width()) + "x" +
+               std::to_string(size.height());
     });
 
 }  // namespace

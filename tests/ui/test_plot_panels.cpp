@@ -502,8 +502,9 @@ TEST_F(PlotPanelsTest, TheFollowMarkShowsATakenOverPlotAndOneClickOnItFollowsAga
 
             panels->redraw(measurement(100), sweep_grid, absolute);
             const QCPRange held = rect->axis(QCPAxis::atBottom)->range();
-            if (rect != panels->sweep_rect())  // the newer samples stay outside
+            if (rect != panels->sweep_rect()) {  // the newer samples stay outside
                 EXPECT_LT(held.upper, t0 + 99 * 200000.0 - 1.0);
+            }
 
             plot->replot();
             const QPoint on_mark = mark->position->pixelPosition().toPoint() + QPoint(-10, 8);

@@ -1,9 +1,11 @@
 #include "common/logger.h"
 #include "controllerFixture.h"
 #include "device/simulatedInstrument.h"
+#include "ui/elidingLabel.h"
 #include "ui/setupInformation.h"
 #include "ui/statusDisplay.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -113,6 +115,30 @@ TEST_F(Runs, CalibrationWhoseSectionsFailEndsWithTheWarning) {
     EXPECT_EQ(ui.infostatus->styleSheet(), red);
     EXPECT_TRUE(ui.infobar->text().contains("Calibration Warning: "))
         << ui.infobar->text().toStdString();
+    expect_idle(w);
+}
+
+// The simulated K-5 carries a 5 MHz crystal: calibrated as a 10 MHz one, its peak search
+// finds one peak where three are expected, and the information bar says so in full.
+TEST_F(Runs, CalibrationForTheWrongCrystalTypeSaysWhatWasFound) {
+    MainWindow w;
+    Ui_Controls& ui = w.controls_window().ui1;
+    ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::calibration));
+    ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->findText("@10MHz_QCM"));
+    w.start();
+    ASSERT_TRUE(tick_until(w, [&] { return !w.run_active(); }));
+    EXPECT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Warning");
+    const QString bar = ui.infobar->text();
+    EXPECT_TRUE(bar.contains(QRegularExpression(
+        "Calibration Warning: 3 peaks expected for @10MHz_QCM, \\d+ found( at [0-9, ]+ Hz)?: "
+        "check the quartz sensor type")))
+        << bar.toStdString();
+    // Shown whole in the control window at its usual width, or else in the tool tip.
+    auto* label = static_cast<ElidingLabel*>(ui.infobar);
+    w.controls_window().resize(980, w.controls_window().height());
+    QApplication::processEvents();
+    EXPECT_TRUE(!label->elided() || label->plain_text().contains("check the quartz sensor type"));
+    EXPECT_FALSE(label->elided()) << label->width();
     expect_idle(w);
 }
 

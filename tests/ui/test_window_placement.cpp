@@ -33,9 +33,8 @@ TEST_P(Placement, WindowsAreInsideTheScreenApartAndHoldTheirContent) {
         const char* name;
         QRect frame;
         const QWidget* window;
-    } placed[] = {{"controls", p.controls, &controls},
-                  {"plots", p.plots, &plots},
-                  {"info", p.info, &info}};
+    } placed[] = {
+        {"controls", p.controls, &controls}, {"plots", p.plots, &plots}, {"info", p.info, &info}};
     for (const auto& a : placed) {
         SCOPED_TRACE(a.name);
         EXPECT_TRUE(GetParam().available.contains(a.frame));
