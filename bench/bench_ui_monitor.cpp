@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
     ui.pButton_Start->click();
     std::fprintf(stderr, "monitor: filling the histories at full speed...\n");
-    const bool full = run_until(
-        [&] { return std::isfinite(window.worker().get_t1_buffer().back()); }, 1800);
+    const bool full =
+        run_until([&] { return std::isfinite(window.worker().get_t1_buffer().back()); }, 1800);
     if (!full || !window.run_active()) {
         std::fprintf(stderr, "monitor: the histories did not fill\n");
         return 1;
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     SimulatedInstrument::shared().set_point_time(settings.point_time_s = 0.0004);
     run_for(5);  // the sweep in progress ends, the usual pace sets in
 
-    const std::string main_thread = "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) +
-                                    "/stat";
+    const std::string main_thread =
+        "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/stat";
     const long long hz = ::sysconf(_SC_CLK_TCK);
     const long long process_before = cpu_ticks("/proc/self/stat");
     const long long main_before = cpu_ticks(main_thread);
