@@ -121,6 +121,11 @@ void Worker::consume_queue3() {
 void Worker::consume_queue4() {
     _drain_sweeps();
 }
+const std::optional<std::vector<double>>& Worker::found_peaks() {
+    while (auto peaks = _channels->found_peaks.take()) _found_peaks = std::move(*peaks);
+    return _found_peaks;
+}
+
 void Worker::consume_queue5() {
     _drain_sweeps();
     _drain_outcome();

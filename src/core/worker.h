@@ -94,6 +94,9 @@ class Worker {
     // Waits for every acquisition thread still finishing its sweep (program exit).
     static void join_all_runs();
 
+    // Calibration: the peak frequencies the run found, once it has searched for them.
+    const std::optional<std::vector<double>>& found_peaks();
+
   private:
     std::shared_ptr<ChannelSet> _channels;
     RunContext _context;
@@ -125,4 +128,5 @@ class Worker {
     void _drain_outcome();
     void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);
     void _take(const Sample& sample);
+    std::optional<std::vector<double>> _found_peaks;
 };

@@ -1,7 +1,14 @@
 #include "device/simulatedLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+
+namespace {
+
+constexpr std::chrono::milliseconds usb_frame(1);
+
+}  // namespace
 
 SimulatedLink::SimulatedLink(SimulatedInstrument& instrument)
     : instrument_(instrument), session_(instrument) {}
@@ -63,5 +70,9 @@ void SimulatedLink::wait_for_input(int timeout_ms) {
     if (!received_.empty()) return;
     const auto now = DeviceSession::Clock::now();
     const auto limit = now + std::chrono::milliseconds(std::max(0, timeout_ms));
-    std::this_thread::sleep_until(std::min(limit, session_.next_transmission(now)));
+    auto next = session_.next_transmission(now);
+    // A USB serial port hands over what arrived once per millisecond frame, not byte by
+    // byte: waking for every byte of a paced reply (one each 20 us) cost a core's fifth.
+    if (next > now) next = std::max(next, now + usb_frame);
+    std::this_thread::sleep_until(std::min(limit, next));
 }

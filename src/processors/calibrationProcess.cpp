@@ -177,6 +177,7 @@ void CalibrationProcess::_evaluate() {
         Console::line(std::to_string(peaks.mag_frequencies.size()) +
                       " peaks were found at frequencies: " + peak_list_text(peaks.mag_frequencies) +
                       " Hz\n");
+        parser().add_found_peaks(peaks.mag_frequencies);
         if (!peaks_acceptable(peaks.mag_frequencies))
             throw std::runtime_error("the peaks found fit neither crystal type");
         _save(peaks);

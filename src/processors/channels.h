@@ -93,6 +93,9 @@ struct ChannelSet {
     std::size_t samples_waiting() const {
         return sweeps.count_if([](const PublishedSweep& s) { return s.sample.has_value(); });
     }
+    // Calibration: the peak frequencies found, sent before the outcome, so that a peak
+    // detection that does not fit the crystal type can say what it found.
+    Channel<std::vector<double>> found_peaks;
 };
 
 // The producer's handle on the channel set: each call puts one message.
@@ -105,6 +108,7 @@ class ParserProcess {
     }
     void add_outcome(CalibrationOutcome outcome) { channels_->outcome.put(std::move(outcome)); }
     void add_status(const StatusMessage& s) { channels_->status.put(s); }
+    void add_found_peaks(const std::vector<double>& f) { channels_->found_peaks.put(f); }
     const std::shared_ptr<ChannelSet>& channels() const { return channels_; }
 
   private:

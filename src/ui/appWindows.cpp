@@ -13,8 +13,8 @@ ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
 // Quitting ends the event loop; the controller is closed afterwards by the entry point,
 // which stops a run that is still going.
 void ControlsWindow::closeEvent(QCloseEvent* event) {
-    if (PopUp::question(this, Constants::app_title,
-                        "Are you sure you want to quit Lunaro application now?")) {
+    const bool running = _running && _running();
+    if (PopUp::question(this, Constants::app_title, running ? quit_during_run : quit_question)) {
         QApplication::quit();
         event->accept();
     } else {

@@ -1,5 +1,6 @@
 #include "ui/dateAxis.h"
 
+#include "common/localClock.h"
 #include "common/monthNames.h"
 
 #include <cmath>
@@ -13,57 +14,96 @@ namespace {
 // calendar years a tick text can show.
 constexpr double first_second = -62135596800.0;
 constexpr double last_second = 253402300799.0;
+constexpr double minute = 60 * DateAxis::second;
+constexpr double hour = 60 * minute;
+constexpr double day = 24 * hour;
 
-// The time of day and date of a whole number of seconds since 1970-01-01, proleptic
-// Gregorian calendar, no zone. Done by arithmetic rather than gmtime so that it neither
-// depends on the platform's time_t range nor on its locale.
-QString format_seconds(std::int64_t seconds) {
-    const auto& months = kMonthAbbreviations;
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        days -= 1;
-    }
-    // Days to civil date (eras of 400 years, March-based years).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = int(doy - (153 * mp + 2) / 5 + 1);
-    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+struct CalendarTime {
+    std::int64_t days;  // since 1970-01-01
+    int month, day_of_month, hours, minutes, seconds;
+};
 
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s-%02d %02d:%02d:%02d", months[month - 1], day,
-                  int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
-    return QString::fromLatin1(buf);
+// The date and time of day of a whole number of seconds since 1970-01-01, proleptic
+// Gregorian calendar, no zone: the stamps count local time as if it were UTC, and the one
+// clock of the program turns them back into the local time they stand for.
+CalendarTime calendar(std::int64_t seconds) {
+    const LocalTime local = LocalClock::from_as_if_utc_us(seconds * 1000000);
+    CalendarTime t;
+    t.days = seconds / 86400 - (seconds % 86400 < 0 ? 1 : 0);
+    t.day_of_month = local.tm.tm_mday;
+    t.month = local.tm.tm_mon + 1;
+    t.hours = local.tm.tm_hour;
+    t.minutes = local.tm.tm_min;
+    t.seconds = local.tm.tm_sec;
+    return t;
 }
 
-std::optional<QString> tick_string(double microseconds) {
+std::optional<CalendarTime> calendar_of(double microseconds) {
     if (!std::isfinite(microseconds)) return std::nullopt;
     const double seconds = std::floor(microseconds / 1e6);
     if (!(seconds >= first_second && seconds <= last_second)) return std::nullopt;
-    return format_seconds(static_cast<std::int64_t>(seconds));
+    return calendar(static_cast<std::int64_t>(seconds));
+}
+
+QString date_text(const CalendarTime& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s-%02d", kMonthAbbreviations[t.month - 1], t.day_of_month);
+    return QString::fromLatin1(buf);
+}
+
+QString time_text(const CalendarTime& t, bool with_seconds) {
+    char buf[16];
+    if (with_seconds)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hours, t.minutes, t.seconds);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d", t.hours, t.minutes);
+    return QString::fromLatin1(buf);
 }
 
 }  // namespace
 
-QVector<QString> DateAxis::tick_strings(const QVector<double>& values) {
+const std::vector<double>& DateAxis::round_steps() {
+    static const std::vector<double> steps = [] {
+        std::vector<double> s;
+        for (double seconds : {1, 2, 5, 10, 15, 30}) s.push_back(seconds * second);
+        for (double minutes : {1, 2, 5, 10, 15, 30}) s.push_back(minutes * minute);
+        for (double hours : {1, 2, 6, 12}) s.push_back(hours * hour);
+        for (double days : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000})
+            s.push_back(days * day);
+        return s;
+    }();
+    return steps;
+}
+
+QVector<QString> DateAxis::tick_texts(const QVector<double>& values, double step) {
     QVector<QString> texts;
     texts.reserve(values.size());
+    std::optional<std::int64_t> previous_day;
     for (double v : values) {
-        auto text = tick_string(v);
-        if (!text) return {};
-        texts.append(*text);
+        const auto t = calendar_of(v);
+        if (!t) return {};
+        const bool new_day = !previous_day || *previous_day != t->days;
+        previous_day = t->days;
+        if (step >= day) {
+            texts.append(date_text(*t));
+            continue;
+        }
+        QString text = time_text(*t, step < minute);
+        if (new_day) text += '\n' + date_text(*t);
+        texts.append(text);
     }
     return texts;
 }
 
-QVector<QString> DateAxis::createLabelVector(const QVector<double>& ticks, const QLocale&, QChar,
-                                             int) {
-    QVector<QString> texts = tick_strings(ticks);
+std::vector<double> DateAxis::steps(const QCPRange& range) const {
+    std::vector<double> result;
+    for (double step : round_steps())
+        if (range.size() / step <= 100.0) result.push_back(step);
+    return result;
+}
+
+QVector<QString> DateAxis::texts(const QVector<double>& ticks, double step) const {
+    QVector<QString> texts = tick_texts(ticks, step);
     if (texts.size() != ticks.size()) texts = QVector<QString>(ticks.size());
     return texts;
 }

@@ -3,22 +3,24 @@
 #include "common/console.h"
 #include "common/logger.h"
 #include "core/worker.h"
+#include "ui/plotPanels.h"
 #include "ui/popUp.h"
 #include "ui/setupInformation.h"
 #include "ui/statusDisplay.h"
+#include "ui/windowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <cstdio>
 #include <exception>
-#include <limits>
-#include <tuple>
 
 #ifdef _WIN32
 #include <io.h>
@@ -36,10 +38,6 @@ void clear_console() {
     if (LUNARO_ISATTY(stdout)) Console::raw("\033[H\033[2J");
 }
 
-double newest(const std::vector<double>& history) {
-    return history.empty() ? std::numeric_limits<double>::quiet_NaN() : history.front();
-}
-
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -48,15 +46,14 @@ QString q(const std::string& text) {
 
 MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(context)) {
     // The windows are members, created in the order control, plot, information.
-    ControlsWin.move(530, 568);
-    PlotsWin.move(530, 10);
-    InfoWin.move(1242, 10);
+    _place_windows();
     ControlsWin.show();
     PlotsWin.show();
     InfoWin.show();
+    ControlsWin.set_run_query([this] { return run_active(); });
 
     // Never started: it answers the source queries and the sample-size hook until START.
-    worker = std::make_unique<Worker>(_context);
+    _worker = std::make_unique<Worker>(_context);
 
     for (const char* source : Constants::app_sources) ControlsWin.ui1.cBox_Source->addItem(source);
     _configure_plot();
@@ -71,6 +68,27 @@ MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(con
 }
 
 MainWindow::~MainWindow() = default;
+
+// The fixed places where the screen has room for them, otherwise places inside the
+// screen's free area; the windows never cover one another.
+void MainWindow::_place_windows() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    // Each window needs at least the room its rows take in the font it has.
+    const auto wanted = [](const QWidget& window) {
+        return WindowPlacement::Wanted{window.size(),
+                                       window.minimumSize().expandedTo(window.minimumSizeHint())};
+    };
+    const WindowPlacement::Places places =
+        WindowPlacement::place(available, wanted(ControlsWin), wanted(PlotsWin), wanted(InfoWin));
+    // A window's position is its frame's; its size is that of its content.
+    for (auto [window, frame] : {std::pair<QWidget*, QRect>{&ControlsWin, places.controls},
+                                 {&PlotsWin, places.plots},
+                                 {&InfoWin, places.info}}) {
+        window->move(frame.topLeft());
+        window->resize(WindowPlacement::content_size(frame));
+    }
+}
 
 void MainWindow::_configure_timers() {
     _timer_plot.setSingleShot(false);
@@ -163,38 +181,31 @@ void MainWindow::start() {
 
     const SourceType source = _get_source();
     const QString port = ui.cBox_Port->currentText();
-    worker = std::make_unique<Worker>(
+    _worker = std::make_unique<Worker>(
         _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
         ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
-    if (!worker->start()) {
+    if (!_worker->start()) {
         _refuse_start(port);
         return;
     }
-    _readFREQ = worker->get_frequency_range().value_or(std::vector<double>{});
-    _reference_flag = false;
-    _vector_reference_frequency = _readFREQ;
-    _reference_value_frequency = 0;
-    _reference_value_dissipation = 0;
-    _labelref1 = "not set";
-    _labelref2 = "not set";
+    _reference = PlotReference{};
     _completed = 0;
-    _ser_control = _ser_error1 = _ser_error2 = _ser_err_usb = 0;
+    _plots->start_run();
 
     _fill_setup_information(source);
 
     _timer_plot.start(Constants::plot_update_ms);
     _enable_ui(false);
     ui.sBox_Samples->setEnabled(false);
-    if (source == SourceType::calibration) {
-        ui.pButton_Clear->setEnabled(false);
-        ui.pButton_Reference->setEnabled(false);
-    }
+    // Calibration has no samples to refer to or clear; a measurement has none until its
+    // warm-up has ended.
+    _enable_plot_buttons(false);
 }
 
 // The Worker has already printed why. A run that could not even be set up (an unreadable
 // calibration file) is named as such rather than blamed on the port.
 void MainWindow::_refuse_start(const QString& port) {
-    if (const auto failure = worker->run_failure()) {
+    if (const auto failure = _worker->run_failure()) {
         PopUp::warning(&ControlsWin, Constants::app_title, q("Warning: " + *failure));
         return;
     }
@@ -207,10 +218,10 @@ void MainWindow::_refuse_start(const QString& port) {
 void MainWindow::_fill_setup_information(SourceType source) {
     SetupInformationTexts t;
     if (source == SourceType::serial) {
-        std::tie(_overtone_name, _overtone_value, _fStep) = worker->get_overtone();
+        const auto [name, value, step] = _worker->get_overtone();
         const auto resonances = _resonance_choices(SourceType::serial);
-        t = SetupInformation::measurement(resonances ? resonances->size() : 0, _overtone_name,
-                                          _overtone_value, _fStep, _readFREQ);
+        t = SetupInformation::measurement(resonances ? resonances->size() : 0, name, value, step,
+                                          _grid());
     } else {
         t = SetupInformation::calibration(ControlsWin.ui1.cBox_Speed->currentText().toStdString());
     }
@@ -238,11 +249,11 @@ void MainWindow::stop() {
     Logger::report_info("Clicked STOP");
     _timer_plot.stop();
     _enable_ui(true);
-    worker->stop();
+    _worker->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (worker && worker->is_running()) {
+    if (_worker && _worker->is_running()) {
         Logger::report_info("Window closed without stopping the capture, application will stop...");
         stop();
     }
@@ -263,53 +274,60 @@ void MainWindow::_enable_ui(bool enabled) {
 }
 
 void MainWindow::_update_sample_size() {
-    if (worker) worker->reset_buffers(ControlsWin.ui1.sBox_Samples->value());
+    if (_worker) _worker->reset_buffers(ControlsWin.ui1.sBox_Samples->value());
+}
+
+std::vector<double> MainWindow::_grid() const {
+    if (_worker->source() != SourceType::serial) return {};
+    return _worker->get_frequency_range().value_or(std::vector<double>{});
 }
 
 void MainWindow::_update_plot() {
     const SourceType source = _get_source();
     // Sampled before draining, so that the last messages of a run that has just ended
     // are still shown before the controls return to idle.
-    const bool ended = !worker->is_running();
-    worker->drain();
+    const bool ended = !_worker->is_running();
+    _worker->drain();
 
+    // One copy of the Worker's arrays serves the status and the plots of this tick.
+    const PlotData data = PlotData::read(*_worker);
     bool outcome_arrived = false;
     if (source == SourceType::serial)
-        _show_measurement_status();
+        _show_measurement_status(data);
     else if (source == SourceType::calibration)
-        outcome_arrived = _show_calibration_status();
+        outcome_arrived = _show_calibration_status(data);
 
-    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_labelref1));
-    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_labelref2));
-    _update_plot_curves();
+    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_reference.frequency_text));
+    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_reference.dissipation_text));
+    _update_plot_curves(data);
 
     if (ended && !outcome_arrived) _end_run_by_itself();
 }
 
-void MainWindow::_show_measurement_status() {
-    const auto status = worker->get_ser_error();
-    _ser_error1 = status[0];
-    _ser_error2 = status[1];
-    _ser_control = status[2];
-    _ser_err_usb = status[3];
+void MainWindow::_show_measurement_status(const PlotData& data) {
+    // (left cut-off flag, right cut-off flag, sweep index, USB error count)
+    const auto status = _worker->get_ser_error();
     const auto shown = StatusDisplay::measurement(
-        {newest(worker->get_d1_buffer()), newest(worker->get_d2_buffer()),
-         newest(worker->get_d3_buffer()), _ser_error1, _ser_error2, _ser_control, _reference_flag,
-         _reference_value_frequency, _reference_value_dissipation, _completed});
+        {PlotData::newest(data.d1), PlotData::newest(data.d2), PlotData::newest(data.d3), status[0],
+         status[1], status[2], _reference.on, _reference.frequency, _reference.dissipation,
+         _completed});
     _completed = shown.completed;
     _show_status(shown.view);
+    _enable_plot_buttons(PlotReference::has_newest(data.d1));
 }
 
 // True when the outcome has arrived and the run has been ended.
-bool MainWindow::_show_calibration_status() {
+bool MainWindow::_show_calibration_status(const PlotData& data) {
     // A calibration can't be interrupted from the window: STOP stays off at every tick.
     ControlsWin.ui1.pButton_Stop->setEnabled(false);
-    const auto status = worker->get_ser_error();
-    _ser_control = status[3];
-    const auto failure = worker->calibration_failure();
+    // (error flag, peak flag, peak flag, section index)
+    const auto status = _worker->get_ser_error();
+    const auto failure = _worker->calibration_failure();
+    // The crystal list is off during the run: it still shows the type calibrated for.
     const auto shown = StatusDisplay::calibration(
-        {status[0], _ser_control, newest(worker->get_t3_buffer()), newest(worker->get_d3_buffer()),
-         _completed, failure.value_or("")});
+        {status[0], status[3], PlotData::newest(data.t3), PlotData::newest(data.d3), _completed,
+         failure.value_or(""), ControlsWin.ui1.cBox_Speed->currentText().toStdString(),
+         _worker->found_peaks()});
     _completed = shown.completed;
     _show_status(shown.view);
     if (shown.outcome == StatusDisplay::Outcome::pending) return false;
@@ -317,7 +335,7 @@ bool MainWindow::_show_calibration_status() {
     // The outcome stays on screen until the next START.
     _timer_plot.stop();
     _enable_ui(true);
-    worker->stop();
+    _worker->stop();
     return true;
 }
 
@@ -339,7 +357,7 @@ void MainWindow::_end_run_by_itself() {
     Ui_Controls& ui = ControlsWin.ui1;
     _timer_plot.stop();
     _enable_ui(true);
-    const auto reason = worker->run_failure();
+    const auto reason = _worker->run_failure();
     ui.infostatus->setStyleSheet(StatusDisplay::style_red);
     ui.infostatus->setText(q(StatusDisplay::run_ended_status()));
     ui.infobar->setText(q(StatusDisplay::run_ended_infobar(reason)));

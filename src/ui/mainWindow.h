@@ -2,18 +2,18 @@
 #include "common/constants.h"
 #include "processors/runContext.h"
 #include "ui/appWindows.h"
+#include "ui/plotReference.h"
 
 #include <QMainWindow>
-#include <QStringList>
 #include <QTimer>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class PlotPanels;
+struct PlotData;
 class UpdateCheck;
 struct UserChoices;
 class Worker;
@@ -25,10 +25,11 @@ class QCloseEvent;
 // timer whose tick drains the Worker and redraws the status texts and the plots. It is a
 // main window that is never shown itself; closing it stops a run that is still going.
 //
-// Its definitions live in three files: this controller and the status display in
-// mainWindow.cpp, the plot panels in mainWindowPlots.cpp, the update check and the link
-// handlers in mainWindowWeb.cpp. The members below that begin with an underscore are
-// internal to those three files (and open to the tests).
+// The run's own state (frequency grid, overtone, latest status) stays in the Worker, the
+// reference in its PlotReference; the controller keeps only what the windows need between
+// ticks. Its definitions live in three files: the controller and the status display in
+// mainWindow.cpp, the plot panels and their buttons in mainWindowPlots.cpp, the update
+// check and the link handlers in mainWindowWeb.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -36,13 +37,27 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(RunContext context, int samples = Constants::argument_default_samples);
     ~MainWindow() override;
 
-    void start();
-    void stop();
+    // The three windows; the user acts on the program through their widgets.
+    ControlsWindow& controls_window() { return ControlsWin; }
+    PlotsWindow& plots_window() { return PlotsWin; }
+    InfoWindow& info_window() { return InfoWin; }
+    const ControlsWindow& controls_window() const { return ControlsWin; }
+    const PlotsWindow& plots_window() const { return PlotsWin; }
+    const InfoWindow& info_window() const { return InfoWin; }
+
+    // The Worker of the latest START, or the start-up Worker before the first one.
+    const Worker& worker() const { return *_worker; }
+    // From a successful START until STOP or the run's end: the plot timer ticks.
+    bool run_active() const { return _timer_plot.isActive(); }
 
     // The choices the windows show (mode, port, crystal or resonance, export, window
     // places), and putting saved ones back after construction (mainWindowSettings.cpp).
     UserChoices choices() const;
     void apply(const UserChoices& choices);
+
+  public slots:
+    void start();
+    void stop();
 
     // mainWindowPlots.cpp
     void reference();
@@ -51,25 +66,47 @@ class MainWindow : public QMainWindow {
     void get_web_info();
     void start_download();
 
-    ControlsWindow ControlsWin;
-    PlotsWindow PlotsWin;
-    InfoWindow InfoWin;
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // Tests drive the tick themselves instead of waiting for the timer.
+    friend class MainWindowProbe;
 
     void _enable_ui(bool enabled);
     void _configure_timers();
     void _configure_signals();
+    void _place_windows();
     void _update_sample_size();
     void _source_changed();
     SourceType _get_source() const;
     // The tick of the plot timer: drain the Worker, status half, then _update_plot_curves.
     void _update_plot();
+    // The run's frequency grid (measurement mode), empty before the first START.
+    std::vector<double> _grid() const;
 
     // mainWindowPlots.cpp: builds the plots once (construction) and redraws them at every
     // tick (the plotting half of _update_plot, called last in the tick).
     void _configure_plot();
-    void _update_plot_curves();
+    void _update_plot_curves(const PlotData& data);
+    // Set/Reset Reference and Clear Plots act on samples only: without one they are off.
+    void _enable_plot_buttons(bool has_sample);
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
+
+    std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
+    void _show_no_calibration(bool missing);
+    bool _refuse_start_without_calibration();
+    void _refuse_start(const QString& port);
+    void _fill_setup_information(SourceType source);
+    void _show_measurement_status(const PlotData& data);
+    bool _show_calibration_status(const PlotData& data);
+    void _show_status(const StatusView& view);
+    void _end_run_by_itself();
+
+    ControlsWindow ControlsWin;
+    PlotsWindow PlotsWin;
+    InfoWindow InfoWin;
 
     // The plot panels and the update check are defined in their own files; these deleters
     // are defined there too, so that this header compiles without their definitions.
@@ -84,45 +121,8 @@ class MainWindow : public QMainWindow {
 
     QTimer _timer_plot;
     RunContext _context;
-    std::unique_ptr<Worker> worker;
-
-    // Run state, reset at every START.
-    std::vector<double> _readFREQ;
-    std::int64_t _ser_control = 0;
-    std::int64_t _ser_error1 = 0;
-    std::int64_t _ser_error2 = 0;
-    std::int64_t _ser_err_usb = 0;
+    std::unique_ptr<Worker> _worker;
+    PlotReference _reference;
+    // Progress base value of the previous tick (the bar keeps it past the warm-up).
     int _completed = 0;
-    std::string _overtone_name;
-    double _overtone_value = 0;
-    double _fStep = 0;
-
-    // Reference state (Set/Reset Reference).
-    bool _reference_flag = false;
-    double _reference_value_frequency = 0;
-    double _reference_value_dissipation = 0;
-    std::string _labelref1;
-    std::string _labelref2;
-    std::vector<double> _vector_reference_frequency;
-    std::vector<double> _vector_reference_dissipation;
-    std::vector<double> _vector_1;
-    std::vector<double> _vector_2;
-
-    // Update check results; _webinfo is filled only by an online check.
-    bool _internet_connected = false;
-    QStringList _webinfo;
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
-    std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
-    void _show_no_calibration(bool missing);
-    bool _refuse_start_without_calibration();
-    void _refuse_start(const QString& port);
-    void _fill_setup_information(SourceType source);
-    void _show_measurement_status();
-    bool _show_calibration_status();
-    void _show_status(const StatusView& view);
-    void _end_run_by_itself();
 };

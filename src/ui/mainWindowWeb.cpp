@@ -16,18 +16,18 @@ void MainWindow::get_web_info() {
     _update_check.reset(new UpdateCheck());
     connect(_update_check.get(), &UpdateCheck::finished, this, [this] {
         const WebInfo& info = _update_check->result();
-        _internet_connected = info.online;
-        if (info.online) _webinfo = info.webinfo;
         UpdateCheck::show(info, InfoWin.ui3.lweb2, InfoWin.ui3.lweb3, InfoWin.ui3.pButton_Download);
     });
     _update_check->start();
 }
 
 void MainWindow::start_download() {
-    // Enabled only after a check that listed another version, so _webinfo is there; an
-    // empty list opens nothing rather than a malformed address.
-    if (_webinfo.isEmpty()) return;
-    QDesktopServices::openUrl(UpdateCheck::download_url(_webinfo.front()));
+    // Enabled only after a check that listed another version, so the list is there; an
+    // unfinished check or an empty list opens nothing rather than a malformed address.
+    if (!_update_check || !_update_check->is_finished()) return;
+    const QStringList& versions = _update_check->result().webinfo;
+    if (versions.isEmpty()) return;
+    QDesktopServices::openUrl(UpdateCheck::download_url(versions.front()));
 }
 
 void MainWindow::_open_link(const QString& address) {

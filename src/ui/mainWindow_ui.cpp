@@ -1,6 +1,7 @@
 #include "ui/mainWindow_ui.h"
 
 #include "common/constants.h"
+#include "ui/elidingLabel.h"
 
 #include <algorithm>
 
@@ -21,22 +22,23 @@
 
 namespace {
 
+template <class Label = QLabel>
 QLabel* rich_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setTextFormat(Qt::RichText);
     label->setText(text);
     return label;
 }
 
 QLabel* header_label(QWidget* parent, const QString& text) {
-    QLabel* label = rich_label(parent, text);
+    QLabel* label = rich_label<ElidingLabel>(parent, text);
     label->setStyleSheet(UiTexts::header_style);
-    label->setFixedHeight(UiTexts::header_height);
+    label->setFixedHeight(UiTexts::header_height(label->font()));
     return label;
 }
 
 QLabel* field_label(QWidget* parent, const QString& text) {
-    QLabel* label = rich_label(parent, text);
+    QLabel* label = rich_label<ElidingLabel>(parent, text);
     label->setStyleSheet(UiTexts::field_style);
     return label;
 }
@@ -254,6 +256,11 @@ void Ui_Info::setupUi(QMainWindow* window) {
         *r.member = r.kind == header ? header_label(c, text) : field_label(c, text);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
+
+    // Twenty-two rows fit above the control window (the window is about 520 pixels high
+    // there) only with little space between them.
+    gridLayout_2->setVerticalSpacing(2);
+    gridLayout->setContentsMargins(6, 6, 6, 6);
 
     pButton_Download = named(new QPushButton(c), "pButton_download");
     pButton_Download->setIcon(icon_from_pixmap(UiTexts::download_icon));

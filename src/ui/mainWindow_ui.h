@@ -8,6 +8,7 @@
 #include <qcustomplot.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,10 +17,16 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <algorithm>
+
 // Label texts and styles that more than one part of the program writes.
 struct UiTexts {
     static constexpr const char* header_style = "background: #008EC0; padding: 1px;";
-    static constexpr int header_height = 15;
+    // Header labels are one line high with their padding, and never less than 15 pixels;
+    // a fixed smaller height would cut the descenders.
+    static int header_height(const QFont& font) {
+        return std::max(15, QFontMetrics(font).height() + 2);
+    }
     static constexpr const char* field_style =
         "background: white; padding: 1px; border: 1px solid #cccccc";
     static constexpr const char* progress_style =

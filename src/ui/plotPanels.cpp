@@ -1,10 +1,14 @@
 #include "ui/plotPanels.h"
 
+#include "core/worker.h"
+#include "ui/fittingTicker.h"
 #include "ui/plotReference.h"
 #include "ui/plotTexts.h"
 
+#include <QHelpEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,12 +20,8 @@ const QColor background("#0e1c20");
 const QColor foreground(150, 150, 150);  // axes, tick texts, unlabelled axis captions
 const QColor title_colour(200, 200, 200);
 const QColor grid_colour(150, 150, 150, 77);
+const QColor mark_background(14, 28, 32, 220);
 constexpr double y_padding = 1.05;  // a curve never runs along the frame
-constexpr int date_tick_count = 4;  // "Jan-01 00:00:00" is wide
-// The temperature and sweep plots share the upper area, so their axes get fewer ticks
-// than the lower plot to keep seven- and eight-digit labels apart.
-constexpr int narrow_date_tick_count = 2;
-constexpr int narrow_frequency_tick_count = 3;
 
 enum Colour {
     amplitude_c = 0,
@@ -44,8 +44,23 @@ void style_axis(QCPAxis* axis) {
     axis->setSubTickPen(pen);
     axis->setTickLabelColor(foreground);
     axis->setLabelColor(foreground);
-    axis->grid()->setPen(QPen(grid_colour, 0, Qt::DotLine));
+    const QPen grid(grid_colour, 0, Qt::DotLine);
+    axis->grid()->setPen(grid);
+    // Zero is a grid line like any other: a brighter line there would read as data.
+    axis->grid()->setZeroLinePen(grid);
     axis->grid()->setVisible(true);
+    axis->setSubTicks(false);
+}
+
+template <class Ticker>
+QSharedPointer<Ticker> fit_ticks(QCPAxis* axis, QSharedPointer<Ticker> ticker) {
+    ticker->set_axis(axis);
+    axis->setTicker(ticker);
+    return ticker;
+}
+
+QSharedPointer<NumberTicker> number_ticks(QCPAxis* axis, double scale = 1.0) {
+    return fit_ticks(axis, QSharedPointer<NumberTicker>(new NumberTicker(scale)));
 }
 
 void label_axis(QCPAxis* axis, const PlotTexts::Label& label, std::optional<int> colour) {
@@ -55,12 +70,6 @@ void label_axis(QCPAxis* axis, const PlotTexts::Label& label, std::optional<int>
     QFont font = axis->labelFont();
     font.setPointSize(PlotTexts::axis_label_pt);
     axis->setLabelFont(font);
-}
-
-// Frequencies in Hz need all their digits: 10004567 must not read 1.00046e+07.
-void show_all_digits(QCPAxis* axis) {
-    axis->setNumberFormat("g");
-    axis->setNumberPrecision(10);
 }
 
 QCPGraph* add_curve(QCPAxis* key, QCPAxis* value, int colour) {
@@ -122,6 +131,8 @@ std::optional<QCPRange> data_range(QCPAxis* axis) {
 
 void follow(QCPAxis* axis, double padding) {
     const std::optional<QCPRange> range = data_range(axis);
+    // An axis without data has nothing to number: no texts rather than stale ones.
+    axis->setTickLabels(range.has_value());
     if (!range) return;
     const double centre = range->center();
     // A single value keeps the current extent, centred on it.
@@ -134,6 +145,31 @@ struct WelcomeText {
     QString text;
     double point_size;
 };
+
+// Whether a point of the plot lies on the (visible) text item's box: the item reports a
+// point inside its box as just below the plot's selection tolerance.
+bool on_mark(QCPItemText* mark, const QPointF& pos) {
+    const double distance = mark->selectTest(pos, false);
+    return distance >= 0 && distance < mark->parentPlot()->selectionTolerance();
+}
+
+// The text broken into lines no wider than `width` pixels in the font, at blanks.
+QString wrapped(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join('\n');
+}
 
 // The plot's text items show plain text in one font: read the span's text and point size
 // from its rich text.
@@ -164,6 +200,24 @@ void set_limits(ViewLimits& limits, const std::vector<double>& bounds,
 
 }  // namespace
 
+PlotData PlotData::read(const Worker& worker) {
+    PlotData data;
+    data.source = worker.source();
+    data.amplitude = worker.get_value1_buffer();
+    data.phase = worker.get_value2_buffer();
+    data.t1 = worker.get_t1_buffer();
+    data.d1 = worker.get_d1_buffer();
+    data.t2 = worker.get_t2_buffer();
+    data.d2 = worker.get_d2_buffer();
+    data.t3 = worker.get_t3_buffer();
+    data.d3 = worker.get_d3_buffer();
+    return data;
+}
+
+double PlotData::newest(const std::vector<double>& history) {
+    return history.empty() ? std::numeric_limits<double>::quiet_NaN() : history.front();
+}
+
 PlotPanels::PlotPanels(QCustomPlot* plt, QCustomPlot* pltB, QObject* parent)
     : QObject(parent), _plt(plt), _pltB(pltB) {
     _configure_plot();
@@ -178,14 +232,15 @@ void PlotPanels::_configure_plot() {
         plot->plotLayout()->clear();
         plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
         _watch_user(plot);
+        plot->installEventFilter(this);
+        connect(plot, &QCustomPlot::afterReplot, this, [this, plot] { _refit_ticks(plot); });
     }
 
     _sweep_rect =
         _add_plot(_plt, 0, PlotTexts::title_sweep, PlotTexts::title_sweep_pt, &_sweep_title);
     QCPAxis* frequency_x = _sweep_rect->axis(QCPAxis::atBottom);
     label_axis(frequency_x, PlotTexts::frequency_axis, std::nullopt);
-    show_all_digits(frequency_x);
-    frequency_x->ticker()->setTickCount(narrow_frequency_tick_count);
+    number_ticks(frequency_x, PlotTexts::frequency_axis_scale);
     label_axis(_sweep_rect->axis(QCPAxis::atLeft), PlotTexts::amplitude_axis, amplitude_c);
     label_axis(_sweep_rect->axis(QCPAxis::atRight), PlotTexts::phase_axis, phase_c);
     _plt0 = add_curve(frequency_x, _sweep_rect->axis(QCPAxis::atLeft), amplitude_c);
@@ -193,13 +248,11 @@ void PlotPanels::_configure_plot() {
 
     _history_rect =
         _add_plot(_pltB, 0, PlotTexts::title_history, PlotTexts::title_history_pt, &_history_title);
-    _xaxis.reset(new DateAxis);
-    _xaxis->setTickCount(date_tick_count);
     QCPAxis* history_x = _history_rect->axis(QCPAxis::atBottom);
-    history_x->setTicker(_xaxis);
+    _xaxis = fit_ticks(history_x, QSharedPointer<DateAxis>(new DateAxis));
     label_axis(history_x, PlotTexts::time_axis, std::nullopt);
     _yaxis = _history_rect->axis(QCPAxis::atLeft);
-    show_all_digits(_yaxis);
+    number_ticks(_history_rect->axis(QCPAxis::atRight), PlotTexts::dissipation_axis_scale);
     _set_history_labels(false);
     _plt2 = add_curve(history_x, _yaxis, frequency_c);
     _plt3 = add_curve(history_x, _history_rect->axis(QCPAxis::atRight), dissipation_c);
@@ -207,18 +260,20 @@ void PlotPanels::_configure_plot() {
 
     _temperature_rect = _add_plot(_plt, 1, PlotTexts::title_temperature, 0, &_temperature_title);
     _temperature_rect->axis(QCPAxis::atRight)->setVisible(false);
-    QSharedPointer<DateAxis> temperature_time(new DateAxis);
-    temperature_time->setTickCount(narrow_date_tick_count);
     QCPAxis* temperature_x = _temperature_rect->axis(QCPAxis::atBottom);
-    temperature_x->setTicker(temperature_time);
+    fit_ticks(temperature_x, QSharedPointer<DateAxis>(new DateAxis));
     label_axis(temperature_x, PlotTexts::time_axis, std::nullopt);
     label_axis(_temperature_rect->axis(QCPAxis::atLeft), PlotTexts::temperature_axis,
                temperature_c);
     _plt4 = add_curve(temperature_x, _temperature_rect->axis(QCPAxis::atLeft), temperature_c);
 
+    for (QCPAxisRect* rect : rects()) _add_follow_mark(rect);
     _frequency_limits = std::make_unique<ViewLimits>(_yaxis);
     _dissipation_limits = std::make_unique<ViewLimits>(_plt3->valueAxis());
     _temperature_limits = std::make_unique<ViewLimits>(_plt4->valueAxis());
+    // Nothing to number yet: the welcome texts stand alone.
+    for (QCPAxisRect* rect : rects())
+        for (QCPAxis* axis : rect->axes()) axis->setTickLabels(false);
     _replot();
 }
 
@@ -232,7 +287,10 @@ QCPAxisRect* PlotPanels::_add_plot(QCustomPlot* plot, int column, const char* ti
     (*title_element)->setTextColor(title_colour);
     plot->plotLayout()->addElement(0, column, *title_element);
 
-    for (QCPAxis* axis : rect->axes()) style_axis(axis);
+    for (QCPAxis* axis : rect->axes()) {
+        style_axis(axis);
+        if (!qSharedPointerDynamicCast<FittingTicker>(axis->ticker())) number_ticks(axis);
+    }
     rect->axis(QCPAxis::atRight)->setVisible(true);
     rect->axis(QCPAxis::atRight)->grid()->setVisible(false);  // the left axis draws the y grid
     rect->setRangeDrag(Qt::Horizontal | Qt::Vertical);
@@ -244,35 +302,83 @@ QCPAxisRect* PlotPanels::_add_plot(QCustomPlot* plot, int column, const char* ti
     return rect;
 }
 
+void PlotPanels::_add_follow_mark(QCPAxisRect* rect) {
+    auto* mark = new QCPItemText(rect->parentPlot());
+    mark->setClipToAxisRect(false);
+    mark->position->setType(QCPItemPosition::ptAxisRectRatio);
+    mark->position->setAxisRect(rect);
+    mark->position->setCoords(1.0, 0.0);
+    mark->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    mark->setText(QString::fromUtf8(PlotTexts::follow_mark));
+    mark->setColor(title_colour);
+    mark->setPen(QPen(foreground));
+    mark->setBrush(QBrush(mark_background));
+    mark->setPadding(QMargins(6, 3, 6, 3));
+    mark->setVisible(false);
+    _follow_marks.insert(rect, mark);
+}
+
 void PlotPanels::_add_welcome_texts() {
     // The texts sit in data coordinates of the still empty plot, which spans 0 to 1.
     for (QCPAxis* axis : _history_rect->axes()) axis->setRange(0, 1);
     struct Place {
         QCPItemText** item;
-        double y;
         QColor colour;
         QString html;
     };
     const Place places[] = {
-        {&_text1, 0.6, QColor(255, 255, 255), PlotTexts::welcome1},
-        {&_text2, 0.3, QColor(250, 250, 250), PlotTexts::welcome2},
-        {&_text3, 0.2, QColor(250, 250, 250), PlotTexts::welcome3},
-        {&_text4, 0.1, QColor(250, 250, 250), PlotTexts::welcome4()},
+        {&_text1, QColor(255, 255, 255), PlotTexts::welcome1},
+        {&_text2, QColor(250, 250, 250), PlotTexts::welcome2},
+        {&_text3, QColor(250, 250, 250), PlotTexts::welcome3},
+        {&_text4, QColor(250, 250, 250), PlotTexts::welcome4()},
     };
     for (const Place& place : places) {
         const WelcomeText welcome = read_welcome(place.html);
         auto* item = new QCPItemText(_pltB);
         item->setClipAxisRect(_history_rect);
-        item->position->setAxes(_history_rect->axis(QCPAxis::atBottom), _yaxis);
-        item->position->setType(QCPItemPosition::ptPlotCoords);
-        item->position->setCoords(0.5, place.y);
+        item->position->setType(QCPItemPosition::ptAxisRectRatio);
+        item->position->setAxisRect(_history_rect);
         item->setPositionAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        item->setTextAlignment(Qt::AlignHCenter);
+        item->setProperty("full_text", welcome.text);
         item->setText(welcome.text);
         QFont font = item->font();
         font.setPointSizeF(welcome.point_size);
         item->setFont(font);
         item->setColor(place.colour);
         *place.item = item;
+    }
+    _layout_welcome_texts();
+}
+
+// The welcome texts wrapped to the plot's width and stacked from the top third down, the
+// greeting first, with half a line between them, so that none is cut or touches another
+// at any window size.
+void PlotPanels::_layout_welcome_texts() {
+    if (!welcome_shown()) return;
+    const QRect area = _history_rect->rect();
+    const int width = std::max(area.width(), 100);
+    const int height = std::max(area.height(), 1);
+    const int line_width = int(0.92 * width);
+    std::array<int, 4> heights{};
+    int total = 0;
+    const auto items = welcome_texts();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QCPItemText* item = items[i];
+        item->setText(wrapped(item->property("full_text").toString(), item->font(), line_width));
+        const QFontMetrics metrics(item->font());
+        heights[i] = metrics.boundingRect(QRect(), Qt::AlignHCenter, item->text()).height();
+        total += heights[i];
+    }
+    const int gap = QFontMetrics(items[1]->font()).height() / 2;
+    // The greeting stands apart from the three notes below it.
+    const int spacing[] = {0, 2 * gap, gap, gap};
+    for (int s : spacing) total += s;
+    int top = std::max(0, std::min(height / 3 - heights[0] / 2, height - total));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        top += spacing[i];
+        items[i]->position->setCoords(0.5, (top + 0.5 * heights[i]) / double(height));
+        top += heights[i];
     }
 }
 
@@ -292,6 +398,18 @@ void PlotPanels::_set_history_labels(bool relative) {
     if (_plt3) _plt3->setPen(QPen(plot_colour(relative ? relative_dissipation_c : dissipation_c)));
 }
 
+void PlotPanels::start_run() {
+    for (QCPGraph* graph : {_plt0, _plt1, _plt2, _plt3, _plt4}) graph->data()->clear();
+    _user_ranged.clear();
+    for (QCPAxisRect* rect : rects())
+        for (QCPAxis* axis : rect->axes()) {
+            axis->setTickLabels(false);
+            axis->setRange(0, 1);
+        }
+    _show_follow_state();
+    _replot();
+}
+
 void PlotPanels::redraw(const PlotData& data, const std::vector<double>& grid,
                         const PlotReference& reference) {
     _remove_welcome_texts();
@@ -301,7 +419,11 @@ void PlotPanels::redraw(const PlotData& data, const std::vector<double>& grid,
     set_history(_plt2, data.t1, data.d1, relative ? reference.frequency : 0.0);
     if (data.source == SourceType::serial) _set_view_limits(grid, reference);
     set_history(_plt3, data.t2, data.d2, relative ? reference.dissipation : 0.0);
-    set_history(_plt4, data.t3, data.d3, 0.0);
+    // A calibration's outcome pair travels where temperatures do, but is none.
+    if (data.source == SourceType::calibration)
+        _plt4->data()->clear();
+    else
+        set_history(_plt4, data.t3, data.d3, 0.0);
     _follow_data();
     _replot();
 }
@@ -346,35 +468,86 @@ void PlotPanels::clear_histories() {
 }
 
 void PlotPanels::_follow_data() {
-    for (QCPAxisRect* rect : {_sweep_rect, _history_rect, _temperature_rect}) {
+    for (QCPAxisRect* rect : rects()) {
         if (_user_ranged.contains(rect)) continue;
         follow(rect->axis(QCPAxis::atBottom), 1.0);
         follow(rect->axis(QCPAxis::atLeft), y_padding);
-        follow(rect->axis(QCPAxis::atRight), y_padding);
+        if (rect->axis(QCPAxis::atRight)->visible())
+            follow(rect->axis(QCPAxis::atRight), y_padding);
     }
 }
 
+void PlotPanels::_show_follow_state() {
+    for (QCPAxisRect* rect : rects()) _follow_marks.value(rect)->setVisible(!following(rect));
+}
+
+void PlotPanels::_take_over(QCPAxisRect* rect) {
+    if (!rect || _user_ranged.contains(rect)) return;
+    _user_ranged.insert(rect);
+    _show_follow_state();
+}
+
+void PlotPanels::follow_again(QCPAxisRect* rect) {
+    _user_ranged.remove(rect);
+    _show_follow_state();
+    _follow_data();
+    _replot();
+}
+
 void PlotPanels::_watch_user(QCustomPlot* plot) {
-    // Dragging or wheeling in a plot takes its range over from the data; a double click
-    // gives it back.
-    connect(plot, &QCustomPlot::mousePress, this,
-            [this, plot](QMouseEvent* event) { _pressed_rect = plot->axisRectAt(event->pos()); });
+    // Dragging or wheeling in a plot takes its range over from the data; a click on the
+    // plot's follow mark or a double click in it gives it back.
+    connect(plot, &QCustomPlot::mousePress, this, [this, plot](QMouseEvent* event) {
+        _pressed_rect = plot->axisRectAt(event->pos());
+        for (QCPAxisRect* rect : rects()) {
+            QCPItemText* mark = _follow_marks.value(rect);
+            if (rect->parentPlot() != plot || !mark->visible()) continue;
+            if (on_mark(mark, event->pos())) {
+                _pressed_rect = nullptr;  // a click, not the start of a drag
+                follow_again(rect);
+                return;
+            }
+        }
+    });
     connect(plot, &QCustomPlot::mouseRelease, this,
             [this](QMouseEvent*) { _pressed_rect = nullptr; });
     connect(plot, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
-        if (_pressed_rect && (event->buttons() & Qt::LeftButton))
-            _user_ranged.insert(_pressed_rect);
+        if (_pressed_rect && (event->buttons() & Qt::LeftButton)) _take_over(_pressed_rect);
     });
-    connect(plot, &QCustomPlot::mouseWheel, this, [this, plot](QWheelEvent* event) {
-        if (QCPAxisRect* rect = plot->axisRectAt(event->position())) _user_ranged.insert(rect);
-    });
+    connect(plot, &QCustomPlot::mouseWheel, this,
+            [this, plot](QWheelEvent* event) { _take_over(plot->axisRectAt(event->position())); });
     connect(plot, &QCustomPlot::mouseDoubleClick, this, [this, plot](QMouseEvent* event) {
-        if (QCPAxisRect* rect = plot->axisRectAt(event->pos())) {
-            _user_ranged.remove(rect);
-            _follow_data();
-            _replot();
-        }
+        if (QCPAxisRect* rect = plot->axisRectAt(event->pos())) follow_again(rect);
     });
+}
+
+bool PlotPanels::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QObject::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    for (QCPAxisRect* rect : rects()) {
+        QCPItemText* mark = _follow_marks.value(rect);
+        if (rect->parentPlot() == watched && mark->visible() && on_mark(mark, help->pos())) {
+            QToolTip::showText(help->globalPos(), QString::fromUtf8(PlotTexts::follow_tip),
+                               rect->parentPlot());
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+// Ticks are chosen before the layout of the replot that draws them; when that layout
+// changed an axis's length (a resize, wider tick labels), they are chosen again.
+void PlotPanels::_refit_ticks(QCustomPlot* plot) {
+    _layout_welcome_texts();
+    for (QCPAxisRect* rect : plot->axisRects())
+        for (QCPAxis* axis : rect->axes()) {
+            auto ticker = qSharedPointerDynamicCast<FittingTicker>(axis->ticker());
+            if (ticker && axis->visible() && ticker->fitted_length() != ticker->axis_length()) {
+                plot->replot(QCustomPlot::rpQueuedReplot);
+                return;
+            }
+        }
 }
 
 void PlotPanels::_replot() {

@@ -4,22 +4,29 @@
 #include "ui/viewLimits.h"
 
 #include <qcustomplot.h>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QSharedPointer>
 #include <array>
 #include <memory>
 #include <vector>
 
 struct PlotReference;
+class Worker;
 
 // What one tick draws, as the Worker holds it after draining its channels.
 struct PlotData {
     SourceType source = SourceType::serial;
     std::vector<double> amplitude, phase;  // latest sweep, dB and degrees
     // Histories, newest first, NaN where unfilled: time stamps (microseconds of local
-    // wall-clock time) with frequency, dissipation and temperature.
+    // wall-clock time) with frequency, dissipation and temperature. In calibration mode
+    // t3/d3 hold the outcome pair, which is no temperature.
     std::vector<double> t1, d1, t2, d2, t3, d3;
+
+    // One copy of each of the Worker's arrays.
+    static PlotData read(const Worker& worker);
+    // The newest entry of a history, NaN when it has none.
+    static double newest(const std::vector<double>& history);
 };
 
 // The three plots of the plot window. `plt` (upper) holds the sweep plot, amplitude with
@@ -27,15 +34,20 @@ struct PlotData {
 // resonance-frequency plot with the dissipation on its right axis. A second quantity
 // shares its plot's x axis and has its own right-hand scale following its own data.
 //
-// Every redraw replaces all five curves from the complete arrays. While the user has not
-// dragged or zoomed a plot, its axes follow the data; a double click hands them back to
-// the data. The y views of the history plots are bounded by their ViewLimits.
+// Every redraw replaces the curves from the complete arrays. While the user has not
+// dragged or zoomed a plot, its axes follow the data; once the user has, the plot shows a
+// "Follow data" mark, and a click on it or a double click in the plot hands the axes back
+// to the data. The y views of the history plots are bounded by their ViewLimits. Axes
+// without data show no tick texts; tick labels are placed by FittingTicker so that they
+// never overlap.
 class PlotPanels : public QObject {
   public:
     // Builds the plots into the two (empty) widgets, with the welcome texts shown.
     PlotPanels(QCustomPlot* plt, QCustomPlot* pltB, QObject* parent = nullptr);
     ~PlotPanels() override;
 
+    // A new run: the previous run's curves and axes go, and every plot follows the data.
+    void start_run();
     // The plotting half of the tick. `grid` is the run's frequency grid (measurement mode).
     // The first call removes the welcome texts for good.
     void redraw(const PlotData& data, const std::vector<double>& grid,
@@ -44,11 +56,20 @@ class PlotPanels : public QObject {
     void clear_histories();
 
     bool welcome_shown() const { return _text1 != nullptr; }
+    // Whether the plot's axes follow its data (the user has not taken them over).
+    bool following(QCPAxisRect* rect) const { return !_user_ranged.contains(rect); }
+    // The mark shown while the plot does not follow; a click on it follows again.
+    QCPItemText* follow_mark(QCPAxisRect* rect) const { return _follow_marks.value(rect); }
+    // Hands the plot's axes back to its data, as the mark's click does.
+    void follow_again(QCPAxisRect* rect);
 
     // The parts, for the controller and its tests.
     QCPAxisRect* sweep_rect() const { return _sweep_rect; }
     QCPAxisRect* history_rect() const { return _history_rect; }
     QCPAxisRect* temperature_rect() const { return _temperature_rect; }
+    std::array<QCPAxisRect*, 3> rects() const {
+        return {_sweep_rect, _history_rect, _temperature_rect};
+    }
     QCPTextElement* sweep_title() const { return _sweep_title; }
     QCPTextElement* history_title() const { return _history_title; }
     QCPTextElement* temperature_title() const { return _temperature_title; }
@@ -62,17 +83,25 @@ class PlotPanels : public QObject {
     const ViewLimits& dissipation_limits() const { return *_dissipation_limits; }
     const ViewLimits& temperature_limits() const { return *_temperature_limits; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void _configure_plot();
     QCPAxisRect* _add_plot(QCustomPlot* plot, int column, const char* title, int title_pt,
                            QCPTextElement** title_element);
+    void _add_follow_mark(QCPAxisRect* rect);
     void _add_welcome_texts();
+    void _layout_welcome_texts();
     void _remove_welcome_texts();
     void _set_history_labels(bool relative);
     void _draw_sweep(const PlotData& data, const std::vector<double>& grid);
     void _set_view_limits(const std::vector<double>& grid, const PlotReference& reference);
     void _follow_data();
+    void _show_follow_state();
     void _watch_user(QCustomPlot* plot);
+    void _take_over(QCPAxisRect* rect);
+    void _refit_ticks(QCustomPlot* plot);
     void _replot();
 
     QCustomPlot* _plt;
@@ -96,5 +125,6 @@ class PlotPanels : public QObject {
     QCPItemText* _text4 = nullptr;
     std::unique_ptr<ViewLimits> _frequency_limits, _dissipation_limits, _temperature_limits;
     QSet<QCPAxisRect*> _user_ranged;  // plots whose range the user has taken over
+    QHash<QCPAxisRect*, QCPItemText*> _follow_marks;
     QCPAxisRect* _pressed_rect = nullptr;
 };

@@ -4,8 +4,9 @@
 #include <QString>
 
 // Every text the plot panels, the reference and Clear Plots show or print, in one place.
-// Axis labels are rendered "Label (unit)", or just "Label" without a unit; values are not
-// rescaled to SI prefixes, the tick texts show the numbers themselves.
+// Axis labels are rendered "Label (unit)", or just "Label" without a unit. The sweep's
+// frequency axis counts in MHz, and the dissipation axis in units of 1e-06, the form the
+// information window writes dissipations in ("350.2751e-06" is 350.2751 on the axis).
 struct PlotTexts {
     static constexpr const char* title_sweep = "Real-Time Plot: Amplitude / Phase";
     static constexpr const char* title_history =
@@ -21,12 +22,12 @@ struct PlotTexts {
         const char* name;
         const char* unit;  // "" for none
     };
-    static constexpr Label frequency_axis{"Frequency", "Hz"};
+    static constexpr Label frequency_axis{"Frequency", "MHz"};
     static constexpr Label amplitude_axis{"Amplitude", "dB"};
     static constexpr Label phase_axis{"Phase", "deg"};
     static constexpr Label time_axis{"Time", "s"};
     static constexpr Label resonance_axis{"Resonance Frequency", "Hz"};
-    static constexpr Label dissipation_axis{"Dissipation", ""};
+    static constexpr Label dissipation_axis{"Dissipation", "e-06"};
     static constexpr Label temperature_axis{"Temperature", "\u00b0C"};
     static QString label(const Label& label) {
         const QString name = QString::fromUtf8(label.name);
@@ -55,4 +56,18 @@ struct PlotTexts {
     static constexpr const char* reference_not_set = "not set";
     static constexpr const char* frequency_unit = "Hz";
     static constexpr const char* dissipation_scale = "e-06";
+
+    // The sweep axis in MHz, the dissipation axis in units of 1e-06.
+    static constexpr double frequency_axis_scale = 1e-6;
+    static constexpr double dissipation_axis_scale = 1e6;
+
+    // Shown on a plot whose range the user has taken over by wheel or drag; a click on it
+    // (or a double click anywhere in the plot) makes it follow the data again.
+    static constexpr const char* follow_mark = "\u25b6 Follow data";
+    static constexpr const char* follow_tip =
+        "Zoomed or moved by hand: the plot no longer follows the data.\nClick here, or "
+        "double-click the plot, to follow the data again.";
+    // Tool tip of Set/Reset Reference and Clear Plots while they wait for a sample.
+    static constexpr const char* needs_sample_tip =
+        "Available once the first averaged sample has arrived (after the warm-up)";
 };

@@ -24,7 +24,9 @@ void PopUp::warning(QWidget* parent, const QString& title, const QString& messag
 bool PopUp::question(QWidget* parent, const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
                     parent);
-    // Escape and the title bar's close button both press No.
+    // Escape and the title bar's close button both press No, and so does Enter: a yes
+    // here may end a run, so it is never the answer given without looking.
     box.setEscapeButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
     return _ask(box) == QMessageBox::Yes;
 }

@@ -11,7 +11,7 @@ class QWidget;
 class PopUp {
   public:
     static void warning(QWidget* parent, const QString& title, const QString& message);
-    // True only for Yes: No, Escape and closing the box all answer false.
+    // True only for Yes: No, Enter, Escape and closing the box all answer false.
     static bool question(QWidget* parent, const QString& title, const QString& message);
 
     // Answers boxes without a person (tests): receives the box fully built, as it would be

@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "common/numberFormat.h"
+#include "ui/setupInformation.h"
 
 #include <QString>
 
@@ -112,9 +113,9 @@ StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInp
             "Calibration Warning: ValueError! Please, repeat the Calibration after "
             "disconnecting/reconnecting Device!";
     } else if (no_error && in.second == 1) {
-        bar =
-            "Calibration Warning: Error during Peak Detection, incompatible peaks number or "
-            "frequencies! Please, repeat the Calibration!";
+        bar = in.peaks ? "Calibration Warning: " + peaks_text(in.crystal, *in.peaks)
+                       : "Calibration Warning: Error during Peak Detection, incompatible peaks "
+                         "number or frequencies! Please, repeat the Calibration!";
     } else {
         outcome = Outcome::pending;
         word = "Calibration Processing", style = style_yellow, colour = black;
@@ -131,6 +132,36 @@ StatusDisplay::CalibrationStatus StatusDisplay::calibration(const CalibrationInp
     view.infobar = infobar(colour, bar);
     view.progress = completed + 10;
     return {view, completed, outcome};
+}
+
+std::string StatusDisplay::peaks_text(const std::string& crystal,
+                                      const std::vector<double>& peaks) {
+    // What each crystal type shows between 1 and 51 MHz: its count of overtone peaks and
+    // where the first lies.
+    struct Expected {
+        const char* crystal;
+        std::size_t count;
+        const char* first_between;
+    };
+    static constexpr Expected crystals[] = {{"@5MHz_QCM", 5, "4 and 6 MHz"},
+                                            {"@10MHz_QCM", 3, "9 and 11 MHz"}};
+    std::string found = std::to_string(peaks.size()) + " found";
+    if (!peaks.empty()) {
+        found += " at ";
+        for (std::size_t i = 0; i < peaks.size(); ++i)
+            found += (i ? ", " : "") + SetupInformation::whole(peaks[i]);
+        found += " Hz";
+    }
+    for (const Expected& e : crystals) {
+        if (crystal != e.crystal) continue;
+        if (peaks.size() != e.count)
+            return std::to_string(e.count) + " peaks expected for " + crystal + ", " + found +
+                   ": check the quartz sensor type";
+        return "the first peak of " + crystal + " is expected between " + e.first_between + ", " +
+               found + ": check the quartz sensor type";
+    }
+    return "peaks incompatible with the quartz sensor type, " + found +
+           ": check the quartz sensor type";
 }
 
 std::string StatusDisplay::no_calibration_infobar(const std::optional<std::string>& damage) {

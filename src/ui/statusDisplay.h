@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What one tick writes into the status widgets: the style sheet of the status label, the
 // full rich texts of the labels (captions included) and the progress bar value.
@@ -55,6 +56,10 @@ class StatusDisplay {
         double second;
         int completed;
         std::string failure = {};  // why a section failed, once known (shown escaped)
+        // The crystal type chosen and the peaks the run found (none when it did not say):
+        // a failed peak detection then says what was found instead of the general text.
+        std::string crystal = {};
+        std::optional<std::vector<double>> peaks = std::nullopt;
     };
     struct CalibrationStatus {
         StatusView view;
@@ -71,6 +76,9 @@ class StatusDisplay {
     static std::string no_calibration_infobar(const std::optional<std::string>& damage = {});
     // The warning dialog of START while the measurement list is empty.
     static std::string no_calibration_dialog(const std::optional<std::string>& damage = {});
+    // A peak detection that did not fit the crystal type, in words: "3 peaks expected for
+    // @10MHz_QCM, 1 found at 4995000 Hz: check the quartz sensor type".
+    static std::string peaks_text(const std::string& crystal, const std::vector<double>& peaks);
 
     // A run that ended without STOP (the device went away, a file failed): the status
     // label turns red and the information bar gives the reason, escaped for rich text.

@@ -2,6 +2,9 @@
 #include "common/console.h"
 #include "common/numberFormat.h"
 #include "core/worker.h"
+#include "device/simulatedInstrument.h"
+#include "device/simulatedPorts.h"
+#include "mainWindowProbe.h"
 #include "popUpRecorder.h"
 #include "test_ports.h"
 #include "test_support.h"
@@ -9,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A controller test runs in a fresh working directory (the program's data files live
@@ -45,7 +51,7 @@ class ControllerFixture : public ::testing::Test {
     }
 
     static void expect_idle(const MainWindow& w) {
-        const Ui_Controls& ui = w.ControlsWin.ui1;
+        const Ui_Controls& ui = w.controls_window().ui1;
         const struct {
             const char* name;
             const QWidget* control;
@@ -68,4 +74,71 @@ class ControllerFixture : public ::testing::Test {
     ConsoleCapture console;
     PopUpRecorder boxes;
     std::vector<std::string> ports;  // what the port listing finds
+};
+
+// Whole runs against the simulated K-5 at full speed (no time per sweep point). The tests
+// call the tick themselves rather than waiting for the timer; between ticks they only give
+// the acquisition thread room to work.
+class SimulatedRunFixture : public ControllerFixture {
+  protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        InstrumentSettings settings;
+        settings.crystal = CrystalType::MHz5;
+        settings.point_time_s = 0.0;
+        instrument->configure(settings);
+    }
+
+    // The simulated K-5 first, then the listed ports, as the program offers them.
+    RunContext context() override {
+        RunContext context;
+        context.links.add(std::make_shared<SimulatedPorts>(instrument));
+        context.links.add(std::make_shared<testsupport::TestPorts>([this] { return ports; }));
+        return context;
+    }
+
+    std::shared_ptr<SimulatedInstrument> instrument = std::make_shared<SimulatedInstrument>();
+
+    // Ticks until `done` holds; the bound only keeps a broken run from hanging the suite.
+    static bool tick_until(MainWindow& w, const std::function<bool()>& done,
+                           const std::function<void()>& after_each_tick = {}) {
+        MainWindowProbe probe(w);
+        for (int i = 0; i < 20000; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            probe.tick();
+            if (after_each_tick) after_each_tick();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    static QString status(const MainWindow& w) {
+        return w.controls_window().ui1.infostatus->text();
+    }
+
+    // Runs a 5 MHz calibration through the windows and checks its successful end.
+    void calibrate(MainWindow& w) {
+        Ui_Controls& ui = w.controls_window().ui1;
+        ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::calibration));
+        ASSERT_EQ(ui.cBox_Port->currentText(), "SIMULATED-K5");
+        ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->findText("@5MHz_QCM"));
+        w.start();
+        ASSERT_TRUE(w.run_active());
+        ASSERT_TRUE(tick_until(w, [&] { return !w.run_active(); }));
+        ASSERT_EQ(status(w), "<font color=#000000> Program Status </font>Calibration Success");
+    }
+
+    void start_measurement(MainWindow& w) {
+        Ui_Controls& ui = w.controls_window().ui1;
+        ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+        w.start();
+        ASSERT_TRUE(w.run_active());
+    }
+
+    // Calibrates, starts a measurement and ticks until it monitors.
+    void monitor(MainWindow& w) {
+        calibrate(w);
+        start_measurement(w);
+        ASSERT_TRUE(tick_until(w, [&] { return status(w).endsWith("Monitoring"); }));
+    }
 };

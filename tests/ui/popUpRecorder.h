@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/popUp.h"
 
+#include <QPushButton>
 #include <QString>
 #include <vector>
 
@@ -13,11 +14,13 @@ class PopUpRecorder {
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton default_button;  // what Enter presses
     };
 
     explicit PopUpRecorder(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
         PopUp::set_responder([this](QMessageBox& box) {
-            shown.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons()});
+            shown.push_back({box.icon(), box.windowTitle(), box.text(), box.standardButtons(),
+                             box.standardButton(box.defaultButton())});
             return answer_;
         });
     }

@@ -4,8 +4,11 @@
 #include "core/worker.h"
 #include "ui/mainWindow.h"
 #include "ui/statusDisplay.h"
+#include "ui/windowPlacement.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -25,79 +28,71 @@ class Controller : public ControllerFixture {};
 TEST_F(Controller, ConstructionPlacesTheWindowsAndLeavesTheControlsIdle) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
     MainWindow w(context(), 1000);
-    EXPECT_EQ(w.ControlsWin.pos(), QPoint(530, 568));
-    EXPECT_EQ(w.PlotsWin.pos(), QPoint(530, 10));
-    EXPECT_EQ(w.InfoWin.pos(), QPoint(1242, 10));
-    for (QWidget* window : {static_cast<QWidget*>(&w.ControlsWin),
-                            static_cast<QWidget*>(&w.PlotsWin), static_cast<QWidget*>(&w.InfoWin)})
-        EXPECT_TRUE(window->isVisible());
+    // Placed for the screen the program runs on (the test platform's screen is too small
+    // for the usual places; the placement itself is tested on screens of every size).
+    const auto wanted = [](const QWidget& window) {
+        return WindowPlacement::Wanted{window.size(),
+                                       window.minimumSize().expandedTo(window.minimumSizeHint())};
+    };
+    const ControlsWindow controls;
+    const PlotsWindow plots;
+    const InfoWindow info;
+    const WindowPlacement::Places places =
+        WindowPlacement::place(QGuiApplication::primaryScreen()->availableGeometry(),
+                               wanted(controls), wanted(plots), wanted(info));
+    const struct {
+        const QWidget* window;
+        QRect frame;
+    } placed[] = {{&w.controls_window(), places.controls},
+                  {&w.plots_window(), places.plots},
+                  {&w.info_window(), places.info}};
+    for (const auto& p : placed) {
+        SCOPED_TRACE(p.window->windowTitle().toStdString());
+        EXPECT_TRUE(p.window->isVisible());
+        EXPECT_EQ(p.window->pos(), p.frame.topLeft());
+        EXPECT_EQ(p.window->size(), WindowPlacement::content_size(p.frame));
+    }
     EXPECT_FALSE(w.isVisible());
 
-    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(items(ui.cBox_Source),
               QStringList({"Measurement Lunaro K-5 Device", "Calibration Lunaro K-5 Device"}));
-    EXPECT_EQ(w._get_source(), SourceType::serial);
+    EXPECT_EQ(ui.cBox_Source->currentIndex(), static_cast<int>(SourceType::serial));
     EXPECT_EQ(ui.sBox_Samples->value(), 1000);
     // The spin box's change gave the start-up Worker buffers of that size.
-    EXPECT_EQ(w.worker->get_value1_buffer().size(), 1000u);
-    EXPECT_FALSE(w._timer_plot.isActive());
+    EXPECT_EQ(w.worker().get_value1_buffer().size(), 1000u);
+    EXPECT_FALSE(w.run_active());
     EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
     EXPECT_NE(console.text().find(" Scanning the source: Measurement Lunaro K-5 Device\n"),
               std::string::npos);
     expect_idle(w);
 }
 
-TEST_F(Controller, EnableUiSwitchesBetweenIdleAndRunningControls) {
-    write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
-    MainWindow w(context());
-    const Ui_Controls& ui = w.ControlsWin.ui1;
-    const struct {
-        const char* name;
-        QWidget* control;
-        bool when_idle;
-    } table[] = {
-        {"cBox_Port", ui.cBox_Port, true},
-        {"cBox_Speed", ui.cBox_Speed, true},
-        {"pButton_Start", ui.pButton_Start, true},
-        {"chBox_export", ui.chBox_export, true},
-        {"cBox_Source", ui.cBox_Source, true},
-        {"pButton_Stop", ui.pButton_Stop, false},
-        {"sBox_Samples", ui.sBox_Samples, false},
-        {"pButton_Clear", ui.pButton_Clear, false},
-        {"pButton_Reference", ui.pButton_Reference, false},
-    };
-    for (bool enabled : {false, true, false}) {
-        w._enable_ui(enabled);
-        for (const auto& row : table)
-            EXPECT_EQ(row.control->isEnabled(), enabled ? row.when_idle : !row.when_idle)
-                << row.name << " after _enable_ui(" << enabled << ")";
-    }
-}
-
 TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
     ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
     MainWindow w(context());
-    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const Ui_Controls& ui = w.controls_window().ui1;
+    EXPECT_EQ(items(ui.cBox_Speed), five_peaks_highest_first);
     const struct {
         int source;
         QStringList speeds;
         int current;
         const char* console;
     } steps[] = {
-        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
         {1,
          {"@10MHz_QCM", "@5MHz_QCM"},
          0,
          " Scanning the source: Calibration Lunaro K-5 Device\n"},
         {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
+        {1,
+         {"@10MHz_QCM", "@5MHz_QCM"},
+         0,
+         " Scanning the source: Calibration Lunaro K-5 Device\n"},
     };
     for (const auto& step : steps) {
         console.clear();
-        if (ui.cBox_Source->currentIndex() != step.source)
-            ui.cBox_Source->setCurrentIndex(step.source);
-        else
-            w._source_changed();
+        ui.cBox_Source->setCurrentIndex(step.source);
         EXPECT_EQ(items(ui.cBox_Speed), step.speeds);
         EXPECT_EQ(ui.cBox_Speed->currentIndex(), step.current);
         EXPECT_EQ(items(ui.cBox_Port), QStringList({"/dev/ttyACM0", "/dev/ttyACM1"}));
@@ -128,26 +123,26 @@ TEST_F(Controller, StartWithoutPortIsRefusedAndTheControlsStayIdle) {
     EXPECT_EQ(boxes.shown[0].title, "Real-Time Lunaro GUI");
     EXPECT_EQ(boxes.shown[0].text, "Warning: Selected Port [] is not available!");
     EXPECT_EQ(boxes.shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_FALSE(w._timer_plot.isActive());
-    EXPECT_FALSE(w.worker->is_running());
+    EXPECT_FALSE(w.run_active());
+    EXPECT_FALSE(w.worker().is_running());
     expect_idle(w);
 }
 
 TEST_F(Controller, WithoutCalibrationMeasurementCannotStartUntilOneExists) {
     ports = {"/dev/ttyACM0"};
     MainWindow w(context());
-    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Speed->count(), 0);
     EXPECT_EQ(ui.infobar->text().toStdString(), StatusDisplay::no_calibration_infobar());
 
-    const Worker* before = w.worker.get();
+    const Worker* before = &w.worker();
     w.start();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(boxes.shown[0].text.contains("No calibration found"))
         << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(w.worker.get(), before);
-    EXPECT_FALSE(w._timer_plot.isActive());
+    EXPECT_EQ(&w.worker(), before);
+    EXPECT_FALSE(w.run_active());
     expect_idle(w);
 
     // The calibration source does not need the file; its notice stays until a list exists.
@@ -179,7 +174,7 @@ TEST_F(Controller, DamagedPeakFileIsNamedWithItsReasonOnTheBarAndAtStart) {
         write_file(file, c.contents);
         boxes.shown.clear();
         MainWindow w(context());
-        Ui_Controls& ui = w.ControlsWin.ui1;
+        Ui_Controls& ui = w.controls_window().ui1;
         EXPECT_EQ(ui.cBox_Speed->count(), 0);
         EXPECT_EQ(ui.infobar->text().toStdString(),
                   StatusDisplay::no_calibration_infobar(c.reason));
@@ -188,7 +183,7 @@ TEST_F(Controller, DamagedPeakFileIsNamedWithItsReasonOnTheBarAndAtStart) {
 
         console.clear();
         w.start();
-        EXPECT_FALSE(w._timer_plot.isActive());
+        EXPECT_FALSE(w.run_active());
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text.toStdString(),
                   StatusDisplay::no_calibration_dialog(c.reason));
@@ -205,13 +200,12 @@ TEST_F(Controller, DamagedPeakFileIsNamedWithItsReasonOnTheBarAndAtStart) {
 TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
     write_peaks({4998000.0, 14994000.0, 24990000.0, 34986000.0, 44982000.0});
     MainWindow w(context());
-    Ui_Controls& ui = w.ControlsWin.ui1;
+    Ui_Controls& ui = w.controls_window().ui1;
     ui.infostatus->setStyleSheet(StatusDisplay::style_green);
     ui.infostatus->setText("<font color=#000000 > Program Status </font>Monitoring");
     ui.infobar->setText("something else");
-    w.InfoWin.ui3.inforef1->setText("x");
-    w.InfoWin.ui3.inforef2->setText("y");
-    w._enable_ui(false);
+    w.info_window().ui3.inforef1->setText("x");
+    w.info_window().ui3.inforef2->setText("y");
     console.clear();
     w.stop();
 
@@ -219,8 +213,9 @@ TEST_F(Controller, StopResetsTheStatusTextsAndReturnsToIdle) {
               "background: white; padding: 1px; border: 1px solid #cccccc");
     EXPECT_EQ(ui.infostatus->text(), "<font color=#000000 > Program Status Stanby</font>");
     EXPECT_EQ(ui.infobar->text(), "<font color=#0000ff > Infobar </font>");
-    EXPECT_EQ(w.InfoWin.ui3.inforef1->text(), "<font color=#0000ff > Ref. Frequency </font>");
-    EXPECT_EQ(w.InfoWin.ui3.inforef2->text(), "<font color=#0000ff > Ref. Dissipation </font>");
+    EXPECT_EQ(w.info_window().ui3.inforef1->text(), "<font color=#0000ff > Ref. Frequency </font>");
+    EXPECT_EQ(w.info_window().ui3.inforef2->text(),
+              "<font color=#0000ff > Ref. Dissipation </font>");
     EXPECT_EQ(console.text(),
               "\n Clicked STOP\n Running processes stopped...\n Processes finished\n");
     expect_idle(w);

@@ -26,7 +26,7 @@ struct Expected {
     int row, column, row_span, column_span;
     QString text;         // label text or button text
     QString style;        // style sheet
-    int fixed_height;     // 0: none
+    int fixed_height;     // 0: none; else fixed at one line of text, and never below this
     QString object_name;  // empty for the labels
 };
 
@@ -34,6 +34,11 @@ QString text_of(QWidget* w) {
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     return {};
+}
+
+// A header's one line, descenders included, fits between its paddings of one pixel.
+void expect_whole_line(QWidget* header) {
+    EXPECT_GE(header->minimumHeight(), QFontMetrics(header->font()).height() + 2);
 }
 
 void check_table(QGridLayout* grid, const std::vector<Expected>& table) {
@@ -53,8 +58,9 @@ void check_table(QGridLayout* grid, const std::vector<Expected>& table) {
         EXPECT_EQ(e.widget->styleSheet(), e.style);
         EXPECT_EQ(e.widget->objectName(), e.object_name);
         if (e.fixed_height) {
-            EXPECT_EQ(e.widget->minimumHeight(), e.fixed_height);
-            EXPECT_EQ(e.widget->maximumHeight(), e.fixed_height);
+            EXPECT_EQ(e.widget->minimumHeight(), e.widget->maximumHeight());
+            EXPECT_GE(e.widget->minimumHeight(), e.fixed_height);
+            expect_whole_line(e.widget);
         } else {
             EXPECT_NE(e.widget->minimumHeight(), e.widget->maximumHeight());
         }
@@ -144,6 +150,23 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
     const int stretch[] = {0, 2, 2, 2, 2, 0};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(ui.Layout_controls->columnStretch(column), stretch[column]) << column;
+}
+
+TEST(WindowLayout, HeaderLabelsGrowWithTheFont) {
+    const QFont usual = QApplication::font();
+    for (int points : {8, 14, 20}) {
+        SCOPED_TRACE(points);
+        QFont font = usual;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        ControlsWindow controls;
+        InfoWindow info;
+        for (QLabel* header : {controls.ui1.l0, controls.ui1.l1, controls.ui1.l5, controls.ui1.l,
+                               controls.ui1.l2, controls.ui1.infosave, info.ui3.info1,
+                               info.ui3.info, info.ui3.inforef, info.ui3.l8, info.ui3.lweb})
+            expect_whole_line(header);
+    }
+    QApplication::setFont(usual);
 }
 
 TEST(ControlsLayout, ControlsStartEmptyWithTheirRangesAndProgressStyle) {
@@ -355,16 +378,27 @@ int close_inside_event_loop(QMainWindow& window) {
 
 }  // namespace
 
-TEST(WindowClose, ControlWindowAsksBeforeQuitting) {
+TEST(WindowClose, ControlWindowAsksBeforeQuittingWithNoAsTheDefault) {
     QApplication::setQuitOnLastWindowClosed(false);
     const struct {
         QMessageBox::StandardButton answer;
+        bool running;
         bool visible_after;
         int loop_result;
-    } cases[] = {{QMessageBox::No, true, 7}, {QMessageBox::Yes, false, 0}};
+        const char* question;
+    } cases[] = {
+        {QMessageBox::No, false, true, 7, "Are you sure you want to quit Lunaro application now?"},
+        {QMessageBox::Yes, false, false, 0,
+         "Are you sure you want to quit Lunaro application now?"},
+        // During a run the question says that quitting stops it.
+        {QMessageBox::No, true, true, 7,
+         "A run is in progress: quitting stops it.\n"
+         "Are you sure you want to quit Lunaro application now?"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.question);
         ControlsWindow window;
+        window.set_run_query([&] { return c.running; });
         window.show();
         PopUpRecorder recorder(c.answer);
         EXPECT_EQ(close_inside_event_loop(window), c.loop_result);
@@ -372,6 +406,8 @@ TEST(WindowClose, ControlWindowAsksBeforeQuitting) {
         ASSERT_EQ(recorder.shown.size(), 1u);
         EXPECT_EQ(recorder.shown[0].icon, QMessageBox::Question);
         EXPECT_EQ(recorder.shown[0].title, "Real-Time Lunaro GUI");
-        EXPECT_EQ(recorder.shown[0].text, "Are you sure you want to quit Lunaro application now?");
+        EXPECT_EQ(recorder.shown[0].text, c.question);
+        // Enter must not quit (nor stop a run) by accident.
+        EXPECT_EQ(recorder.shown[0].default_button, QMessageBox::No);
     }
 }

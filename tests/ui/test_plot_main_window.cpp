@@ -1,4 +1,6 @@
 #include "common/console.h"
+#include "common/numberFormat.h"
+#include "controllerFixture.h"
 #include "core/worker.h"
 #include "test_support.h"
 #include "ui/mainWindow.h"
@@ -7,128 +9,142 @@
 #include <gtest/gtest.h>
 
 #include <qcustomplot.h>
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <cmath>
 
 namespace {
 
-std::vector<double> sweep_grid() {
-    std::vector<double> g(501);
-    for (std::size_t i = 0; i < g.size(); ++i) g[i] = 9995000.0 + 10.0 * double(i);
-    return g;
-}
-
-// A Worker filled through its channels as a run would fill it: three sweeps with their
-// samples, the newest last. Their rows go to the measurement log of the working directory.
-std::unique_ptr<Worker> worker_with_samples() {
-    auto worker = std::make_unique<Worker>(RunContext(), std::nullopt, std::nullopt, 501,
-                                           SourceType::serial, false);
-    worker->reset_buffers(501);
-    ParserProcess parser(worker->channels());
-    const std::int64_t t0 = 1700000000000000;
-    const double frequencies[] = {10004560.0, 10004565.0, 10004567.891};
-    for (int k = 0; k < 3; ++k)
-        parser.add_sweep(
-            std::vector<double>(501, -20.0), std::vector<double>(501, 45.0),
-            Sample{t0 + k * 200000, frequencies[k], 3.456789e-05 + (k - 2) * 1e-7, 25.0});
-    worker->drain();
-    return worker;
-}
-
 // The controller's side of the plots: panels built into the plot window, the plotting
-// half of the tick, and the two plot buttons before any sample has arrived.
-class PlotWindowTest : public ::testing::Test {
-  protected:
-    testsupport::TempDir dir{true};
-    ConsoleCapture console;
-    MainWindow window{RunContext()};
-};
+// half of the tick, and the two plot buttons, before and during a run.
+class PlotWindowTest : public SimulatedRunFixture {};
 
 TEST_F(PlotWindowTest, PanelsAreBuiltIntoThePlotWindowsTwoAreas) {
-    ASSERT_NE(window._plots, nullptr);
-    EXPECT_EQ(window._plots->sweep_rect()->parentPlot(), window.PlotsWin.ui2.plt);
-    EXPECT_EQ(window._plots->temperature_rect()->parentPlot(), window.PlotsWin.ui2.plt);
-    EXPECT_EQ(window._plots->history_rect()->parentPlot(), window.PlotsWin.ui2.pltB);
-    EXPECT_TRUE(window._plots->welcome_shown());
+    MainWindow window(context());
+    PlotPanels& panels = MainWindowProbe(window).panels();
+    EXPECT_EQ(panels.sweep_rect()->parentPlot(), window.plots_window().ui2.plt);
+    EXPECT_EQ(panels.temperature_rect()->parentPlot(), window.plots_window().ui2.plt);
+    EXPECT_EQ(panels.history_rect()->parentPlot(), window.plots_window().ui2.pltB);
+    EXPECT_TRUE(panels.welcome_shown());
 }
 
 TEST_F(PlotWindowTest, TheFirstTickRemovesTheWelcomeTextsAndSurvivesAMissingGrid) {
+    MainWindow window(context());
+    MainWindowProbe probe(window);
     // Before START there is no grid: the sweep arrays have nothing to be drawn against.
-    window._update_plot_curves();
-    EXPECT_FALSE(window._plots->welcome_shown());
-    EXPECT_EQ(window._plots->amplitude()->dataCount(), 0);
-    EXPECT_EQ(window._plots->frequency()->dataCount(), 0);
+    probe.tick();
+    EXPECT_FALSE(probe.panels().welcome_shown());
+    EXPECT_EQ(probe.panels().amplitude()->dataCount(), 0);
+    EXPECT_EQ(probe.panels().frequency()->dataCount(), 0);
 }
 
 TEST_F(PlotWindowTest, ButtonsDoNothingWhileTheNewestFrequencyIsNaN) {
+    MainWindow window(context());
     console.clear();
-    window._labelref1 = "not set";
     window.reference();
     window.clear();
-    EXPECT_FALSE(window._reference_flag);
-    EXPECT_EQ(window._labelref1, "not set");
+    const PlotReference& reference = MainWindowProbe(window).reference();
+    EXPECT_FALSE(reference.on);
+    EXPECT_EQ(reference.frequency_text, "not set");
     EXPECT_EQ(console.text(), "");
 }
 
 TEST_F(PlotWindowTest, ReferenceAndClearActOnTheRunsSamplesAndPlots) {
-    window.worker = worker_with_samples();
-    window._readFREQ = sweep_grid();
-    window._update_plot_curves();
-    EXPECT_EQ(window._plots->amplitude()->dataCount(), 501);
-    ASSERT_EQ(window._plots->frequency()->dataCount(), 3);
+    MainWindow window(context());
+    monitor(window);
+    MainWindowProbe probe(window);
+    const Ui_Info& info = window.info_window().ui3;
+    PlotPanels& panels = probe.panels();
+    EXPECT_EQ(panels.amplitude()->dataCount(), 501);
+    ASSERT_GT(panels.frequency()->dataCount(), 0);
 
+    const double newest_frequency = window.worker().get_d1_buffer().front();
+    const double newest_stamp = window.worker().get_t1_buffer().front();
     console.clear();
     window.reference();
-    EXPECT_TRUE(window._reference_flag);
-    EXPECT_EQ(window._reference_value_frequency, 10004567.891);
-    EXPECT_EQ(window._labelref1, "10004567.89Hz");
-    EXPECT_EQ(window._labelref2, "34.5679e-06");
-    EXPECT_EQ(window._vector_reference_frequency.front(), 9995000.0 - 10004567.891);
+    EXPECT_TRUE(probe.reference().on);
+    EXPECT_EQ(probe.reference().frequency, newest_frequency);
+    EXPECT_EQ(probe.reference().frequency_text,
+              NumberFormat::fixed_round_trip(newest_frequency, 2) + "Hz");
     EXPECT_EQ(console.text(), " Reference set!     \r");
 
-    window._update_plot_curves();
-    QCPGraph* frequency = window._plots->frequency();
+    probe.tick();
+    EXPECT_EQ(info.inforef1->text().toStdString(),
+              "<font color=#0000ff > Ref. Frequency </font>" + probe.reference().frequency_text);
+    QCPGraph* frequency = panels.frequency();
     EXPECT_EQ(frequency->pen().color(), QColor(Constants::plot_colors[6]));
-    EXPECT_EQ(frequency->data()->at(2)->value, 0.0);
-    EXPECT_NEAR(frequency->data()->at(0)->value, 10004560.0 - 10004567.891, 1e-6);
+    // The sample the reference was taken from reads zero; later ones differ from it.
+    auto at_reference = frequency->data()->findBegin(newest_stamp, false);
+    ASSERT_NE(at_reference, frequency->data()->constEnd());
+    EXPECT_EQ(at_reference->key, newest_stamp);
+    EXPECT_EQ(at_reference->value, 0.0);
 
     console.clear();
     window.reference();
-    EXPECT_FALSE(window._reference_flag);
-    EXPECT_EQ(window._labelref1, "not set");
-    EXPECT_EQ(window._labelref2, "not set");
+    EXPECT_FALSE(probe.reference().on);
+    EXPECT_EQ(probe.reference().frequency_text, "not set");
+    EXPECT_EQ(probe.reference().dissipation_text, "not set");
     EXPECT_EQ(console.text(), " Reference reset!   \r");
 
     window.reference();  // on again: Clear keeps it
     console.clear();
     window.clear();
     EXPECT_EQ(console.text(), " All Plots Cleared!\r");
-    EXPECT_TRUE(std::isnan(window.worker->get_d1_buffer().front()));
-    EXPECT_EQ(window._plots->frequency()->dataCount(), 0);
-    EXPECT_EQ(window._plots->amplitude()->dataCount(), 501);
-    EXPECT_TRUE(window._reference_flag);
+    EXPECT_TRUE(std::isnan(window.worker().get_d1_buffer().front()));
+    EXPECT_EQ(panels.frequency()->dataCount(), 0);
+    EXPECT_EQ(panels.amplitude()->dataCount(), 501);
+    EXPECT_TRUE(probe.reference().on);
+    // Until the next sample the buttons have nothing to act on.
+    EXPECT_FALSE(window.controls_window().ui1.pButton_Clear->isEnabled());
+    EXPECT_FALSE(window.controls_window().ui1.pButton_Reference->isEnabled());
 
-    // Nothing to clear or refer to until the next sample.
+    // Nothing to clear or refer to until the next sample has been drained.
     console.clear();
     window.clear();
     window.reference();
     EXPECT_EQ(console.text(), "");
-    EXPECT_TRUE(window._reference_flag);
+    EXPECT_TRUE(probe.reference().on);
+    window.stop();
 }
 
-TEST(PlotWindow, ClearToAnotherSampleCountThanTheGridKeepsTheTickGoing) {
-    testsupport::TempDir dir(true);
-    ConsoleCapture console;
-    MainWindow window(RunContext(), 1000);  // the samples option: 1000 zero points after Clear
-    window.worker = worker_with_samples();
-    window._readFREQ = sweep_grid();
-    window._update_plot_curves();
+TEST_F(PlotWindowTest, ClearToAnotherSampleCountThanTheGridKeepsTheTickGoing) {
+    MainWindow window(context(), 1000);  // the samples option: 1000 zero points after Clear
+    monitor(window);
     window.clear();
-    EXPECT_EQ(window.worker->get_value1_buffer().size(), 1000u);
-    window._update_plot_curves();
-    EXPECT_EQ(window._plots->amplitude()->dataCount(), 0);
-    EXPECT_EQ(window._plots->phase()->dataCount(), 0);
-    EXPECT_EQ(window._plots->frequency()->dataCount(), 0);
+    EXPECT_EQ(window.worker().get_value1_buffer().size(), 1000u);
+    MainWindowProbe probe(window);
+    probe.tick();
+    // The zero arrays cannot be drawn against the 501-point grid; a new sweep can.
+    for (QCPGraph* sweep : {probe.panels().amplitude(), probe.panels().phase()})
+        EXPECT_TRUE(sweep->dataCount() == 0 || sweep->dataCount() == 501) << sweep->dataCount();
+    window.stop();
+}
+
+TEST_F(PlotWindowTest, ANewRunStartsWithEmptyPlotsThatFollowTheData) {
+    MainWindow window(context());
+    monitor(window);
+    MainWindowProbe probe(window);
+    PlotPanels& panels = probe.panels();
+    QCustomPlot& lower = *window.plots_window().ui2.pltB;
+    const QPointF centre = panels.history_rect()->rect().center();
+    QWheelEvent wheel(centre, lower.mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&lower, &wheel);
+    ASSERT_FALSE(panels.following(panels.history_rect()));
+    window.stop();
+
+    window.start();
+    ASSERT_TRUE(window.run_active());
+    for (QCPAxisRect* rect : panels.rects()) {
+        EXPECT_TRUE(panels.following(rect));
+        EXPECT_FALSE(panels.follow_mark(rect)->visible());
+        // The previous run's axes are gone with its curves: no stale numbers.
+        for (QCPAxis* axis : rect->axes()) EXPECT_FALSE(axis->tickLabels());
+    }
+    EXPECT_EQ(panels.frequency()->dataCount(), 0);
+    EXPECT_EQ(panels.temperature()->dataCount(), 0);
+    window.stop();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 #include <limits>
@@ -110,12 +111,12 @@ struct AxisCase {
 
 TEST_F(PlotPanelsTest, AxesCarryTheirLabelsUnitsAndColours) {
     const AxisCase cases[] = {
-        {0, QCPAxis::atBottom, "Frequency (Hz)", -1},
+        {0, QCPAxis::atBottom, "Frequency (MHz)", -1},
         {0, QCPAxis::atLeft, "Amplitude (dB)", 0},
         {0, QCPAxis::atRight, "Phase (deg)", 1},
         {1, QCPAxis::atBottom, "Time (s)", -1},
         {1, QCPAxis::atLeft, "Resonance Frequency (Hz)", 2},
-        {1, QCPAxis::atRight, "Dissipation", 3},
+        {1, QCPAxis::atRight, "Dissipation (e-06)", 3},
         {2, QCPAxis::atBottom, "Time (s)", -1},
         {2, QCPAxis::atLeft, "Temperature (\u00b0C)", 4},
     };
@@ -173,42 +174,62 @@ TEST_F(PlotPanelsTest, BothAreasAreDrawnOnTheDarkBackgroundWithAntialiasing) {
 TEST_F(PlotPanelsTest, WelcomeTextsShowUntilTheFirstRedrawAndNeverReturn) {
     struct Expected {
         const char* text;
-        double y;
         int point_size;
         QColor colour;
     };
     const Expected expected[] = {
-        {"Welcome to the real-time Lunaro K-5 device GUI", 0.6, 14, QColor(255, 255, 255)},
+        {"Welcome to the real-time Lunaro K-5 device GUI", 14, QColor(255, 255, 255)},
         {"Please do not forget, if needed, to calibrate (in air) your device with the properly "
          "selected quartz before starting.",
-         0.3, 10, QColor(250, 250, 250)},
-        {"Please check the command line on the side for useful information.", 0.2, 10,
+         10, QColor(250, 250, 250)},
+        {"Please check the command line on the side for useful information.", 10,
          QColor(250, 250, 250)},
-        {"(https://www.example.com - info@example.com)", 0.1, 10, QColor(250, 250, 250)},
+        {"(https://www.example.com - info@example.com)", 10, QColor(250, 250, 250)},
     };
     ASSERT_TRUE(panels->welcome_shown());
-    EXPECT_EQ(pltB.itemCount(), 4);
+    const int follow_marks = 1;  // one per plot, hidden while it follows
+    EXPECT_EQ(pltB.itemCount(), 4 + follow_marks);
     const auto texts = panels->welcome_texts();
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(texts[i], nullptr);
-        EXPECT_EQ(texts[i]->text().toStdString(), expected[i].text);
-        EXPECT_EQ(texts[i]->font().pointSize(), expected[i].point_size);
-        EXPECT_EQ(texts[i]->color(), expected[i].colour);
-        EXPECT_EQ(texts[i]->position->type(), QCPItemPosition::ptPlotCoords);
-        EXPECT_EQ(texts[i]->position->coords(), QPointF(0.5, expected[i].y));
-        EXPECT_EQ(texts[i]->positionAlignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    // At any width each text is whole (wrapped, not cut) inside the plot, the texts
+    // keep their order from the top and none touches the next.
+    for (int width : {300, 705, 1600}) {
+        SCOPED_TRACE(width);
+        pltB.resize(width, 300);
+        pltB.replot();
+        const QRect area = panels->history_rect()->rect();
+        QRect above;
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(texts[i], nullptr);
+            EXPECT_EQ(texts[i]->text().simplified().toStdString(), expected[i].text);
+            EXPECT_EQ(texts[i]->font().pointSize(), expected[i].point_size);
+            EXPECT_EQ(texts[i]->color(), expected[i].colour);
+            EXPECT_EQ(texts[i]->positionAlignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+            const QSize size = QFontMetrics(texts[i]->font())
+                                   .boundingRect(QRect(), Qt::AlignHCenter, texts[i]->text())
+                                   .size();
+            const QPointF centre = texts[i]->position->pixelPosition();
+            const QRect drawn(
+                QPoint(int(centre.x() - size.width() / 2.0), int(centre.y() - size.height() / 2.0)),
+                size);
+            if (width >= 705) {
+                EXPECT_TRUE(area.contains(drawn));
+            }
+            EXPECT_GE(drawn.left(), area.left());
+            EXPECT_LE(drawn.right(), area.right());
+            if (i > 0) {
+                EXPECT_GT(drawn.top(), above.bottom());
+            }
+            above = drawn;
+        }
     }
-    // Resizing does not touch them.
-    pltB.resize(600, 400);
-    pltB.replot();
-    EXPECT_EQ(pltB.itemCount(), 4);
+    EXPECT_EQ(pltB.itemCount(), 4 + follow_marks);
 
     panels->redraw(measurement(), sweep_grid, absolute);
     EXPECT_FALSE(panels->welcome_shown());
-    EXPECT_EQ(pltB.itemCount(), 0);
+    EXPECT_EQ(pltB.itemCount(), follow_marks);
     panels->redraw(measurement(), sweep_grid, absolute);
-    EXPECT_EQ(pltB.itemCount(), 0);
+    EXPECT_EQ(pltB.itemCount(), follow_marks);
 }
 
 TEST_F(PlotPanelsTest, MeasurementRedrawShowsTheSweepOnItsGridAndTheHistoriesOldestFirst) {
@@ -274,7 +295,10 @@ TEST_F(PlotPanelsTest, CalibrationSweepIsDrawnOnTheOneKilohertzGridOfItsOwnLengt
     }
 }
 
-TEST_F(PlotPanelsTest, CalibrationOutcomeIsTheTemperaturePlotsOnlyPoint) {
+// The outcome pair (error flag, peak flag) comes where temperatures do; drawn, it made a
+// point at the epoch with 1970 dates on the time axis.
+TEST_F(PlotPanelsTest, CalibrationOutcomeIsNoTemperatureAndIsNotDrawn) {
+    panels->redraw(measurement(), sweep_grid, absolute);  // an earlier run's temperatures
     PlotData d;
     d.source = SourceType::calibration;
     d.amplitude.assign(50001, 0.0);
@@ -283,8 +307,8 @@ TEST_F(PlotPanelsTest, CalibrationOutcomeIsTheTemperaturePlotsOnlyPoint) {
     d.t3 = history({0.0});
     d.d3 = history({1.0});
     panels->redraw(d, {}, absolute);
-    ASSERT_EQ(panels->temperature()->dataCount(), 1);
-    EXPECT_EQ(panels->temperature()->data()->at(0)->value, 1.0);
+    EXPECT_EQ(panels->temperature()->dataCount(), 0);
+    EXPECT_FALSE(axis(panels->temperature_rect(), QCPAxis::atBottom)->tickLabels());
 }
 
 TEST_F(PlotPanelsTest, ASweepOfAnotherLengthThanTheGridIsNotDrawnAndTheTickGoesOn) {
@@ -441,6 +465,57 @@ TEST_F(PlotPanelsTest, AWheelZoomHoldsTheViewUntilADoubleClick) {
     QApplication::sendEvent(&pltB, &click);
     EXPECT_DOUBLE_EQ(x->range().lower, t0);
     EXPECT_DOUBLE_EQ(x->range().upper, t0 + 99 * 200000.0);
+}
+
+// Taking a plot over by wheel or drag shows its follow mark at once; one click on the mark
+// makes the plot follow the data again, and only that plot.
+TEST_F(PlotPanelsTest, TheFollowMarkShowsATakenOverPlotAndOneClickOnItFollowsAgain) {
+    enum Gesture { wheel, drag };
+    for (Gesture gesture : {wheel, drag})
+        for (QCPAxisRect* rect : panels->rects()) {
+            SCOPED_TRACE(std::string(gesture == wheel ? "wheel " : "drag ") +
+                         rect->axis(QCPAxis::atLeft)->label().toStdString());
+            QCustomPlot* plot = rect->parentPlot();
+            panels->redraw(measurement(50), sweep_grid, absolute);
+            ASSERT_TRUE(panels->following(rect));
+            EXPECT_FALSE(panels->follow_mark(rect)->visible());
+
+            const QPoint centre = rect->rect().center();
+            if (gesture == wheel) {
+                QWheelEvent event(centre, plot->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(plot, &event);
+            } else {
+                QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, centre);
+                QMouseEvent move(QEvent::MouseMove, centre + QPoint(30, 10), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(plot, &move);
+                QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, centre + QPoint(30, 10));
+            }
+            EXPECT_FALSE(panels->following(rect));
+            QCPItemText* mark = panels->follow_mark(rect);
+            ASSERT_TRUE(mark->visible());
+            for (QCPAxisRect* other : panels->rects())
+                if (other != rect) {
+                    EXPECT_TRUE(panels->following(other));
+                }
+
+            panels->redraw(measurement(100), sweep_grid, absolute);
+            const QCPRange held = rect->axis(QCPAxis::atBottom)->range();
+            if (rect != panels->sweep_rect()) {  // the newer samples stay outside
+                EXPECT_LT(held.upper, t0 + 99 * 200000.0 - 1.0);
+            }
+
+            plot->replot();
+            const QPoint on_mark = mark->position->pixelPosition().toPoint() + QPoint(-10, 8);
+            QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, on_mark);
+            EXPECT_TRUE(panels->following(rect));
+            EXPECT_FALSE(mark->visible());
+            if (rect != panels->sweep_rect()) {
+                EXPECT_DOUBLE_EQ(rect->axis(QCPAxis::atBottom)->range().lower, t0);
+                EXPECT_DOUBLE_EQ(rect->axis(QCPAxis::atBottom)->range().upper, t0 + 99 * 200000.0);
+            }
+        }
 }
 
 struct LimitCase {

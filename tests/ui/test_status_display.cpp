@@ -239,6 +239,40 @@ TEST(CalibrationStatus, OutcomeTable) {
     }
 }
 
+// A peak detection that does not fit the crystal type says what it found and what to
+// check; without the found peaks the general text stays.
+TEST(CalibrationStatus, IncompatiblePeaksSayWhatWasFound) {
+    const struct {
+        const char* crystal;
+        std::optional<std::vector<double>> peaks;
+        std::string bar_text;
+    } cases[] = {
+        {"@10MHz_QCM", std::vector<double>{4995000.0},
+         "3 peaks expected for @10MHz_QCM, 1 found at 4995000 Hz: check the quartz sensor type"},
+        {"@5MHz_QCM", std::vector<double>{9990000.0, 29970000.0, 49950000.0},
+         "5 peaks expected for @5MHz_QCM, 3 found at 9990000, 29970000, 49950000 Hz: check the "
+         "quartz sensor type"},
+        {"@5MHz_QCM", std::vector<double>{},
+         "5 peaks expected for @5MHz_QCM, 0 found: check the quartz sensor type"},
+        {"@5MHz_QCM",
+         std::vector<double>{7000000.0, 21000000.0, 35000000.0, 42000000.0, 49000000.0},
+         "the first peak of @5MHz_QCM is expected between 4 and 6 MHz, 5 found at 7000000, "
+         "21000000, 35000000, 42000000, 49000000 Hz: check the quartz sensor type"},
+        {"@10MHz_QCM", std::nullopt,
+         "Error during Peak Detection, incompatible peaks number or frequencies! Please, "
+         "repeat the Calibration!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar_text);
+        StatusDisplay::CalibrationInput in{0, 9, 0, 1, 90};
+        in.crystal = c.crystal;
+        in.peaks = c.peaks;
+        const auto s = StatusDisplay::calibration(in);
+        EXPECT_EQ(s.outcome, StatusDisplay::Outcome::warning);
+        EXPECT_EQ(s.view.infobar, bar("#ff0000", "Calibration Warning: " + c.bar_text));
+    }
+}
+
 TEST(CalibrationStatus, ProgressByTensOfTheSectionIndex) {
     const struct {
         std::int64_t section;

@@ -1,4 +1,5 @@
 #include "common/console.h"
+#include "mainWindowProbe.h"
 #include "ui/htmlTable.h"
 #include "ui/mainWindow.h"
 #include "ui/updateCheck.h"
@@ -343,23 +344,25 @@ TEST(UpdateCheckWindows, TheControllerShowsTheCheckAndOpensTheDownload) {
     UpdateCheck::set_default_site(server.site());
     ConsoleCapture console;
     MainWindow window{RunContext()};
+    MainWindowProbe probe(window);
     UpdateCheck::set_default_site("http://127.0.0.1:1");
+    const Ui_Info& info = window.info_window().ui3;
     // The windows are up before the answer: the check does not hold them.
-    EXPECT_FALSE(window.InfoWin.ui3.pButton_Download->isEnabled());
-    EXPECT_FALSE(window._internet_connected);
-    QSignalSpy finished(window._update_check.get(), &UpdateCheck::finished);
+    EXPECT_FALSE(info.pButton_Download->isEnabled());
+    EXPECT_FALSE(probe.update_check().is_finished());
+    QSignalSpy finished(&probe.update_check(), &UpdateCheck::finished);
     ASSERT_TRUE(finished.wait(30000));
 
-    EXPECT_TRUE(window._internet_connected);
-    EXPECT_EQ(window._webinfo.value(0), "2.2");
-    EXPECT_EQ(window.InfoWin.ui3.lweb2->text(), online_lweb2);
-    EXPECT_EQ(window.InfoWin.ui3.lweb3->text(), lweb3_caption + "version 2.2 available!");
-    ASSERT_TRUE(window.InfoWin.ui3.pButton_Download->isEnabled());
+    EXPECT_TRUE(probe.update_check().internet_on());
+    EXPECT_EQ(probe.update_check().result().webinfo.value(0), "2.2");
+    EXPECT_EQ(info.lweb2->text(), online_lweb2);
+    EXPECT_EQ(info.lweb3->text(), lweb3_caption + "version 2.2 available!");
+    ASSERT_TRUE(info.pButton_Download->isEnabled());
     EXPECT_NE(console.text().find(" Checking your internet connection ONLINE \n"),
               std::string::npos);
 
     OpenedUrls opened;
-    window.InfoWin.ui3.pButton_Download->click();
+    info.pButton_Download->click();
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0].toString(),
               "https://www.example.com/shared/k-5/Lunaro_K-5_software_v2.2.zip");
@@ -368,19 +371,22 @@ TEST(UpdateCheckWindows, TheControllerShowsTheCheckAndOpensTheDownload) {
 TEST(UpdateCheckWindows, OfflineLeavesTheDownloadButtonDisabledAndLinksOpenAsGiven) {
     ConsoleCapture console;
     MainWindow window{RunContext()};
-    QSignalSpy finished(window._update_check.get(), &UpdateCheck::finished);
-    ASSERT_TRUE(window._update_check->is_finished() || finished.wait(30000));
-    EXPECT_FALSE(window._internet_connected);
-    EXPECT_TRUE(window._webinfo.isEmpty());
-    EXPECT_EQ(window.InfoWin.ui3.lweb2->text(), offline_lweb2);
-    EXPECT_EQ(window.InfoWin.ui3.lweb3->text(), lweb3_caption + "Offline, unable to check");
-    EXPECT_FALSE(window.InfoWin.ui3.pButton_Download->isEnabled());
+    MainWindowProbe probe(window);
+    QSignalSpy finished(&probe.update_check(), &UpdateCheck::finished);
+    ASSERT_TRUE(probe.update_check().is_finished() || finished.wait(30000));
+    EXPECT_FALSE(probe.update_check().internet_on());
+    EXPECT_TRUE(probe.update_check().result().webinfo.isEmpty());
+    const Ui_Info& info = window.info_window().ui3;
+    EXPECT_EQ(info.lweb2->text(), offline_lweb2);
+    EXPECT_EQ(info.lweb3->text(), lweb3_caption + "Offline, unable to check");
+    EXPECT_FALSE(info.pButton_Download->isEnabled());
 
     OpenedUrls opened;
     window.start_download();  // not enabled, but a stray call opens nothing
     EXPECT_TRUE(opened.urls.isEmpty());
-    window._open_link("mailto:info@example.com");
-    window._open_link("https://www.example.com/lunaro-k-5-software");
+    const Ui_Controls& controls = window.controls_window().ui1;
+    emit controls.lmail->linkActivated("mailto:info@example.com");
+    emit controls.l4->linkActivated("https://www.example.com/lunaro-k-5-software");
     ASSERT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls[0].toString(), "mailto:info@example.com");
     EXPECT_EQ(opened.urls[1].toString(), "https://www.example.com/lunaro-k-5-software");

@@ -202,14 +202,14 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
     saved.info_window = QRect(500, 10, 290, 580);
     w.apply(saved);
 
-    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(ui.cBox_Speed->currentText(), "14994000.0");
     EXPECT_TRUE(ui.chBox_export->isChecked());
-    EXPECT_EQ(w.PlotsWin.pos(), QPoint(20, 30));
-    EXPECT_EQ(w.PlotsWin.size(), QSize(720, 540));
-    EXPECT_EQ(w.InfoWin.pos(), QPoint(500, 10));
-    EXPECT_EQ(w.InfoWin.size(), QSize(290, 580));
+    EXPECT_EQ(w.plots_window().pos(), QPoint(20, 30));
+    EXPECT_EQ(w.plots_window().size(), QSize(720, 540));
+    EXPECT_EQ(w.info_window().pos(), QPoint(500, 10));
+    EXPECT_EQ(w.info_window().size(), QSize(290, 580));
     expect_same(w.choices(), saved);
 }
 
@@ -220,8 +220,9 @@ TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
     saved.crystal_type = "@10MHz_QCM";
     saved.resonance = "14994000.0";
     w.apply(saved);
-    EXPECT_EQ(w._get_source(), SourceType::calibration);
-    EXPECT_EQ(w.ControlsWin.ui1.cBox_Speed->currentText(), "@10MHz_QCM");
+    EXPECT_EQ(w.controls_window().ui1.cBox_Source->currentIndex(),
+              static_cast<int>(SourceType::calibration));
+    EXPECT_EQ(w.controls_window().ui1.cBox_Speed->currentText(), "@10MHz_QCM");
     const UserChoices now = w.choices();
     EXPECT_EQ(now.crystal_type, "@10MHz_QCM");
     EXPECT_EQ(now.resonance, std::nullopt) << "the measurement's choice is not on screen";
@@ -231,12 +232,12 @@ TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
 // leave the defaults as the controller set them, without a word.
 TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
     MainWindow w(context());
-    const Ui_Controls& ui = w.ControlsWin.ui1;
+    const Ui_Controls& ui = w.controls_window().ui1;
     const QString default_port = ui.cBox_Port->currentText();
     const QString default_resonance = ui.cBox_Speed->currentText();
-    const QPoint info_at = w.InfoWin.pos();
-    const QSize info_size = w.InfoWin.size();
-    const QPoint plots_at = w.PlotsWin.pos();
+    const QPoint info_at = w.info_window().pos();
+    const QSize info_size = w.info_window().size();
+    const QPoint plots_at = w.plots_window().pos();
     console.clear();
 
     UserChoices saved;
@@ -248,9 +249,9 @@ TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
 
     EXPECT_EQ(ui.cBox_Port->currentText(), default_port);
     EXPECT_EQ(ui.cBox_Speed->currentText(), default_resonance);
-    EXPECT_EQ(w.InfoWin.pos(), info_at);
-    EXPECT_EQ(w.InfoWin.size(), info_size);
-    EXPECT_EQ(w.PlotsWin.pos(), plots_at);
+    EXPECT_EQ(w.info_window().pos(), info_at);
+    EXPECT_EQ(w.info_window().size(), info_size);
+    EXPECT_EQ(w.plots_window().pos(), plots_at);
     EXPECT_EQ(console.text(), "");
 }
 
@@ -258,22 +259,22 @@ TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
     const std::string file = (dir.path() / "lunaro.conf").string();
     {
         MainWindow first(context());
-        Ui_Controls& ui = first.ControlsWin.ui1;
+        Ui_Controls& ui = first.controls_window().ui1;
         ui.cBox_Port->setCurrentIndex(1);
         ui.cBox_Speed->setCurrentIndex(0);
         ui.chBox_export->setChecked(true);
-        first.InfoWin.resize(280, 560);
-        first.InfoWin.move(40, 20);
+        first.info_window().resize(280, 560);
+        first.info_window().move(40, 20);
         ASSERT_TRUE(UserSettings(file).save(first.choices()));
     }
     MainWindow second(context());
     second.apply(UserSettings(file).load());
-    const Ui_Controls& ui = second.ControlsWin.ui1;
+    const Ui_Controls& ui = second.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(ui.cBox_Speed->currentText(), "44982000.0");
     EXPECT_TRUE(ui.chBox_export->isChecked());
-    EXPECT_EQ(second.InfoWin.pos(), QPoint(40, 20));
-    EXPECT_EQ(second.InfoWin.size(), QSize(280, 560));
+    EXPECT_EQ(second.info_window().pos(), QPoint(40, 20));
+    EXPECT_EQ(second.info_window().size(), QSize(280, 560));
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# CPU and memory of the windows while they monitor, measured on a virtual display (Xvfb):
+# bench/bench_ui_monitor.cpp builds the three windows against the simulated K-5, fills the
+# histories, then reads its own CPU time from /proc over MONITOR_SECONDS (default 60) of
+# monitoring at the device's usual pace. Prints the share of one core used by the whole
+# process (windows, acquisition and simulated device) and by its main (window) thread.
+#
+#   bash bench/monitor_cpu.sh [MONITOR_SECONDS]
+#
+# Needs xvfb (Debian package). BUILD_DIR (default build) names the build;
+# LUNARO_BENCH_DISPLAY (default 71) the display number. Not run by ctest: it takes a few
+# minutes and wants an otherwise idle machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=$(cd "${BUILD_DIR:-build}" && pwd)
+display=":${LUNARO_BENCH_DISPLAY:-71}"
+program="$build/bench/lunaro_bench_monitor"
+command -v Xvfb >/dev/null || { echo "monitor_cpu: Xvfb is missing (package xvfb)" >&2; exit 2; }
+[ -x "$program" ] || { echo "monitor_cpu: build the target lunaro_bench_monitor first" >&2; exit 2; }
+
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+sleep 1
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds"
