@@ -74,17 +74,7 @@ class Tick {
             _publish_sweep();
         _drain();
         _status();
-        PlotData data;
-        data.source = _source;
-        data.amplitude = _worker.get_value1_buffer();
-        data.phase = _worker.get_value2_buffer();
-        data.t1 = _worker.get_t1_buffer();
-        data.d1 = _worker.get_d1_buffer();
-        data.t2 = _worker.get_t2_buffer();
-        data.d2 = _worker.get_d2_buffer();
-        data.t3 = _worker.get_t3_buffer();
-        data.d3 = _worker.get_d3_buffer();
-        _window.panels->redraw(data, _grid, _reference);
+        _window.panels->redraw(PlotData::read(_worker), _grid, _reference);
     }
 
   private:
