@@ -20,10 +20,7 @@ constexpr int baseline_degree = 8;
 }  // namespace
 
 SerialProcess::SerialProcess(ParserProcess parser, RunContext context)
-    : AcquisitionProcess(std::move(parser), std::move(context)),
-      _frequency_history(Constants::environment),
-      _dissipation_history(Constants::environment),
-      _temperature_history(Constants::environment) {}
+    : AcquisitionProcess(std::move(parser), std::move(context)) {}
 
 std::unique_ptr<AcquisitionProcess> SerialProcess::clone() const {
     return std::make_unique<SerialProcess>(*this);
@@ -59,26 +56,11 @@ bool SerialProcess::open(const std::optional<std::string>& port,
 SweepPlan SerialProcess::get_frequencies(int samples) {
     const std::vector<double> peaks = load_frequencies_file();
     const CrystalType crystal = OvertoneTables::crystal_for_peak_count(peaks.size());
-    const std::optional<OvertoneWindow> window = OvertoneTables::window_for(peaks, _overtone);
     Console::line(crystal == CrystalType::MHz5 ? "Lunaro Device setup: @5MHz"
                                                : "Lunaro Device setup: @10MHz");
-    if (!window)
-        throw std::out_of_range("no resonance with index " + std::to_string(_overtone) +
-                                " in the overtone table");
-
-    _startF = window->start;
-    _stopF = window->stop;
-
-    SweepPlan plan;
-    plan.overtone_name = window->name;
-    plan.overtone_value = window->peak_frequency;
-    plan.fStep = (_stopF - _startF) / (samples - 1);
-    plan.Spline_points = static_cast<std::int64_t>(std::trunc(_stopF - _startF)) + 1;
-    plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));
-    for (std::size_t i = 0; i < plan.readFREQ.size(); ++i)
-        plan.readFREQ[i] = static_cast<double>(i) * plan.fStep + _startF;
-    plan.SG_window = window->sg_window;
-    plan.Spline_factor = window->spline_factor;
+    SweepPlan plan = SweepPlan::for_resonance(peaks, _overtone, samples);
+    _startF = plan.startF;
+    _stopF = plan.stopF;
     return plan;
 }
 
@@ -149,14 +131,11 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
     Console::line("Capturing raw data...");
     Console::line("Wait, processing early data...");
 
-    _frequency_history = RingBuffer(Constants::environment);
-    _dissipation_history = RingBuffer(Constants::environment);
-    _temperature_history = RingBuffer(Constants::environment);
+    _track.emplace(plan, Constants::environment);
     ConsoleProgressBar bar(Constants::environment);
     bar.start();
 
-    const std::string command =
-        SweepExchange::measurement_command(_startF, _stopF, std::trunc(plan.fStep));
+    const std::string command = plan.command();
     ExchangeOptions options;
     options.samples = static_cast<std::size_t>(samples);
     options.read_temperature = true;
@@ -187,7 +166,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
             if (temperature) {
                 try {
                     elaborate(k, coeffs, plan.readFREQ, samples, sweep.amplitude, sweep.phase,
-                              *temperature, plan.SG_window, plan.Spline_points, plan.Spline_factor);
+                              *temperature, plan.SG_window, plan.Spline_points, plan.Spline_factor,
+                              sweep.timestamp);
                 } catch (const std::exception&) {
                     // A sweep the processing cannot handle is skipped; the status still
                     // goes out and the next sweep follows.
@@ -217,7 +197,7 @@ void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
                               const std::vector<double>& readFREQ, int samples,
                               const std::vector<double>& Xm, const std::vector<double>& Xp,
                               double temperature, int SG_window_size, std::int64_t Spline_points,
-                              double Spline_factor) {
+                              double Spline_factor, std::int64_t timestamp) {
     (void)samples;  // the grid and the arrays carry their own length
     const std::optional<SweepResult> result =
         process_sweep(coeffs_all, readFREQ, Xm, SG_window_size,
@@ -226,18 +206,6 @@ void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
     if (result->left_cut) _left_cut = 1;
     if (result->right_cut) _right_cut = 1;
 
-    _frequency_history.append(result->resonance);
-    _dissipation_history.append(result->dissipation);
-    _temperature_history.append(temperature);
-
-    std::optional<Sample> sample;
-    if (k >= Constants::environment) {
-        Sample averaged;
-        averaged.frequency = smoothed_history_mean(_frequency_history.get_all());
-        averaged.dissipation = smoothed_history_mean(_dissipation_history.get_all());
-        averaged.temperature = smoothed_history_mean(_temperature_history.get_all());
-        averaged.timestamp = LocalClock::now_as_if_utc_us();
-        sample = averaged;
-    }
+    const std::optional<Sample> sample = _track->add(*result, temperature, k, timestamp);
     parser().add_sweep(result->filtered, Xp, sample);
 }

@@ -1,23 +1,12 @@
 #pragma once
-#include "common/ringBuffer.h"
 #include "numerics/polynomial.h"
 #include "processors/acquisitionProcess.h"
+#include "processors/resonanceTrack.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// What a measurement sweeps around the selected resonance, and how it smooths a sweep.
-struct SweepPlan {
-    std::string overtone_name;     // "fundamental", "3th Overtone", ...
-    double overtone_value = 0.0;   // peak frequency, Hz
-    double fStep = 0.0;            // Hz
-    std::vector<double> readFREQ;  // the sweep's grid, Hz
-    int SG_window = 0;
-    std::int64_t Spline_points = 0;  // a 1 Hz grid over the band
-    double Spline_factor = 0.0;
-};
 
 // The three columns of a calibration file.
 struct CalibrationData {
@@ -53,13 +42,13 @@ class SerialProcess : public AcquisitionProcess {
 
     void run() override;
 
-    // Processes one sweep and publishes it as one message: its arrays and, from the end
-    // of the warm-up, its Sample of averages. Throws when the filter refuses its window;
-    // an abandoned sweep leaves no trace.
+    // Processes the k-th sweep, taken at `timestamp`, and publishes it as one message: its
+    // arrays and, from the end of the warm-up, its Sample of averages. Throws when the
+    // filter refuses its window; an abandoned sweep leaves no trace.
     void elaborate(int k, const Polynomial& coeffs_all, const std::vector<double>& readFREQ,
                    int samples, const std::vector<double>& Xm, const std::vector<double>& Xp,
                    double temperature, int SG_window_size, std::int64_t Spline_points,
-                   double Spline_factor);
+                   double Spline_factor, std::int64_t timestamp);
 
     int overtone_index() const { return _overtone; }
     double requested_resonance() const { return _speed; }
@@ -75,9 +64,8 @@ class SerialProcess : public AcquisitionProcess {
     double _startF = 0.0, _stopF = 0.0;
     std::int64_t _usb_errors = 0;
     int _left_cut = 0, _right_cut = 0;
-    RingBuffer _frequency_history;
-    RingBuffer _dissipation_history;
-    RingBuffer _temperature_history;
+    // The means of the run's resonance; made afresh by every run.
+    std::optional<ResonanceTrack> _track;
 
     void _sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan);
     static void _report_progress(int k, class ConsoleProgressBar& bar);

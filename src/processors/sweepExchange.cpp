@@ -1,5 +1,6 @@
 #include "processors/sweepExchange.h"
 
+#include "common/localClock.h"
 #include "common/numberFormat.h"
 #include "link/replyText.h"
 
@@ -146,14 +147,18 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
     } catch (const SerialLinkError& error) {
         collector.fail_with(error.what());
     }
+    const std::int64_t timestamp = LocalClock::now_as_if_utc_us();
     const Collected& collected = collector.result();
     if (recorder) recorder->record(command, collected.bytes);
     if (collected.status != ExchangeStatus::ok) {
         ConvertedSweep sweep = empty_sweep(options.samples);
         sweep.port_gone = port_gone;
+        sweep.timestamp = timestamp;
         return fail(sweep, collected.status, collected.reason);
     }
-    return convert(collected.bytes, options.samples, options.read_temperature);
+    ConvertedSweep sweep = convert(collected.bytes, options.samples, options.read_temperature);
+    sweep.timestamp = timestamp;
+    return sweep;
 }
 
 ConvertedSweep SweepExchange::convert(const std::string& reply_bytes, std::size_t samples,

@@ -26,6 +26,10 @@ struct ConvertedSweep {
     ExchangeStatus status = ExchangeStatus::ok;
     std::string reason;      // for diagnostics: what failed
     bool port_gone = false;  // an exchange failure because the port itself has gone
+    // When the reply was complete (or the exchange failed): local wall-clock time as if
+    // UTC, whole microseconds. The sample of the sweep carries it, so a recording that
+    // keeps it reproduces the sample's row.
+    std::int64_t timestamp = 0;
 };
 
 struct ExchangeOptions {

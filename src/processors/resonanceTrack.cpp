@@ -1,0 +1,73 @@
+#include "processors/resonanceTrack.h"
+
+#include "common/overtoneTables.h"
+#include "numerics/savitzkyGolay.h"
+#include "processors/sweepExchange.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+SweepPlan SweepPlan::for_resonance(const std::vector<double>& peaks, int index, int samples) {
+    const std::optional<OvertoneWindow> window = OvertoneTables::window_for(peaks, index);
+    if (!window)
+        throw std::out_of_range("no resonance with index " + std::to_string(index) +
+                                " in the overtone table");
+    SweepPlan plan;
+    plan.overtone_name = window->name;
+    plan.overtone_value = window->peak_frequency;
+    plan.startF = window->start;
+    plan.stopF = window->stop;
+    plan.fStep = (plan.stopF - plan.startF) / (samples - 1);
+    plan.Spline_points = static_cast<std::int64_t>(std::trunc(plan.stopF - plan.startF)) + 1;
+    plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));
+    for (std::size_t i = 0; i < plan.readFREQ.size(); ++i)
+        plan.readFREQ[i] = static_cast<double>(i) * plan.fStep + plan.startF;
+    plan.SG_window = window->sg_window;
+    plan.Spline_factor = window->spline_factor;
+    return plan;
+}
+
+std::string SweepPlan::command() const {
+    return SweepExchange::measurement_command(startF, stopF, std::trunc(fStep));
+}
+
+ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average)
+    : _plan(std::move(plan)),
+      _average(average),
+      _frequency_history(average),
+      _dissipation_history(average),
+      _temperature_history(average) {
+    if (average < 1) throw std::invalid_argument("a mean needs at least one sweep");
+}
+
+std::optional<SweepResult> ResonanceTrack::process(const Polynomial& baseline,
+                                                   const SweepArray& amplitude) const {
+    return process_sweep(baseline, _plan.readFREQ, amplitude, _plan.SG_window,
+                         static_cast<std::size_t>(_plan.Spline_points), _plan.Spline_factor);
+}
+
+std::optional<Sample> ResonanceTrack::add(const SweepResult& result, double temperature,
+                                          long sweep_index, std::int64_t timestamp) {
+    _frequency_history.append(result.resonance);
+    _dissipation_history.append(result.dissipation);
+    _temperature_history.append(temperature);
+    if (sweep_index < static_cast<long>(_average)) return std::nullopt;
+
+    Sample sample;
+    sample.frequency = _mean(_frequency_history);
+    sample.dissipation = _mean(_dissipation_history);
+    sample.temperature = _mean(_temperature_history);
+    sample.timestamp = timestamp;
+    return sample;
+}
+
+double ResonanceTrack::_mean(const RingBuffer& history) const {
+    // The smoothing filter needs a few values; means over one or two sweeps are plain.
+    if (_average < static_cast<std::size_t>(Constants::SG_window_environment)) {
+        double sum = 0.0;
+        for (double value : history.get_all()) sum += value;
+        return sum / static_cast<double>(_average);
+    }
+    return smoothed_history_mean(history.get_all());
+}
