@@ -25,8 +25,7 @@ SweepOutcome MeasurementSequence::process(std::size_t resonance, ConvertedSweep 
 SequenceStep MeasurementSequence::commit(SweepOutcome outcome) {
     if (outcome.resonance != _next)
         throw std::logic_error("sweep of resonance " + std::to_string(outcome.resonance) +
-                               " committed where resonance " + std::to_string(_next) +
-                               " was due");
+                               " committed where resonance " + std::to_string(_next) + " was due");
     SequenceStep step;
     const ConvertedSweep& sweep = outcome.sweep;
     const long k = _track_exchanges[_next];

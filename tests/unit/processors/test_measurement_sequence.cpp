@@ -52,8 +52,8 @@ TEST(MeasurementSequence, ResonancesAreSweptInTurnAndEachWarmsUpOnItsOwnSweeps) 
     }
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
     // Two sweeps of warm-up for each resonance: the third cycle is the first with samples.
-    EXPECT_EQ(with_sample, (std::vector<bool>{false, false, false, false, false, false, true,
-                                              true, true}));
+    EXPECT_EQ(with_sample,
+              (std::vector<bool>{false, false, false, false, false, false, true, true, true}));
     EXPECT_THROW(sequence.commit(outcome(1, ExchangeStatus::ok, 25.0, true)), std::logic_error);
 }
 
@@ -87,25 +87,24 @@ TEST_P(SequenceSteps, PublishWarnAndCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SequenceSteps,
-    ::testing::Values(
-        StepCase{"no temperature yet, then one that the next sweep inherits",
-                 {outcome(0, ExchangeStatus::ok, std::nullopt, true),
-                  outcome(0, ExchangeStatus::ok, 25.0, true),
-                  outcome(0, ExchangeStatus::ok, std::nullopt, true)},
-                 {false, true, true},
-                 {false, false, false},
-                 0},
-        StepCase{"failed exchanges count, failed conversions only warn",
-                 {outcome(0, ExchangeStatus::exchange_failure, std::nullopt, false),
-                  outcome(0, ExchangeStatus::conversion_failure, 25.0, false),
-                  outcome(0, ExchangeStatus::ok, 25.0, true)},
-                 {false, false, true},
-                 {true, true, false},
-                 1},
-        StepCase{"an abandoned sweep publishes nothing",
-                 {outcome(0, ExchangeStatus::ok, 25.0, false)},
-                 {false},
-                 {false},
-                 0}));
+    ::testing::Values(StepCase{"no temperature yet, then one that the next sweep inherits",
+                               {outcome(0, ExchangeStatus::ok, std::nullopt, true),
+                                outcome(0, ExchangeStatus::ok, 25.0, true),
+                                outcome(0, ExchangeStatus::ok, std::nullopt, true)},
+                               {false, true, true},
+                               {false, false, false},
+                               0},
+                      StepCase{"failed exchanges count, failed conversions only warn",
+                               {outcome(0, ExchangeStatus::exchange_failure, std::nullopt, false),
+                                outcome(0, ExchangeStatus::conversion_failure, 25.0, false),
+                                outcome(0, ExchangeStatus::ok, 25.0, true)},
+                               {false, false, true},
+                               {true, true, false},
+                               1},
+                      StepCase{"an abandoned sweep publishes nothing",
+                               {outcome(0, ExchangeStatus::ok, 25.0, false)},
+                               {false},
+                               {false},
+                               0}));
 
 }  // namespace
