@@ -118,8 +118,9 @@ Arguments::Arguments()
                       std::nullopt, ArgumentParser::whole_number(INT_MIN));
     parser_.add_flag("", "--export", kExport, "Headless: export every sweep to a text file");
     parser_.add_value("", "--count", kCount,
-                      "Headless measurement: end after this many stored samples", std::nullopt,
-                      ArgumentParser::whole_number(1));
+                      "Headless measurement: end after this many stored samples (with several "
+                      "--overtones: combined rows)",
+                      std::nullopt, ArgumentParser::whole_number(1));
     parser_.add_value("", "--duration", kDuration, "Headless: end after this many seconds",
                       std::nullopt, positive_seconds);
     parser_.add_value("", "--record-raw", kRecordRaw,
