@@ -40,7 +40,7 @@ const std::string kOtherSweep = "9994500.0;10004500.0;20\n";
 void write_recording(const fs::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
     RawRecording recording(dir.string());
-    for (const auto& [command, reply] : pairs) recording.record(command, reply);
+    for (const auto& [command, reply] : pairs) recording.record(command, reply, {});
 }
 
 // The reply of a two-point sweep: two data lines, the temperature line, the terminator.
@@ -58,8 +58,8 @@ TEST(RawRecording, SavesEveryExchangeByteForByteInNumberedPairs) {
     const std::string odd_reply("1;2\r\n\xff\x00;9\r\ns\n", 13);
     {
         RawRecording recording(where.string());
-        recording.record(kSweep, kReply);
-        recording.record(kOtherSweep, odd_reply);
+        recording.record(kSweep, kReply, {});
+        recording.record(kOtherSweep, odd_reply, {});
         EXPECT_EQ(recording.recorded(), 2u);
     }
     EXPECT_EQ(testsupport::read_file(where / "000001.command"), kSweep);
@@ -94,13 +94,13 @@ TEST(RawRecording, AFailedWriteWarnsOnceAndEndsTheRecordingOnly) {
     testsupport::TempDir dir;
     const fs::path where = dir.path() / "raw";
     RawRecording recording(where.string());
-    recording.record(kSweep, kReply);
+    recording.record(kSweep, kReply, {});
     // The directory is taken away under the recorder.
     fs::remove_all(where);
     testsupport::write_file(where, "not a directory any more");
     ConsoleCapture console;
-    recording.record(kSweep, kReply);
-    recording.record(kSweep, kReply);
+    recording.record(kSweep, kReply, {});
+    recording.record(kSweep, kReply, {});
     EXPECT_TRUE(recording.failed());
     EXPECT_EQ(recording.recorded(), 1u);
     const std::string printed = console.text();
@@ -114,7 +114,8 @@ TEST(ExchangeRecorders, EveryAddedRecorderSeesEveryExchangeInOrderAndCopiesShare
     struct Log : ExchangeRecorder {
         std::vector<std::string>* seen;
         std::string name;
-        void record(const std::string& command, const std::string& reply) override {
+        void record(const std::string& command, const std::string& reply,
+                    const ExchangeTimes& /*times*/) override {
             seen->push_back(name + ":" + command + reply);
         }
     };
@@ -130,12 +131,12 @@ TEST(ExchangeRecorders, EveryAddedRecorderSeesEveryExchangeInOrderAndCopiesShare
     recorders.add(nullptr);  // nothing to call
     recorders.add(second);
     ExchangeRecorders copy = recorders;
-    recorders.record("c", "r");
-    copy.record("c2", "r2");
+    recorders.record("c", "r", {});
+    copy.record("c2", "r2", {});
     EXPECT_EQ(seen,
               (std::vector<std::string>{"first:cr", "second:cr", "first:c2r2", "second:c2r2"}));
     seen.clear();
-    ExchangeRecorders().record("nobody", "listens");
+    ExchangeRecorders().record("nobody", "listens", {});
     EXPECT_TRUE(seen.empty());
 }
 
