@@ -43,7 +43,8 @@ class ResonanceTrack {
 
     // Baseline correction, filter, spline and half-power finder of one sweep's amplitude.
     // nullopt when the finder abandons the sweep; throws when the filter refuses its window.
-    std::optional<SweepResult> process(const Polynomial& baseline, const SweepArray& amplitude) const;
+    std::optional<SweepResult> process(const Polynomial& baseline,
+                                       const SweepArray& amplitude) const;
 
     // Adds one processed sweep, the `sweep_index`-th exchange of this resonance (from 0,
     // failed exchanges counted), taken at `timestamp`. From the end of the warm-up (the

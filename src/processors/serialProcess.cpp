@@ -131,53 +131,28 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
     Console::line("Capturing raw data...");
     Console::line("Wait, processing early data...");
 
-    _track.emplace(plan, Constants::environment);
+    std::vector<ResonanceTrack> tracks;
+    tracks.emplace_back(plan, Constants::environment);
+    MeasurementSequence sequence(coeffs, std::move(tracks));
     ConsoleProgressBar bar(Constants::environment);
     bar.start();
 
-    const std::string command = plan.command();
     ExchangeOptions options;
     options.samples = static_cast<std::size_t>(samples);
     options.read_temperature = true;
     options.stop_flag = stop_flag();
 
-    // The temperature of the last whole sweep; until one has arrived in this run, sweeps
-    // cannot be processed.
-    std::optional<double> temperature;
     int k = 0;
     while (!stop_requested()) {
         options.timeout_ms = timeouts().measurement_ms;
-        const ConvertedSweep sweep = SweepExchange::run(link, command, options, &recorders());
-        if (sweep.status != ExchangeStatus::ok) {
-            // A wait cut short by STOP is no device fault: the sweep is abandoned
-            // unpublished and uncounted, and the run ends.
-            if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;
-            Console::overwrite("WARNING (ValueError): convert raw to float failed");
-            if (sweep.status == ExchangeStatus::exchange_failure) ++_usb_errors;
-            if (sweep.port_gone) {
-                // Every later exchange would fail at once: the run ends with its count out.
-                parser().add_status(StatusMessage{_left_cut, _right_cut, k, _usb_errors});
-                throw RunFailure("Device disconnected: " + port_name());
-            }
-        } else {
-            if (sweep.temperature) temperature = sweep.temperature;
-            // Only whole sweeps are processed: a failed one (what arrived, zeros beyond)
-            // would pull the 50-sweep averages towards a sweep that never was.
-            if (temperature) {
-                try {
-                    elaborate(k, coeffs, plan.readFREQ, samples, sweep.amplitude, sweep.phase,
-                              *temperature, plan.SG_window, plan.Spline_points, plan.Spline_factor,
-                              sweep.timestamp);
-                } catch (const std::exception&) {
-                    // A sweep the processing cannot handle is skipped; the status still
-                    // goes out and the next sweep follows.
-                }
-            }
-        }
-        parser().add_status(StatusMessage{_left_cut, _right_cut, k, _usb_errors});
+        const std::size_t resonance = sequence.next();
+        ConvertedSweep sweep = SweepExchange::run(link, sequence.track(resonance).plan().command(),
+                                                  options, &recorders());
+        // A wait cut short by STOP is no device fault: the sweep is abandoned unpublished
+        // and uncounted, and the run ends.
+        if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;
+        elaborate(sequence, sequence.process(resonance, std::move(sweep)));
         _report_progress(k, bar);
-        _left_cut = 0;
-        _right_cut = 0;
         ++k;
     }
     if (k == Constants::environment) bar.finish();
@@ -193,19 +168,19 @@ void SerialProcess::_report_progress(int k, ConsoleProgressBar& bar) {
     }
 }
 
-void SerialProcess::elaborate(int k, const Polynomial& coeffs_all,
-                              const std::vector<double>& readFREQ, int samples,
-                              const std::vector<double>& Xm, const std::vector<double>& Xp,
-                              double temperature, int SG_window_size, std::int64_t Spline_points,
-                              double Spline_factor, std::int64_t timestamp) {
-    (void)samples;  // the grid and the arrays carry their own length
-    const std::optional<SweepResult> result =
-        process_sweep(coeffs_all, readFREQ, Xm, SG_window_size,
-                      static_cast<std::size_t>(Spline_points), Spline_factor);
-    if (!result) return;
-    if (result->left_cut) _left_cut = 1;
-    if (result->right_cut) _right_cut = 1;
-
-    const std::optional<Sample> sample = _track->add(*result, temperature, k, timestamp);
-    parser().add_sweep(result->filtered, Xp, sample);
+void SerialProcess::elaborate(MeasurementSequence& sequence, SweepOutcome outcome) {
+    const SequenceStep step = sequence.commit(std::move(outcome));
+    if (step.failed) Console::overwrite("WARNING (ValueError): convert raw to float failed");
+    _left_cut = static_cast<int>(step.status[0]);
+    _right_cut = static_cast<int>(step.status[1]);
+    _usb_errors = step.status[3];
+    if (step.port_gone) {
+        // Every later exchange would fail at once: the run ends with its count out.
+        parser().add_status(step.status);
+        throw RunFailure("Device disconnected: " + port_name());
+    }
+    if (step.published)
+        parser().add_sweep(step.published->amplitude, step.published->phase,
+                           step.published->sample);
+    parser().add_status(step.status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "numerics/polynomial.h"
 #include "processors/acquisitionProcess.h"
+#include "processors/measurementSequence.h"
 #include "processors/resonanceTrack.h"
 
 #include <cstdint>
@@ -42,13 +43,11 @@ class SerialProcess : public AcquisitionProcess {
 
     void run() override;
 
-    // Processes the k-th sweep, taken at `timestamp`, and publishes it as one message: its
-    // arrays and, from the end of the warm-up, its Sample of averages. Throws when the
-    // filter refuses its window; an abandoned sweep leaves no trace.
-    void elaborate(int k, const Polynomial& coeffs_all, const std::vector<double>& readFREQ,
-                   int samples, const std::vector<double>& Xm, const std::vector<double>& Xp,
-                   double temperature, int SG_window_size, std::int64_t Spline_points,
-                   double Spline_factor, std::int64_t timestamp);
+    // Takes one exchange of the run, in order, and publishes what it gave: the sweep's
+    // arrays and, from the end of the warm-up, its Sample of averages, then the status. A
+    // failed exchange is counted and warned about; an abandoned sweep leaves no trace but
+    // its status. RunFailure when the port has gone.
+    void elaborate(MeasurementSequence& sequence, SweepOutcome outcome);
 
     int overtone_index() const { return _overtone; }
     double requested_resonance() const { return _speed; }
@@ -64,8 +63,6 @@ class SerialProcess : public AcquisitionProcess {
     double _startF = 0.0, _stopF = 0.0;
     std::int64_t _usb_errors = 0;
     int _left_cut = 0, _right_cut = 0;
-    // The means of the run's resonance; made afresh by every run.
-    std::optional<ResonanceTrack> _track;
 
     void _sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan);
     static void _report_progress(int k, class ConsoleProgressBar& bar);
