@@ -31,7 +31,8 @@ void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 
 LocalTime LocalClock::now() {
     using namespace std::chrono;
-    return at_system_us(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    return at_system_us(
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 LocalTime LocalClock::at_system_us(std::int64_t since_epoch) {

@@ -29,8 +29,9 @@ MeasurementLog::MeasurementLog(std::string overtone_name, bool export_sweeps,
       _place(std::move(place)) {}
 
 std::string MeasurementLog::log_path() const {
-    return below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() + _place.stamp + "_" +
-                                  _overtone_name + "." + Constants::csv_extension);
+    return below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() +
+                                  _place.stamp + "_" + _overtone_name + "." +
+                                  Constants::csv_extension);
 }
 
 void MeasurementLog::store(const Sample& sample, const SweepArray& amplitude,
@@ -64,8 +65,9 @@ void MeasurementLog::_write_row(const Sample& sample) {
 }
 
 void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray& phase) {
-    const std::string directory = below(
-        _place.root, std::string(Constants::csv_export_path) + Constants::slash() + _place.stamp + "_" + _overtone_name);
+    const std::string directory =
+        below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() +
+                               _place.stamp + "_" + _overtone_name);
     const std::string prefix = std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name;
     try {
         if (!_export_base) _export_base = _first_free_export_number(directory);

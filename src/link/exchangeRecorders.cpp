@@ -5,7 +5,7 @@ void ExchangeRecorders::add(std::shared_ptr<ExchangeRecorder> recorder) {
 }
 
 void ExchangeRecorders::record(const std::string& command, const std::string& reply_bytes,
-                                const ExchangeTimes& times) {
+                               const ExchangeTimes& times) {
     for (const auto& recorder : recorders_) recorder->record(command, reply_bytes, times);
 }
 

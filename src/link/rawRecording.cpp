@@ -131,8 +131,7 @@ void RawRecording::begin_run(const RunDescription& run) {
         const auto keep = [this](const std::string& from, std::string& name) {
             if (from.empty()) return;
             name = fs::path(from).filename().string();
-            fs::copy_file(from, fs::path(directory_) / name,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(from, fs::path(directory_) / name, fs::copy_options::overwrite_existing);
         };
         keep(run.calibration_path, manifest.calibration_file);
         keep(run.peak_frequencies_path, manifest.peak_frequencies_file);

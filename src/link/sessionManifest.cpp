@@ -108,8 +108,8 @@ bool SessionMarker::operator==(const SessionMarker& o) const {
 bool SessionManifest::operator==(const SessionManifest& o) const {
     return program_version == o.program_version && operation_mode == o.operation_mode &&
            port == o.port && crystal_type == o.crystal_type && start_stamp == o.start_stamp &&
-           first_exchange == o.first_exchange &&
-           resonances == o.resonances && calibration_file == o.calibration_file &&
+           first_exchange == o.first_exchange && resonances == o.resonances &&
+           calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/constants.h"
 #include "common/overtoneTables.h"
+#include "link/replyText.h"
 #include "processors/calibrationProcess.h"
 
 #include <algorithm>
@@ -37,6 +38,22 @@ SweepPlan plan_of(const ResonanceSettings& settings, int samples) {
     plan.SG_window = settings.filter_window;
     plan.Spline_factor = settings.spline_factor;
     return plan;
+}
+
+ConvertedSweep converted(const std::string& reply_bytes, std::size_t samples,
+                         std::int64_t timestamp) {
+    ConvertedSweep sweep;
+    if (reply_bytes.find('s') == std::string::npos &&
+        ReplyText::check_utf8(reply_bytes) != ReplyText::Utf8::invalid) {
+        sweep.amplitude.assign(samples, 0.0);
+        sweep.phase.assign(samples, 0.0);
+        sweep.status = ExchangeStatus::exchange_failure;
+        sweep.reason = "recorded reply ended without its terminator";
+    } else {
+        sweep = SweepExchange::convert(reply_bytes, samples, true);
+    }
+    sweep.timestamp = timestamp;
+    return sweep;
 }
 
 RunDescription measurement(const std::vector<SweepPlan>& plans, std::size_t average,

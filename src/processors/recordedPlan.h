@@ -2,6 +2,7 @@
 #include "link/exchangeRecorder.h"
 #include "link/sessionManifest.h"
 #include "processors/resonanceTrack.h"
+#include "processors/sweepExchange.h"
 
 #include <cstddef>
 #include <string>
@@ -16,6 +17,13 @@ ResonanceSettings settings_of(const SweepPlan& plan, std::size_t average);
 // The plan of sweeps of `samples` points that `settings` describe: grid, step and spline
 // grid are made from the band as SweepPlan::for_resonance makes them.
 SweepPlan plan_of(const ResonanceSettings& settings, int samples);
+
+// The sweep a measurement exchange gave, from its recorded reply bytes and stamp: what
+// SweepExchange::run returned for it. A reply without its terminator is a failed exchange
+// (the wait ended short of it), unless its bytes were not UTF-8, which ends the wait early
+// and fails the conversion.
+ConvertedSweep converted(const std::string& reply_bytes, std::size_t samples,
+                         std::int64_t timestamp);
 
 // What a measurement run tells its recorders as it starts: the current calibration files
 // (copied by a recording), crystal type from the peak count, the program's start stamp.
