@@ -299,3 +299,30 @@ TEST_F(Replay, PortsOfferTheRecordingAndShareTheReplaysStatus) {
 }
 
 }  // namespace
+
+TEST(RawRecording, KeepsEachExchangesTimesAndTheRunsManifestWithCopiesOfItsFiles) {
+    testsupport::TempDir dir;
+    const fs::path where = dir.path() / "raw";
+    testsupport::write_file(dir.path() / "Calibration_5MHz.txt", "1 2 3\n");
+    RawRecording recording(where.string());
+    recording.record(kSweep, kReply, {1797340000000001, 42});
+    RunDescription run;
+    run.manifest.program_version = "2.1";
+    run.manifest.operation_mode = "measurement";
+    run.manifest.start_stamp = "2026-Dec-15_10-11-12";
+    run.calibration_path = (dir.path() / "Calibration_5MHz.txt").string();
+    recording.begin_run(run);
+    recording.record(kSweep, kReply, {1797340000200002, 200000042});
+    recording.add_marker({1797340000100000, 0.1, "START"});
+
+    EXPECT_EQ(testsupport::read_file(where / "times.csv"),
+              "exchange,stamp_us,monotonic_ns\n1,1797340000000001,42\n"
+              "2,1797340000200002,200000042\n");
+    const SessionManifest m = SessionManifest::read(where.string());
+    EXPECT_EQ(m.first_exchange, 2);  // the run began after the first exchange
+    EXPECT_EQ(m.calibration_file, "Calibration_5MHz.txt");
+    EXPECT_EQ(testsupport::read_file(where / "Calibration_5MHz.txt"), "1 2 3\n");
+    EXPECT_EQ(m.peak_frequencies_file, "");
+    ASSERT_EQ(m.markers.size(), 1u);
+    EXPECT_EQ(m.markers[0].text, "START");
+}
