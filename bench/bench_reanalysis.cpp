@@ -29,6 +29,17 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t distinct_replies = 400;
 
+// Processor time of the whole process, every thread: on a shared machine the wall clock
+// also counts the time other programs had the cores.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long max_rss_kb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -106,7 +117,7 @@ void BM_Reanalysis(benchmark::State& state) {
     const fs::path& raw = recordings.of(sweeps);
     const fs::path out = recordings.dir() / "out";
     const long rss_before = max_rss_kb();
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
     std::uint64_t exchanges = 0;
     for (auto _ : state) {
         ReanalysisOptions options;
@@ -123,6 +134,7 @@ void BM_Reanalysis(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["sweeps_per_second"] = static_cast<double>(exchanges) / seconds;
+    state.counters["sweeps_per_cpu_second"] = static_cast<double>(exchanges) / cpu;
     state.counters["max_rss_kb"] = static_cast<double>(max_rss_kb());
     state.counters["max_rss_growth_kb"] = static_cast<double>(max_rss_kb() - rss_before);
 }
