@@ -125,9 +125,11 @@ void BM_Reanalysis(benchmark::State& state) {
         options.output_root = out.string();
         options.threads = static_cast<unsigned>(state.range(1));
         const auto started = std::chrono::steady_clock::now();
+        const double cpu_before = cpu_seconds();
         const ReanalysisOutcome outcome = Reanalysis::run(options);
         seconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        cpu += cpu_seconds() - cpu_before;
         exchanges += outcome.exchanges;
         state.PauseTiming();
         fs::remove_all(out);

@@ -101,6 +101,7 @@ bool Worker::start() {
 // Tells the recorders what the run is about to do; a recording keeps it beside the
 // exchanges. Nothing here may keep the run from starting.
 void Worker::_describe_run(const std::optional<SweepPlan>& plan) {
+    if (_context.recorders.empty()) return;
     try {
         const std::string& port = _acquisition_process->port_name();
         if (plan) {
