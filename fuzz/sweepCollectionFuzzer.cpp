@@ -71,7 +71,8 @@ class PieceLink : public SerialLink {
 
 class Recorder : public ExchangeRecorder {
   public:
-    void record(const std::string& command, const std::string& reply_bytes) override {
+    void record(const std::string& command, const std::string& reply_bytes,
+                const ExchangeTimes& /*times*/) override {
         ++calls;
         this->command = command;
         reply = reply_bytes;

@@ -5,7 +5,8 @@
 ExchangePacer::ExchangePacer(std::function<bool()> may_go_on, std::function<void()> drain_awaited)
     : may_go_on_(std::move(may_go_on)), drain_awaited_(std::move(drain_awaited)) {}
 
-void ExchangePacer::record(const std::string& /*command*/, const std::string& /*reply_bytes*/) {
+void ExchangePacer::record(const std::string& /*command*/, const std::string& /*reply_bytes*/,
+                           const ExchangeTimes& /*times*/) {
     std::unique_lock<std::mutex> lock(mutex_);
     in_flight_ = false;
     if (drain_due_ && !released_) {

@@ -25,7 +25,8 @@ class ExchangePacer : public ExchangeRecorder {
     ExchangePacer(std::function<bool()> may_go_on, std::function<void()> drain_awaited);
 
     // Acquisition thread: the gate.
-    void record(const std::string& command, const std::string& reply_bytes) override;
+    void record(const std::string& command, const std::string& reply_bytes,
+                const ExchangeTimes& times) override;
 
     // Main thread. True: drain now, then end_drain(). False: a sweep is in flight; the
     // drain is due when drain_awaited is called, through begin_awaited_drain().

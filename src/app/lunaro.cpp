@@ -3,6 +3,7 @@
 #include "app/dataDirectory.h"
 #include "app/headlessRun.h"
 #include "app/quitSignals.h"
+#include "app/reanalysisRun.h"
 #include "common/architecture.h"
 #include "common/console.h"
 #include "common/constants.h"
@@ -14,6 +15,9 @@
 #include "link/rawRecording.h"
 #include "link/replayPorts.h"
 #include "link/systemSerialPorts.h"
+
+#include <algorithm>
+#include <thread>
 
 #if defined(LUNARO_HAS_UI)
 #include "ui/imageFiles.h"
@@ -59,7 +63,7 @@ LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
     _offer_ports();
-    _app = create_application(_argc, _argv.data(), !_args.get_headless());
+    _app = create_application(_argc, _argv.data(), !_args.get_headless() && !_args.get_reanalyse());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
     _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
@@ -82,6 +86,10 @@ void LUNARO::run() {
     Console::raw("\n");
     Logger::report_info("Application started");
 
+    if (_args.get_reanalyse()) {
+        _run_reanalysis();
+        return;
+    }
     if (!_start_recording()) {
         _status = 1;
         _print_closing();
@@ -110,12 +118,18 @@ void LUNARO::_offer_ports() {
 bool LUNARO::_start_recording() {
     const auto directory = _args.get_record_raw();
     if (!directory) return true;
+    std::shared_ptr<RawRecording> recording;
     try {
-        _context.recorders.add(std::make_shared<RawRecording>(*directory));
+        recording = std::make_shared<RawRecording>(*directory);
     } catch (const RawRecordingError& e) {
         Logger::report_warning(std::string("Raw recording failed: ") + e.what());
         return false;
     }
+    _context.recorders.add(recording);
+    // The recording's manifest keeps the run's event markers.
+    _context.marker_observer = [recording](const SessionMarker& marker) {
+        recording->add_marker(marker);
+    };
     Logger::report_info("Raw recording in: " + *directory);
     return true;
 }
@@ -157,6 +171,19 @@ void LUNARO::_run_headless() {
     _signals->set_on_quit([&headless] { headless.interrupt(); });
     _status = headless.exec();
     _signals->set_on_quit([] {});
+    _print_closing();
+}
+
+void LUNARO::_run_reanalysis() {
+    ReanalysisOptions options;
+    options.recording = *_args.get_reanalyse();
+    options.output_root = _args.get_out().value_or("");
+    options.export_sweeps = _args.get_export();
+    options.filter_window = _args.get_filter_window();
+    options.spline_factor = _args.get_spline_factor();
+    options.average = _args.get_average();
+    options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    _status = ReanalysisRun::exec(std::move(options));
     _print_closing();
 }
 

@@ -37,6 +37,7 @@ class LUNARO {
     bool _start_recording();
     void _run_windows();
     void _run_headless();
+    void _run_reanalysis();
     static void _print_closing();
     // The ports the command line asks for, in the order the port lists show them: the
     // replay, the simulated K-5, then the system's serial ports.

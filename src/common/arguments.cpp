@@ -32,6 +32,10 @@ constexpr const char* kDesktop = "desktop";
 constexpr const char* kResetSettings = "reset_settings";
 constexpr const char* kOvertones = "harmonics";
 constexpr const char* kAverage = "sweeps";
+constexpr const char* kReanalyse = "reanalyse_dir";
+constexpr const char* kOut = "out_dir";
+constexpr const char* kFilterWindow = "filter_window";
+constexpr const char* kSplineFactor = "spline_factor";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -46,6 +50,34 @@ constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
                                    {kSpeed, "--speed"},       {kCount, "--count"},
                                    {kDuration, "--duration"}, {kOvertones, "--overtones"},
                                    {kAverage, "--average"}};
+
+// The options a re-analysis alone takes, and the options it does not take: it has no
+// device, no run to choose and no recording to make.
+constexpr Named reanalysis_only[] = {
+    {kOut, "--out"}, {kFilterWindow, "--filter-window"}, {kSplineFactor, "--spline-factor"}};
+constexpr Named not_with_reanalysis[] = {
+    {kSource, "--source"},     {kPort, "--port"},
+    {kSpeed, "--speed"},       {kCount, "--count"},
+    {kDuration, "--duration"}, {kRecordRaw, "--record-raw"},
+    {kReplay, "--replay"},     {kSimPointUs, "--sim-point-us"},
+    {kOvertones, "--overtones"}};
+
+// The Savitzky-Golay filter fits cubics: its window is odd, holds more than four points
+// and fits in a sweep.
+std::optional<std::string> filter_window(const std::string& text) {
+    const auto v = ArgumentParser::parse_whole_number(text);
+    if (!v || *v < 5 || *v > Constants::argument_default_samples || *v % 2 == 0)
+        return "must be an odd whole number from 5 to " +
+               std::to_string(Constants::argument_default_samples) + ": '" + text + "'";
+    return std::nullopt;
+}
+
+std::optional<std::string> spline_factor(const std::string& text) {
+    double v = 0.0;
+    if (!NumberFormat::parse_double(text, v) || !std::isfinite(v) || v <= 0.0)
+        return "must be a number greater than 0: '" + text + "'";
+    return std::nullopt;
+}
 
 std::optional<std::string> source_choice(const std::string& text) {
     if (text == kMeasurement || text == kCalibration) return std::nullopt;
@@ -113,8 +145,8 @@ Arguments::Arguments()
                       std::nullopt, harmonic_list);
     // The range is checked with the crystal's harmonics, so that both refusals read alike.
     parser_.add_value("", "--average", kAverage,
-                      "Headless measurement: sweeps in each mean and in each resonance's "
-                      "warm-up, 1 to 50 (default 50)",
+                      "Headless measurement and re-analysis: sweeps in each mean and in each "
+                      "resonance's warm-up, 1 to 50 (default 50; re-analysis: as recorded)",
                       std::nullopt, ArgumentParser::whole_number(INT_MIN));
     parser_.add_flag("", "--export", kExport, "Headless: export every sweep to a text file");
     parser_.add_value("", "--count", kCount,
@@ -145,6 +177,20 @@ Arguments::Arguments()
                      "the documents directory's \"Lunaro K-5\"");
     parser_.add_flag("", "--reset-settings", kResetSettings,
                      "Forget the remembered choices and window places, start with the defaults");
+    parser_.add_value("", "--reanalyse", kReanalyse,
+                      "Re-analyse the measurement recorded (--record-raw) in this directory, "
+                      "without device or windows, and write its measurement log",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--out", kOut,
+                      "Re-analysis: write logged_data/ in this directory (default: the data "
+                      "directory)",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--filter-window", kFilterWindow,
+                      "Re-analysis: the Savitzky-Golay window of every resonance (odd, 5 to 501)",
+                      std::nullopt, filter_window);
+    parser_.add_value("", "--spline-factor", kSplineFactor,
+                      "Re-analysis: the smoothing factor of every resonance's spline (above 0)",
+                      std::nullopt, spline_factor);
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -157,7 +203,18 @@ std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& 
 }
 
 std::optional<std::string> Arguments::combination_error(const ParseResult& result) const {
-    if (!result.flag(kHeadless)) {
+    const bool reanalysis = result.value(kReanalyse).has_value();
+    if (reanalysis) {
+        for (const Named& named : not_with_reanalysis)
+            if (result.value(named.dest))
+                return "argument " + std::string(named.option) + ": not with --reanalyse";
+        if (result.flag(kSimulate)) return "argument --simulate: not with --reanalyse";
+    } else {
+        for (const Named& named : reanalysis_only)
+            if (result.value(named.dest))
+                return "argument " + std::string(named.option) + ": only with --reanalyse";
+    }
+    if (!result.flag(kHeadless) && !reanalysis) {
         for (const Named& named : headless_only)
             if (result.value(named.dest))
                 return "argument " + std::string(named.option) + ": only with --headless";
@@ -293,3 +350,24 @@ bool Arguments::get_desktop() const {
 bool Arguments::get_reset_settings() const {
     return result_ && result_->flag(kResetSettings);
 }
+
+std::optional<std::string> Arguments::get_reanalyse() const {
+    return result_ ? result_->value(kReanalyse) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_out() const {
+    return result_ ? result_->value(kOut) : std::nullopt;
+}
+
+std::optional<int> Arguments::get_filter_window() const {
+    const auto text = result_ ? result_->value(kFilterWindow) : std::nullopt;
+    return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+}
+
+std::optional<double> Arguments::get_spline_factor() const {
+    const auto text = result_ ? result_->value(kSplineFactor) : std::nullopt;
+    double v = 0.0;
+    if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
+    return v;
+}
+

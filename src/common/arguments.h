@@ -51,6 +51,11 @@ class Arguments {
     std::optional<std::string> get_data_dir() const;
     bool get_desktop() const;
     bool get_reset_settings() const;
+    // A re-analysis of a recording (no device, no windows) and what it changes.
+    std::optional<std::string> get_reanalyse() const;
+    std::optional<std::string> get_out() const;
+    std::optional<int> get_filter_window() const;
+    std::optional<double> get_spline_factor() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

@@ -31,8 +31,11 @@ void civil_from_days(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 
 LocalTime LocalClock::now() {
     using namespace std::chrono;
-    const std::int64_t since_epoch =
-        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return at_system_us(
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+LocalTime LocalClock::at_system_us(std::int64_t since_epoch) {
     // Whole seconds rounded down, so that the fraction is never negative.
     std::int64_t secs = since_epoch / 1000000;
     std::int64_t micros = since_epoch % 1000000;

@@ -15,6 +15,9 @@ struct LocalTime {
 class LocalClock {
   public:
     static LocalTime now();
+    // The local time of an instant given as microseconds since 1970-01-01 00:00 UTC (a
+    // file's modification time, say).
+    static LocalTime at_system_us(std::int64_t since_epoch_us);
 
     // Local wall-clock time taken as if it were UTC, in whole microseconds since
     // 1970-01-01 00:00: the plots show these stamps as UTC and so show local time. The

@@ -9,9 +9,30 @@
 #include <cmath>
 #include <filesystem>
 
+namespace {
+
+std::string below(const std::string& root, const std::string& path) {
+    return root.empty() ? path : (std::filesystem::path(root) / path).string();
+}
+
+}  // namespace
+
+MeasurementLogPlace MeasurementLogPlace::program() {
+    return MeasurementLogPlace{"", Constants::csv_filename()};
+}
+
 MeasurementLog::MeasurementLog(std::string overtone_name, bool export_sweeps,
-                               std::vector<double> grid)
-    : _overtone_name(std::move(overtone_name)), _export(export_sweeps), _grid(std::move(grid)) {}
+                               std::vector<double> grid, MeasurementLogPlace place)
+    : _overtone_name(std::move(overtone_name)),
+      _export(export_sweeps),
+      _grid(std::move(grid)),
+      _place(std::move(place)) {}
+
+std::string MeasurementLog::log_path() const {
+    return below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() +
+                                  _place.stamp + "_" + _overtone_name + "." +
+                                  Constants::csv_extension);
+}
 
 void MeasurementLog::store(const Sample& sample, const SweepArray& amplitude,
                            const SweepArray& phase) {
@@ -28,13 +49,14 @@ void MeasurementLog::_write_row(const Sample& sample) {
     // count as the clock's start.
     const double relative =
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
-    const std::string filename = Constants::csv_filename() + "_" + _overtone_name;
+    const std::string filename = _place.stamp + "_" + _overtone_name;
     try {
-        FileStorage::CSVsave(filename, Constants::csv_export_path,
+        FileStorage::CSVsave(filename, below(_place.root, Constants::csv_export_path),
                              LocalClock::from_as_if_utc_us(sample.timestamp), relative,
                              sample.temperature, sample.frequency, sample.dissipation);
         _row_failure_reported = false;
     } catch (const std::exception& e) {
+        ++_write_failures;
         if (!_row_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the measurement log, ") +
                                    "later rows will be tried again: " + e.what());
@@ -43,7 +65,9 @@ void MeasurementLog::_write_row(const Sample& sample) {
 }
 
 void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray& phase) {
-    const std::string directory = Constants::csv_sweeps_export_path() + "_" + _overtone_name;
+    const std::string directory =
+        below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() +
+                               _place.stamp + "_" + _overtone_name);
     const std::string prefix = std::string(Constants::csv_sweeps_filename) + "_" + _overtone_name;
     try {
         if (!_export_base) _export_base = _first_free_export_number(directory);
@@ -51,6 +75,7 @@ void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray&
         FileStorage::TXT_sweeps_save(filename, directory, _grid, amplitude, phase);
         _export_failure_reported = false;
     } catch (const std::exception& e) {
+        ++_write_failures;
         if (!_export_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the sweep file, ") +
                                    "later sweeps will be tried again: " + e.what());

@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+// Where a measurement log's files go: below `root` (empty: the working directory, which
+// is the data directory) in "logged_data/", named after the start stamp `stamp`.
+struct MeasurementLogPlace {
+    std::string root;
+    std::string stamp;
+    // The live run's: the working directory and the program's start stamp.
+    static MeasurementLogPlace program();
+};
+
 // The files a measurement keeps of its samples: one row of the measurement log per
 // sample and, with sweep export on, one sweep file per sample holding that sample's own
 // sweep. A row's date, time and relative time are its sample's own: the relative clock
@@ -17,17 +26,24 @@ class MeasurementLog {
   public:
     // `overtone_name` names the log and the sweep directory; `grid` is the first column of
     // every sweep file.
-    MeasurementLog(std::string overtone_name, bool export_sweeps, std::vector<double> grid);
+    MeasurementLog(std::string overtone_name, bool export_sweeps, std::vector<double> grid,
+                   MeasurementLogPlace place = MeasurementLogPlace::program());
 
     void store(const Sample& sample, const SweepArray& amplitude, const SweepArray& phase);
 
     // Samples stored so far (the sweep export counter), whether export is on or not.
     long stored() const { return _count; }
+    // Rows or sweep files that could not be written so far.
+    long write_failures() const { return _write_failures; }
+    // The measurement log's path.
+    std::string log_path() const;
 
   private:
     std::string _overtone_name;
     bool _export;
     std::vector<double> _grid;
+    MeasurementLogPlace _place;
+    long _write_failures = 0;
     long _count = 0;
     std::optional<std::int64_t> _clock_start;  // the time stamp of the clock's first sample
     // The first free number of the sweep files: files of an earlier run on the same

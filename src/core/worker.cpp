@@ -6,6 +6,7 @@
 #include "common/overtoneTables.h"
 #include "core/runAnnouncement.h"
 #include "processors/calibrationProcess.h"
+#include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
 
 #include <algorithm>
@@ -126,9 +127,30 @@ bool Worker::start() {
     } else {
         RunAnnouncement::calibration();
     }
+    _describe_run(plan);
     Console::line("Training for plot...\n");
     _acquisition_process->start();
     return true;
+}
+
+// Tells the recorders what the run is about to do; a recording keeps it beside the
+// exchanges. Nothing here may keep the run from starting.
+void Worker::_describe_run(const std::optional<SweepPlan>& plan) {
+    if (_context.recorders.empty()) return;
+    try {
+        const std::string& port = _acquisition_process->port_name();
+        if (plan) {
+            _context.recorders.begin_run(RecordedPlan::measurement(
+                {*plan}, Constants::environment, port, SerialProcess::load_frequencies_file()));
+        } else {
+            const auto* calibration = dynamic_cast<CalibrationProcess*>(_acquisition_process.get());
+            _context.recorders.begin_run(RecordedPlan::calibration(
+                port, calibration ? calibration->crystal_type() : std::string()));
+        }
+    } catch (const std::exception& e) {
+        Logger::report_warning(std::string("Warning: the run is not described to its recording: ") +
+                               e.what());
+    }
 }
 
 void Worker::stop() {

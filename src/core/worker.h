@@ -183,6 +183,7 @@ class Worker {
     // Why start refused a run it could not set up.
     std::optional<std::string> _start_failure;
 
+    void _describe_run(const std::optional<SweepPlan>& plan);
     std::size_t _drain_sweeps();
     void _drain_outcome();
     void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);

@@ -1,9 +1,33 @@
 #pragma once
+#include "link/sessionManifest.h"
+
+#include <cstdint>
 #include <string>
+
+// When an exchange ended (its reply complete, or the exchange failed), read once from
+// both clocks: the stamp the sweep's sample carries, and the run's monotonic clock, which
+// a change of the wall clock during the run does not disturb.
+struct ExchangeTimes {
+    std::int64_t stamp_us = 0;      // local wall-clock time as if UTC, microseconds
+    std::int64_t monotonic_ns = 0;  // std::chrono::steady_clock, nanoseconds
+};
+
+// What a run is about to do, told as it starts: its manifest (without the markers and
+// without copies of files yet) and the calibration files it reads, where they lie now;
+// empty paths for a run that reads none (a calibration writes them instead).
+struct RunDescription {
+    SessionManifest manifest;
+    std::string calibration_path;
+    std::string peak_frequencies_path;
+};
 
 // Observes every exchange as sent and received (raw recording, pacing); optional.
 class ExchangeRecorder {
   public:
     virtual ~ExchangeRecorder() = default;
-    virtual void record(const std::string& command, const std::string& reply_bytes) = 0;
+    virtual void record(const std::string& command, const std::string& reply_bytes,
+                        const ExchangeTimes& times) = 0;
+    // A run starts, before its first exchange; only a recorder that keeps the run's
+    // description needs it.
+    virtual void begin_run(const RunDescription& /*run*/) {}
 };

@@ -4,6 +4,11 @@ void ExchangeRecorders::add(std::shared_ptr<ExchangeRecorder> recorder) {
     if (recorder) recorders_.push_back(std::move(recorder));
 }
 
-void ExchangeRecorders::record(const std::string& command, const std::string& reply_bytes) {
-    for (const auto& recorder : recorders_) recorder->record(command, reply_bytes);
+void ExchangeRecorders::record(const std::string& command, const std::string& reply_bytes,
+                               const ExchangeTimes& times) {
+    for (const auto& recorder : recorders_) recorder->record(command, reply_bytes, times);
+}
+
+void ExchangeRecorders::begin_run(const RunDescription& run) {
+    for (const auto& recorder : recorders_) recorder->begin_run(run);
 }

@@ -13,7 +13,9 @@ class ExchangeRecorders : public ExchangeRecorder {
     void add(std::shared_ptr<ExchangeRecorder> recorder);
     bool empty() const { return recorders_.empty(); }
 
-    void record(const std::string& command, const std::string& reply_bytes) override;
+    void record(const std::string& command, const std::string& reply_bytes,
+                const ExchangeTimes& times) override;
+    void begin_run(const RunDescription& run) override;
 
   private:
     std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;

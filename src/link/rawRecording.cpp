@@ -45,12 +45,18 @@ std::string RawRecordingFiles::reply_path(const std::string& directory, std::uin
     return (fs::path(directory) / numbered(number, reply_extension)).string();
 }
 
+std::string RawRecordingFiles::times_path(const std::string& directory) {
+    return (fs::path(directory) / times_file_name).string();
+}
+
 bool RawRecordingFiles::holds_recording(const std::string& directory) {
     std::error_code error;
     for (fs::directory_iterator it(directory, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (ends_with(name, command_extension) || ends_with(name, reply_extension)) return true;
+        if (ends_with(name, command_extension) || ends_with(name, reply_extension) ||
+            name == RawRecordingFiles::times_file_name || name == SessionManifest::file_name)
+            return true;
     }
     return false;
 }
@@ -66,12 +72,14 @@ RawRecording::RawRecording(std::string directory) : directory_(std::move(directo
                                 " already holds a recording, which would be overwritten");
 }
 
-void RawRecording::record(const std::string& command, const std::string& reply_bytes) {
+void RawRecording::record(const std::string& command, const std::string& reply_bytes,
+                          const ExchangeTimes& times) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
     const std::uint64_t number = recorded_ + 1;
     try {
         write_pair(number, command, reply_bytes);
+        append_times(number, times);
         recorded_ = number;
     } catch (const std::exception& e) {
         failed_ = true;
@@ -92,6 +100,63 @@ void RawRecording::write_pair(std::uint64_t number, const std::string& command,
         std::error_code ignored;
         fs::remove(command_file, ignored);
         throw;
+    }
+}
+
+void RawRecording::append_times(std::uint64_t number, const ExchangeTimes& times) {
+    const std::string path = RawRecordingFiles::times_path(directory_);
+    if (!times_.is_open()) {
+        times_.open(path, std::ios::binary | std::ios::app);
+        if (!times_) throw std::runtime_error("cannot open " + path);
+        times_ << RawRecordingFiles::times_header << '\n';
+    }
+    // Flushed line by line: what the program has recorded is on disk even if it is
+    // killed before the next exchange.
+    times_ << number << ',' << times.stamp_us << ',' << times.monotonic_ns << '\n';
+    times_.flush();
+    if (!times_) throw std::runtime_error("cannot write " + path);
+}
+
+void RawRecording::begin_run(const RunDescription& run) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    SessionManifest manifest = run.manifest;
+    manifest.first_exchange = static_cast<std::int64_t>(recorded_ + 1);
+    manifest.calibration_file.clear();
+    manifest.peak_frequencies_file.clear();
+    manifest.markers.clear();
+    try {
+        // Copies, so that the recording is re-analysed with the files it was made with,
+        // whatever the user has calibrated since.
+        const auto keep = [this](const std::string& from, std::string& name) {
+            if (from.empty()) return;
+            name = fs::path(from).filename().string();
+            fs::copy_file(from, fs::path(directory_) / name, fs::copy_options::overwrite_existing);
+        };
+        keep(run.calibration_path, manifest.calibration_file);
+        keep(run.peak_frequencies_path, manifest.peak_frequencies_file);
+    } catch (const std::exception& e) {
+        Console::line(std::string("Warning: raw recording keeps no copy of the calibration: ") +
+                      e.what());
+        manifest.calibration_file.clear();
+        manifest.peak_frequencies_file.clear();
+    }
+    manifest_ = std::move(manifest);
+    write_manifest();
+}
+
+void RawRecording::add_marker(const SessionMarker& marker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manifest_) return;
+    manifest_->markers.push_back(marker);
+    write_manifest();
+}
+
+void RawRecording::write_manifest() {
+    try {
+        manifest_->write(directory_);
+    } catch (const std::exception& e) {
+        Console::line(std::string("Warning: raw recording keeps no manifest: ") + e.what());
     }
 }
 

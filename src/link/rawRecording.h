@@ -1,8 +1,11 @@
 #pragma once
 #include "link/exchangeRecorder.h"
+#include "link/sessionManifest.h"
 
 #include <cstdint>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,11 +17,17 @@ class RawRecordingError : public std::runtime_error {
 };
 
 // Where exchange n of a recording lies: "000001.command" and "000001.reply" in the
-// recording's directory, numbered from 1 in the order of the exchanges.
+// recording's directory, numbered from 1 in the order of the exchanges. Their times are
+// lines of "times.csv": a header line "exchange,stamp_us,monotonic_ns", then one line
+// "n,<stamp>,<monotonic>" per exchange in order (ExchangeTimes).
 class RawRecordingFiles {
   public:
+    static constexpr const char* times_file_name = "times.csv";
+    static constexpr const char* times_header = "exchange,stamp_us,monotonic_ns";
+
     static std::string command_path(const std::string& directory, std::uint64_t number);
     static std::string reply_path(const std::string& directory, std::uint64_t number);
+    static std::string times_path(const std::string& directory);
     // True when the directory holds any file of a recording.
     static bool holds_recording(const std::string& directory);
 };
@@ -29,16 +38,27 @@ class RawRecordingFiles {
 // feeds it; record() runs on acquisition threads.
 //
 // A pair counts as recorded once its command file exists: the reply is written first, so
-// that a recording cut short by a failure ends with complete pairs only. The first
-// failed write ends the recording with one console warning; the run goes on, since the
-// measurement itself must not depend on the recording.
+// that a recording cut short by a failure ends with complete pairs only. Its times line
+// follows the command, appended and flushed at once, so a program killed at any moment
+// leaves a recording whole up to its last complete exchange (at most the last one lacks
+// its line). The first failed write ends the recording with one console warning; the run
+// goes on, since the measurement itself must not depend on the recording.
+//
+// Every run that starts (begin_run) rewrites "session.json" (SessionManifest) for itself,
+// with copies of the calibration files it reads, so the recording is re-analysed
+// without the machine it was made on; event markers are added to it as they come.
 class RawRecording : public ExchangeRecorder {
   public:
     // Creates the directory when needed. RawRecordingError when it cannot be created or
     // already holds a recording: an earlier run's data is never overwritten.
     explicit RawRecording(std::string directory);
 
-    void record(const std::string& command, const std::string& reply_bytes) override;
+    void record(const std::string& command, const std::string& reply_bytes,
+                const ExchangeTimes& times) override;
+    void begin_run(const RunDescription& run) override;
+    // Adds the marker to the manifest of the run going on and writes it again; a
+    // recording without a manifest yet keeps none.
+    void add_marker(const SessionMarker& marker);
 
     const std::string& directory() const { return directory_; }
     // Pairs written completely so far.
@@ -47,9 +67,14 @@ class RawRecording : public ExchangeRecorder {
 
   private:
     void write_pair(std::uint64_t number, const std::string& command, const std::string& reply);
+    void append_times(std::uint64_t number, const ExchangeTimes& times);
+    // Writes the manifest; a failure is one console warning, the exchanges go on.
+    void write_manifest();
 
     std::string directory_;
     mutable std::mutex mutex_;
     std::uint64_t recorded_ = 0;
     bool failed_ = false;
+    std::ofstream times_;
+    std::optional<SessionManifest> manifest_;
 };

@@ -108,7 +108,8 @@ bool SessionMarker::operator==(const SessionMarker& o) const {
 bool SessionManifest::operator==(const SessionManifest& o) const {
     return program_version == o.program_version && operation_mode == o.operation_mode &&
            port == o.port && crystal_type == o.crystal_type && start_stamp == o.start_stamp &&
-           resonances == o.resonances && calibration_file == o.calibration_file &&
+           first_exchange == o.first_exchange && resonances == o.resonances &&
+           calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers;
 }
 
@@ -141,6 +142,7 @@ std::string SessionManifest::to_json() const {
     root["port"] = q(port);
     root["crystal_type"] = q(crystal_type);
     root["start_stamp"] = q(start_stamp);
+    root["first_exchange"] = static_cast<double>(first_exchange);
     root["resonances"] = tracked;
     root["calibration_file"] = q(calibration_file);
     root["peak_frequencies_file"] = q(peak_frequencies_file);
@@ -174,6 +176,9 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
     m.port = root.text("port");
     m.crystal_type = root.text("crystal_type");
     m.start_stamp = root.text("start_stamp");
+    m.first_exchange = root.whole64("first_exchange");
+    if (m.first_exchange < 1)
+        throw SessionManifestError(source + ": the manifest: \"first_exchange\" is less than 1");
     m.calibration_file = root.text("calibration_file");
     m.peak_frequencies_file = root.text("peak_frequencies_file");
     for (const std::string* name : {&m.calibration_file, &m.peak_frequencies_file}) {

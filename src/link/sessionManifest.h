@@ -45,6 +45,9 @@ struct SessionManifest {
     std::string port;
     std::string crystal_type;  // "@5MHz_QCM", "@10MHz_QCM"
     std::string start_stamp;
+    // The number of the run's first exchange in the recording (from 1): exchanges of
+    // earlier runs recorded into the same directory come before it.
+    std::int64_t first_exchange = 1;
     std::vector<ResonanceSettings> resonances;
     // Copies kept beside the exchanges, by file name within the directory.
     std::string calibration_file;

@@ -1,6 +1,9 @@
 #pragma once
 #include "link/exchangeRecorders.h"
 #include "link/linkRegistry.h"
+#include "link/sessionManifest.h"
+
+#include <functional>
 
 // Bounds of the reply wait. A real device needs a few seconds for a 5001-point
 // calibration section and well under a second for a 501-point sweep; the bounds leave a
@@ -23,4 +26,7 @@ struct RunContext {
     LinkRegistry links;
     ExchangeTimeouts timeouts;
     ExchangeRecorders recorders;
+    // Called on the user-interface thread for every event marker of a measurement run
+    // (START, STOP, reference presses, typed notes) as it is added; empty: nobody.
+    std::function<void(const SessionMarker&)> marker_observer;
 };

@@ -148,8 +148,11 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
         collector.fail_with(error.what());
     }
     const std::int64_t timestamp = LocalClock::now_as_if_utc_us();
+    const std::int64_t monotonic = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
     const Collected& collected = collector.result();
-    if (recorder) recorder->record(command, collected.bytes);
+    if (recorder) recorder->record(command, collected.bytes, ExchangeTimes{timestamp, monotonic});
     if (collected.status != ExchangeStatus::ok) {
         ConvertedSweep sweep = empty_sweep(options.samples);
         sweep.port_gone = port_gone;

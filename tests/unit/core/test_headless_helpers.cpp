@@ -176,7 +176,7 @@ class Pacer : public ::testing::Test {
     ExchangePacer pacer{[this] { return may_go_on.load(); }, [this] { awaited.set_value(); }};
 
     std::future<void> exchange() {
-        return std::async(std::launch::async, [this] { pacer.record("c", "r"); });
+        return std::async(std::launch::async, [this] { pacer.record("c", "r", {}); });
     }
     static void finished(std::future<void>& f) {
         ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);

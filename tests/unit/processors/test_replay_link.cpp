@@ -40,7 +40,7 @@ const std::string kOtherSweep = "9994500.0;10004500.0;20\n";
 void write_recording(const fs::path& dir,
                      const std::vector<std::pair<std::string, std::string>>& pairs) {
     RawRecording recording(dir.string());
-    for (const auto& [command, reply] : pairs) recording.record(command, reply);
+    for (const auto& [command, reply] : pairs) recording.record(command, reply, {});
 }
 
 // The reply of a two-point sweep: two data lines, the temperature line, the terminator.
@@ -58,8 +58,8 @@ TEST(RawRecording, SavesEveryExchangeByteForByteInNumberedPairs) {
     const std::string odd_reply("1;2\r\n\xff\x00;9\r\ns\n", 13);
     {
         RawRecording recording(where.string());
-        recording.record(kSweep, kReply);
-        recording.record(kOtherSweep, odd_reply);
+        recording.record(kSweep, kReply, {});
+        recording.record(kOtherSweep, odd_reply, {});
         EXPECT_EQ(recording.recorded(), 2u);
     }
     EXPECT_EQ(testsupport::read_file(where / "000001.command"), kSweep);
@@ -94,13 +94,13 @@ TEST(RawRecording, AFailedWriteWarnsOnceAndEndsTheRecordingOnly) {
     testsupport::TempDir dir;
     const fs::path where = dir.path() / "raw";
     RawRecording recording(where.string());
-    recording.record(kSweep, kReply);
+    recording.record(kSweep, kReply, {});
     // The directory is taken away under the recorder.
     fs::remove_all(where);
     testsupport::write_file(where, "not a directory any more");
     ConsoleCapture console;
-    recording.record(kSweep, kReply);
-    recording.record(kSweep, kReply);
+    recording.record(kSweep, kReply, {});
+    recording.record(kSweep, kReply, {});
     EXPECT_TRUE(recording.failed());
     EXPECT_EQ(recording.recorded(), 1u);
     const std::string printed = console.text();
@@ -114,7 +114,8 @@ TEST(ExchangeRecorders, EveryAddedRecorderSeesEveryExchangeInOrderAndCopiesShare
     struct Log : ExchangeRecorder {
         std::vector<std::string>* seen;
         std::string name;
-        void record(const std::string& command, const std::string& reply) override {
+        void record(const std::string& command, const std::string& reply,
+                    const ExchangeTimes& /*times*/) override {
             seen->push_back(name + ":" + command + reply);
         }
     };
@@ -130,12 +131,12 @@ TEST(ExchangeRecorders, EveryAddedRecorderSeesEveryExchangeInOrderAndCopiesShare
     recorders.add(nullptr);  // nothing to call
     recorders.add(second);
     ExchangeRecorders copy = recorders;
-    recorders.record("c", "r");
-    copy.record("c2", "r2");
+    recorders.record("c", "r", {});
+    copy.record("c2", "r2", {});
     EXPECT_EQ(seen,
               (std::vector<std::string>{"first:cr", "second:cr", "first:c2r2", "second:c2r2"}));
     seen.clear();
-    ExchangeRecorders().record("nobody", "listens");
+    ExchangeRecorders().record("nobody", "listens", {});
     EXPECT_TRUE(seen.empty());
 }
 
@@ -298,3 +299,30 @@ TEST_F(Replay, PortsOfferTheRecordingAndShareTheReplaysStatus) {
 }
 
 }  // namespace
+
+TEST(RawRecording, KeepsEachExchangesTimesAndTheRunsManifestWithCopiesOfItsFiles) {
+    testsupport::TempDir dir;
+    const fs::path where = dir.path() / "raw";
+    testsupport::write_file(dir.path() / "Calibration_5MHz.txt", "1 2 3\n");
+    RawRecording recording(where.string());
+    recording.record(kSweep, kReply, {1797340000000001, 42});
+    RunDescription run;
+    run.manifest.program_version = "2.1";
+    run.manifest.operation_mode = "measurement";
+    run.manifest.start_stamp = "2026-Dec-15_10-11-12";
+    run.calibration_path = (dir.path() / "Calibration_5MHz.txt").string();
+    recording.begin_run(run);
+    recording.record(kSweep, kReply, {1797340000200002, 200000042});
+    recording.add_marker({1797340000100000, 0.1, "START"});
+
+    EXPECT_EQ(testsupport::read_file(where / "times.csv"),
+              "exchange,stamp_us,monotonic_ns\n1,1797340000000001,42\n"
+              "2,1797340000200002,200000042\n");
+    const SessionManifest m = SessionManifest::read(where.string());
+    EXPECT_EQ(m.first_exchange, 2);  // the run began after the first exchange
+    EXPECT_EQ(m.calibration_file, "Calibration_5MHz.txt");
+    EXPECT_EQ(testsupport::read_file(where / "Calibration_5MHz.txt"), "1 2 3\n");
+    EXPECT_EQ(m.peak_frequencies_file, "");
+    ASSERT_EQ(m.markers.size(), 1u);
+    EXPECT_EQ(m.markers[0].text, "START");
+}

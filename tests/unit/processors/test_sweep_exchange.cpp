@@ -388,7 +388,8 @@ TEST(SweepExchangeLink, LinkErrorIsAnExchangeFailureAndKeepsNothing) {
 
 class Recorder : public ExchangeRecorder {
   public:
-    void record(const std::string& command, const std::string& reply) override {
+    void record(const std::string& command, const std::string& reply,
+                const ExchangeTimes& /*times*/) override {
         commands.push_back(command);
         replies.push_back(reply);
     }

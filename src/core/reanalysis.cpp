@@ -1,0 +1,342 @@
+#include "core/reanalysis.h"
+
+#include "common/constants.h"
+#include "common/localClock.h"
+#include "common/logger.h"
+#include "common/numericTable.h"
+#include "common/overtoneTables.h"
+#include "core/measurementLog.h"
+#include "link/rawRecording.h"
+#include "link/recordingReader.h"
+#include "processors/measurementSequence.h"
+#include "processors/recordedPlan.h"
+#include "processors/serialProcess.h"
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int baseline_degree = 8;
+// Sweeps in flight per processing thread: enough to keep every thread busy while the
+// calling thread reads and commits, few enough that memory stays small.
+constexpr std::size_t window_per_thread = 4;
+
+// Threads that take processing jobs in the order they come; results come back through
+// futures, which the caller takes in its own order.
+class ProcessingPool {
+  public:
+    explicit ProcessingPool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~ProcessingPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    ProcessingPool(const ProcessingPool&) = delete;
+    ProcessingPool& operator=(const ProcessingPool&) = delete;
+
+    std::future<SweepOutcome> submit(std::function<SweepOutcome()> job) {
+        std::packaged_task<SweepOutcome()> task(std::move(job));
+        std::future<SweepOutcome> result = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+        return result;
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::packaged_task<SweepOutcome()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                task = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<SweepOutcome()>> jobs_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+std::string shown(std::string command) {
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.pop_back();
+    return "\"" + command + "\"";
+}
+
+Polynomial baseline_from(const std::string& calibration_path) {
+    NumericTable::Rows columns =
+        NumericTable::read_columns(calibration_path, NumericTable::Values::finite);
+    if (columns.size() < 3)
+        throw ReanalysisError(calibration_path + ": expected 3 columns, found " +
+                              std::to_string(columns.size()));
+    return SerialProcess::baseline_correction(columns[0], columns[1], baseline_degree).polynomial;
+}
+
+// The settings of a recording made before recordings described themselves: the resonance
+// of the current peak-frequency file whose sweep its first exchange asks for.
+SessionManifest current_settings(RecordingReader& reader, std::int64_t first_stamp,
+                                 const std::string& first_command) {
+    const std::vector<double> peaks = SerialProcess::load_frequencies_file();
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        SweepPlan plan;
+        try {
+            plan = SweepPlan::for_resonance(peaks, static_cast<int>(i),
+                                            Constants::argument_default_samples);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (plan.command() != first_command) continue;
+        RunDescription run = RecordedPlan::measurement({plan}, Constants::environment, "", peaks);
+        run.manifest.start_stamp =
+            Constants::format_start_stamp(LocalClock::from_as_if_utc_us(first_stamp).tm);
+        run.manifest.calibration_file = fs::path(run.calibration_path).filename().string();
+        run.manifest.peak_frequencies_file =
+            fs::path(run.peak_frequencies_path).filename().string();
+        return run.manifest;
+    }
+    throw ReanalysisError(RawRecordingFiles::command_path(reader.directory(), 1) + ": asks for " +
+                          shown(first_command) +
+                          ", a sweep of no resonance of the current peak-frequency file");
+}
+
+void write_manifest(const SessionManifest& manifest, const fs::path& path) {
+    const std::string bytes = manifest.to_json();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw ReanalysisError(path.string() + ": cannot be written");
+}
+
+// Removes the temporary directory unless the re-analysis got through.
+class StagingDirectory {
+  public:
+    explicit StagingDirectory(fs::path path) : path_(std::move(path)) {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);  // left by a re-analysis that was killed
+        std::error_code error;
+        fs::create_directories(path_ / Constants::csv_export_path, error);
+        if (error)
+            throw ReanalysisError(path_.string() + ": cannot be created: " + error.message());
+    }
+    ~StagingDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+}  // namespace
+
+ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
+    std::optional<RecordingReader> opened;
+    try {
+        opened.emplace(options.recording);
+    } catch (const RecordingError& e) {
+        throw ReanalysisError(e.what());
+    }
+    RecordingReader& reader = *opened;
+    if (reader.torn_last())
+        Logger::report_warning("Warning: " + options.recording +
+                               ": the last exchange is torn and left out (" + *reader.torn_last() +
+                               ")");
+
+    SessionManifest manifest;
+    std::string calibration_path;
+    try {
+        if (reader.manifest()) {
+            manifest = *reader.manifest();
+            const std::string source = reader.path_of(SessionManifest::file_name);
+            if (manifest.operation_mode != "measurement")
+                throw ReanalysisError(source + ": a " + manifest.operation_mode +
+                                      " run, which has no measurement to re-analyse");
+            if (manifest.resonances.empty())
+                throw ReanalysisError(source + ": tracks no resonance");
+            if (manifest.calibration_file.empty())
+                throw ReanalysisError(source + ": keeps no copy of the calibration file");
+            if (static_cast<std::uint64_t>(manifest.first_exchange) > reader.exchanges())
+                throw ReanalysisError(source + ": the run's first exchange " +
+                                      std::to_string(manifest.first_exchange) +
+                                      " is not in the recording");
+            calibration_path = reader.path_of(manifest.calibration_file);
+        } else {
+            reader.start_at(1);
+            const std::optional<RecordedExchange> first = reader.next();
+            manifest = current_settings(reader, first->times.stamp_us, first->command);
+            calibration_path =
+                OvertoneTables::calibration_path_for(SerialProcess::load_frequencies_file().size());
+            Logger::report_warning("Warning: " + options.recording +
+                                   " is a recording without times or manifest: times spread "
+                                   "evenly over its files' modification times, settings from "
+                                   "the current calibration files");
+        }
+    } catch (const NumericTableError& e) {
+        throw ReanalysisError(e.what());
+    } catch (const RecordingError& e) {
+        throw ReanalysisError(e.what());
+    }
+
+    // The same bounds as a live run's: a mean needs a sweep, and the history a run keeps
+    // for it holds 50.
+    if (options.average && (*options.average < 1 || *options.average > Constants::environment))
+        throw ReanalysisError("the mean takes 1 to " + std::to_string(Constants::environment) +
+                              " sweeps, not " + std::to_string(*options.average) +
+                              " (--average)");
+
+    // The settings the re-analysis uses, said in its own manifest.
+    for (ResonanceSettings& r : manifest.resonances) {
+        if (options.filter_window) r.filter_window = *options.filter_window;
+        if (options.spline_factor) r.spline_factor = *options.spline_factor;
+        if (options.average) r.average = *options.average;
+    }
+
+    Polynomial baseline;
+    try {
+        baseline = baseline_from(calibration_path);
+    } catch (const NumericTableError& e) {
+        throw ReanalysisError(e.what());
+    }
+
+    const int samples = Constants::argument_default_samples;
+    std::vector<ResonanceTrack> tracks;
+    std::vector<std::string> commands;
+    for (const ResonanceSettings& r : manifest.resonances) {
+        SweepPlan plan = RecordedPlan::plan_of(r, samples);
+        commands.push_back(plan.command());
+        tracks.emplace_back(std::move(plan), static_cast<std::size_t>(r.average));
+    }
+
+    // Nothing that exists is overwritten: every target is checked before anything is made.
+    const fs::path root =
+        options.output_root.empty() ? fs::path(".") : fs::path(options.output_root);
+    const fs::path logged = root / Constants::csv_export_path;
+    const std::string session_name = manifest.start_stamp + "_session.json";
+    std::vector<std::string> targets{session_name};
+    for (const ResonanceSettings& r : manifest.resonances) {
+        targets.push_back(manifest.start_stamp + "_" + r.name + "." + Constants::csv_extension);
+        if (options.export_sweeps) targets.push_back(manifest.start_stamp + "_" + r.name);
+    }
+    for (const std::string& name : targets) {
+        std::error_code ignored;
+        if (fs::exists(logged / name, ignored))
+            throw ReanalysisError((logged / name).string() +
+                                  ": exists already, choose another output directory (--out)");
+    }
+
+    StagingDirectory staging(root / (".reanalysis-" + manifest.start_stamp + ".part"));
+    const MeasurementLogPlace place{staging.path().string(), manifest.start_stamp};
+    std::vector<MeasurementLog> logs;
+    for (const ResonanceTrack& track : tracks)
+        logs.emplace_back(track.plan().overtone_name, options.export_sweeps, track.plan().readFREQ,
+                          place);
+    MeasurementSequence sequence(std::move(baseline), std::move(tracks));
+
+    const std::uint64_t first = static_cast<std::uint64_t>(manifest.first_exchange);
+    const std::uint64_t total = reader.exchanges() - first + 1;
+    reader.start_at(first);
+
+    ReanalysisOutcome outcome;
+    const unsigned threads = std::max(1u, options.threads);
+    std::optional<ProcessingPool> pool;
+    if (threads > 1) pool.emplace(threads);
+    const std::size_t window = window_per_thread * threads;
+    std::deque<std::future<SweepOutcome>> in_flight;
+    std::size_t resonance = 0;  // of the next exchange read
+
+    const auto take = [&](SweepOutcome done) {
+        const std::size_t swept = done.resonance;
+        const SequenceStep step = sequence.commit(std::move(done));
+        if (step.published && step.published->sample) {
+            logs[swept].store(*step.published->sample, step.published->amplitude,
+                              step.published->phase);
+            ++outcome.rows;
+        }
+        ++outcome.exchanges;
+        if (options.progress) options.progress(outcome.exchanges, total);
+    };
+
+    try {
+        for (;;) {
+            std::optional<RecordedExchange> exchange;
+            if (in_flight.size() < window) exchange = reader.next();
+            if (exchange) {
+                if (exchange->command != commands[resonance])
+                    throw ReanalysisError(
+                        RawRecordingFiles::command_path(options.recording, exchange->number) +
+                        ": asks for " + shown(exchange->command) + " where the run sweeps " +
+                        manifest.resonances[resonance].name + " with " +
+                        shown(commands[resonance]));
+                const std::size_t swept = resonance;
+                resonance = (resonance + 1) % commands.size();
+                auto job = [&sequence, swept, reply = std::move(exchange->reply),
+                            stamp = exchange->times.stamp_us, samples] {
+                    return sequence.process(
+                        swept,
+                        RecordedPlan::converted(reply, static_cast<std::size_t>(samples), stamp));
+                };
+                if (pool) {
+                    in_flight.push_back(pool->submit(std::move(job)));
+                } else {
+                    take(job());
+                }
+                continue;
+            }
+            if (in_flight.empty()) break;
+            take(in_flight.front().get());
+            in_flight.pop_front();
+        }
+    } catch (const RecordingError& e) {
+        throw ReanalysisError(e.what());
+    }
+
+    long failures = 0;
+    for (const MeasurementLog& log : logs) failures += log.write_failures();
+    if (failures > 0)
+        throw ReanalysisError(staging.path().string() + ": " + std::to_string(failures) +
+                              " rows or sweep files could not be written");
+
+    write_manifest(manifest, staging.path() / Constants::csv_export_path / session_name);
+
+    // Into place, each file or sweep directory at once.
+    std::error_code error;
+    fs::create_directories(logged, error);
+    if (error) throw ReanalysisError(logged.string() + ": cannot be created: " + error.message());
+    for (const std::string& name : targets) {
+        const fs::path from = staging.path() / Constants::csv_export_path / name;
+        if (!fs::exists(from, error)) continue;  // a resonance without rows
+        fs::rename(from, logged / name, error);
+        if (error)
+            throw ReanalysisError((logged / name).string() +
+                                  ": cannot be written: " + error.message());
+        if (name != session_name && !fs::is_directory(logged / name))
+            outcome.logs.push_back((logged / name).string());
+    }
+    outcome.manifest_path = (logged / session_name).string();
+    outcome.manifest = manifest;
+    return outcome;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include "link/sessionManifest.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A re-analysis that cannot be done: the message names the file and what is wrong.
+class ReanalysisError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What to re-analyse, where to, and which processing settings to change; the settings
+// left out are the recorded ones, the changed ones apply to every tracked resonance.
+struct ReanalysisOptions {
+    std::string recording;
+    std::string output_root;  // logged_data/ below it; empty: the working directory
+    bool export_sweeps = false;
+    std::optional<int> filter_window;
+    std::optional<double> spline_factor;
+    std::optional<int> average;
+    // Threads that process sweeps; 1 processes them on the calling thread.
+    unsigned threads = 1;
+    // Called on the calling thread after every exchange taken, with the exchanges done
+    // and the run's total.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+// What a re-analysis wrote.
+struct ReanalysisOutcome {
+    std::uint64_t exchanges = 0;    // of the run
+    std::uint64_t rows = 0;         // rows written, all logs together
+    std::vector<std::string> logs;  // the measurement logs, one per resonance with rows
+    std::string manifest_path;      // what was used
+    SessionManifest manifest;
+};
+
+// Runs a recorded measurement (RecordingReader) through the measurement's own bookkeeping
+// (MeasurementSequence) and writes the files the live run wrote (MeasurementLog, one per
+// tracked resonance): with the recorded times and unchanged settings, the same bytes.
+//
+// The recording's manifest and its copies of the calibration files give the settings; a
+// recording without them (made before recordings kept them) is re-analysed with the
+// user's current calibration files and times spread over its files' modification times,
+// said in one warning. Sweeps are processed on `threads` threads, a bounded window of
+// them at a time, and committed in the order they were taken: memory does not grow with
+// the recording.
+//
+// Everything is written below a temporary directory in the output root and moved into
+// "logged_data/" at the end, beside "<start stamp>_session.json", the manifest of what was
+// used; a failure leaves nothing behind. An output file that exists already is never
+// overwritten: the re-analysis is refused before it starts.
+class Reanalysis {
+  public:
+    // ReanalysisError (also for a recording that cannot be read) naming the file.
+    static ReanalysisOutcome run(const ReanalysisOptions& options);
+};

@@ -1,0 +1,87 @@
+#include "processors/recordedPlan.h"
+
+#include "common/constants.h"
+#include "common/overtoneTables.h"
+#include "link/replyText.h"
+#include "processors/calibrationProcess.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace RecordedPlan {
+
+ResonanceSettings settings_of(const SweepPlan& plan, std::size_t average) {
+    ResonanceSettings s;
+    s.name = plan.overtone_name;
+    s.value = plan.overtone_value;
+    s.start = plan.startF;
+    s.stop = plan.stopF;
+    s.step = plan.fStep;
+    s.filter_window = plan.SG_window;
+    s.spline_factor = plan.Spline_factor;
+    s.average = static_cast<int>(average);
+    return s;
+}
+
+SweepPlan plan_of(const ResonanceSettings& settings, int samples) {
+    SweepPlan plan;
+    plan.overtone_name = settings.name;
+    plan.overtone_value = settings.value;
+    plan.startF = settings.start;
+    plan.stopF = settings.stop;
+    // The same operations as SweepPlan::for_resonance, so the grid is the same to the bit.
+    plan.fStep = (plan.stopF - plan.startF) / (samples - 1);
+    plan.Spline_points = static_cast<std::int64_t>(std::trunc(plan.stopF - plan.startF)) + 1;
+    plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));
+    for (std::size_t i = 0; i < plan.readFREQ.size(); ++i)
+        plan.readFREQ[i] = static_cast<double>(i) * plan.fStep + plan.startF;
+    plan.SG_window = settings.filter_window;
+    plan.Spline_factor = settings.spline_factor;
+    return plan;
+}
+
+ConvertedSweep converted(const std::string& reply_bytes, std::size_t samples,
+                         std::int64_t timestamp) {
+    ConvertedSweep sweep;
+    if (reply_bytes.find('s') == std::string::npos &&
+        ReplyText::check_utf8(reply_bytes) != ReplyText::Utf8::invalid) {
+        sweep.amplitude.assign(samples, 0.0);
+        sweep.phase.assign(samples, 0.0);
+        sweep.status = ExchangeStatus::exchange_failure;
+        sweep.reason = "recorded reply ended without its terminator";
+    } else {
+        sweep = SweepExchange::convert(reply_bytes, samples, true);
+    }
+    sweep.timestamp = timestamp;
+    return sweep;
+}
+
+RunDescription measurement(const std::vector<SweepPlan>& plans, std::size_t average,
+                           const std::string& port, const std::vector<double>& peaks) {
+    RunDescription run;
+    SessionManifest& m = run.manifest;
+    m.program_version = Constants::app_version;
+    m.operation_mode = "measurement";
+    m.port = port;
+    m.crystal_type = OvertoneTables::crystal_for_peak_count(peaks.size()) == CrystalType::MHz5
+                         ? CalibrationProcess::crystal_5MHz
+                         : CalibrationProcess::crystal_10MHz;
+    m.start_stamp = Constants::csv_filename();
+    for (const SweepPlan& plan : plans) m.resonances.push_back(settings_of(plan, average));
+    run.calibration_path = OvertoneTables::calibration_path_for(peaks.size());
+    run.peak_frequencies_path = Constants::cvs_peakfrequencies_path();
+    return run;
+}
+
+RunDescription calibration(const std::string& port, const std::string& crystal_type) {
+    RunDescription run;
+    SessionManifest& m = run.manifest;
+    m.program_version = Constants::app_version;
+    m.operation_mode = "calibration";
+    m.port = port;
+    m.crystal_type = crystal_type;
+    m.start_stamp = Constants::csv_filename();
+    return run;
+}
+
+}  // namespace RecordedPlan
