@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/constants.h"
+#include "common/localClock.h"
 #include "common/logger.h"
 #include "core/runAnnouncement.h"
 #include "processors/calibrationProcess.h"
@@ -29,7 +30,8 @@ Worker::Worker(RunContext context, std::optional<std::string> port,
       _samples(samples),
       _source(source),
       _export(export_enabled),
-      _log("", export_enabled, {}) {}
+      _log("", export_enabled, {}),
+      _markers(_context.marker_observer) {}
 
 Worker::~Worker() {
     // Nobody drains the channels once the Worker is gone, so a run still going has no
@@ -93,13 +95,19 @@ bool Worker::start() {
     }
     Console::line("Training for plot...\n");
     _acquisition_process->start();
+    if (measurement) _markers.start(LocalClock::now_as_if_utc_us());
     return true;
 }
 
 void Worker::stop() {
     if (_acquisition_process) _acquisition_process->stop();
+    _markers.stop(LocalClock::now_as_if_utc_us());
     Logger::report_info("Running processes stopped...");
     Logger::report_info("Processes finished");
+}
+
+std::optional<SessionMarker> Worker::add_marker(const std::string& text) {
+    return _markers.add(text, LocalClock::now_as_if_utc_us());
 }
 
 std::size_t Worker::drain(const std::function<void(const StatusMessage&)>& each_status) {
