@@ -56,10 +56,9 @@ SessionMarker MarkerLog::_append(const std::string& text, std::int64_t stamp_us)
 // the characters left out of a long text once more.
 void MarkerLog::_write(const SessionMarker& marker, const std::string& text) {
     try {
-        FileStorage::markers_save(Constants::csv_filename() + file_suffix,
-                                  Constants::csv_export_path,
-                                  LocalClock::from_as_if_utc_us(marker.timestamp_us),
-                                  marker.relative_time, text);
+        FileStorage::markers_save(
+            Constants::csv_filename() + file_suffix, Constants::csv_export_path,
+            LocalClock::from_as_if_utc_us(marker.timestamp_us), marker.relative_time, text);
         _failure_reported = false;
     } catch (const std::exception& e) {
         if (!_failure_reported)
