@@ -151,8 +151,8 @@ TEST_F(MarkerLogTest, AnyTextStaysOneRowAndTheKeptTextIsTheFilesText) {
         EXPECT_EQ(record[3], log.markers()[i].text);
     }
     // The long text is cut once, with its note, not cut again because of the note.
-    EXPECT_EQ(log.markers()[6].text,
-              std::string(FileStorage::marker_text_limit, 'y') + " [9000 more characters left out]");
+    EXPECT_EQ(log.markers()[6].text, std::string(FileStorage::marker_text_limit, 'y') +
+                                         " [9000 more characters left out]");
     EXPECT_EQ(log.markers()[5].text, "bell\\x07 and nul\\x00 and esc\\x1B");
     EXPECT_EQ(log.markers()[4].text, "carriage\nreturn");
 }
