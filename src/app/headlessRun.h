@@ -11,6 +11,7 @@
 #include <string>
 
 class ExchangePacer;
+class LineReader;
 class QEventLoop;
 class ReplayPorts;
 class Worker;
@@ -23,6 +24,8 @@ struct HeadlessOptions {
     bool export_enabled = false;
     std::optional<std::size_t> count;  // stored samples (measurement)
     std::optional<double> duration_s;
+    // Measurement: every line of standard input is an event marker of the run.
+    bool markers_stdin = false;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -36,6 +39,9 @@ struct HeadlessOptions {
 // Console lines of its own, each also an INFO record (WARNING for a failure):
 //   "Headless run ended: <why>"   the run ended as asked
 //   "Samples stored: <n>"         measurement: the rows written to the measurement log
+//   "Marker added: <text>"        measurement with markers from standard input: each line
+//                                 taken as a marker (lines read before the run has started
+//                                 are added right after its START)
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -73,6 +79,7 @@ class HeadlessRun {
     int report_calibration() const;
     bool measuring() const { return options_.source == SourceType::serial; }
     bool replay_ended() const;
+    void add_typed_markers();
 
     HeadlessOptions options_;
     RunContext run_context_;
@@ -85,4 +92,6 @@ class HeadlessRun {
     QElapsedTimer elapsed_;
     End end_ = End::none;
     std::size_t stored_ = 0;
+    // Last: stopped first, while what it posts to still exists.
+    std::unique_ptr<LineReader> typed_markers_;
 };

@@ -22,6 +22,7 @@ constexpr const char* kSpeed = "speed";
 constexpr const char* kExport = "export";
 constexpr const char* kCount = "count";
 constexpr const char* kDuration = "seconds";
+constexpr const char* kMarkersStdin = "markers_stdin";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
@@ -95,6 +96,9 @@ Arguments::Arguments()
                       ArgumentParser::whole_number(1));
     parser_.add_value("", "--duration", kDuration, "Headless: end after this many seconds",
                       std::nullopt, positive_seconds);
+    parser_.add_flag("", "--markers-stdin", kMarkersStdin,
+                     "Headless measurement: add every line of standard input as an event "
+                     "marker while the run goes (the end of the input does not end the run)");
     parser_.add_value("", "--record-raw", kRecordRaw,
                       "Save every command sent to the device and every reply received in "
                       "this new directory",
@@ -134,11 +138,15 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
             if (result.value(named.dest))
                 return "argument " + std::string(named.option) + ": only with --headless";
         if (result.flag(kExport)) return "argument --export: only with --headless";
+        if (result.flag(kMarkersStdin)) return "argument --markers-stdin: only with --headless";
     }
     if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
         // A calibration ends by itself and stores no samples or sweeps.
         if (result.value(kCount)) return "argument --count: not with --source calibration";
         if (result.flag(kExport)) return "argument --export: not with --source calibration";
+        // A calibration has no event markers.
+        if (result.flag(kMarkersStdin))
+            return "argument --markers-stdin: not with --source calibration";
     }
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
         return "argument --sim-point-us: only with --simulate";
@@ -222,6 +230,10 @@ std::optional<double> Arguments::get_duration() const {
     double seconds = 0.0;
     if (!text || !NumberFormat::parse_double(*text, seconds)) return std::nullopt;
     return seconds;
+}
+
+bool Arguments::get_markers_stdin() const {
+    return result_ && result_->flag(kMarkersStdin);
 }
 
 std::optional<std::string> Arguments::get_record_raw() const {

@@ -37,6 +37,8 @@ class Arguments {
     bool get_export() const;
     std::optional<int> get_count() const;
     std::optional<double> get_duration() const;  // seconds
+    // A headless measurement reads its event markers from standard input, one a line.
+    bool get_markers_stdin() const;
     std::optional<std::string> get_record_raw() const;
     std::optional<std::string> get_replay() const;
     std::optional<int> get_sim_point_us() const;

@@ -23,38 +23,6 @@ std::string marker_file() {
     return testsupport::read_file(MarkerLog::file_path());
 }
 
-// The records of a CSV text by its quoting rules: a quoted field may hold commas, quotes
-// (doubled) and line breaks; a record ends at CR LF outside quotes.
-std::vector<std::vector<std::string>> csv_records(const std::string& text) {
-    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::string& field = records.back().back();
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            records.back().emplace_back();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            records.emplace_back(1);
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    if (records.back() == std::vector<std::string>(1)) records.pop_back();  // after the last CR LF
-    return records;
-}
-
 class MarkerLogTest : public ::testing::Test {
   protected:
     void SetUp() override { fs::create_directories(Constants::csv_export_path); }
@@ -120,7 +88,7 @@ TEST_F(MarkerLogTest, OnlyAnActiveRunTakesMarkersAndBlankTextsAddNothing) {
     EXPECT_EQ(seen[0].text, "START");
     EXPECT_EQ(seen[1].text, " x ");
     EXPECT_EQ(seen[2].text, "STOP");
-    EXPECT_EQ(csv_records(marker_file()).size(), 4u);  // header and three rows
+    EXPECT_EQ(testsupport::csv_records(marker_file()).size(), 4u);  // header and three rows
 }
 
 // Whatever was typed, the file holds one record of four fields per marker, and its text
@@ -141,7 +109,7 @@ TEST_F(MarkerLogTest, AnyTextStaysOneRowAndTheKeptTextIsTheFilesText) {
     for (const std::string& text : typed) ASSERT_TRUE(log.add(text, kStart + 1000000));
     ASSERT_TRUE(log.stop(kStart + 2000000));
 
-    const auto records = csv_records(marker_file());
+    const auto records = testsupport::csv_records(marker_file());
     ASSERT_EQ(records.size(), 1 + log.markers().size());
     EXPECT_EQ(records[0], (std::vector<std::string>{"Date", "Time", "Relative_time", "Text"}));
     for (std::size_t i = 0; i < log.markers().size(); ++i) {
