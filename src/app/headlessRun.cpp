@@ -3,6 +3,7 @@
 #include "app/exchangePacer.h"
 #include "app/headlessChoice.h"
 #include "app/headlessSamples.h"
+#include "app/lineReader.h"
 #include "common/console.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
@@ -86,6 +87,13 @@ int HeadlessRun::exec() {
             });
         run_context_.recorders.add(pacer_);
     }
+    // Reading starts now; what arrives before the run has started waits for its START,
+    // since the posted calls run only in the run's event loop.
+    if (measuring() && options_.markers_stdin)
+        typed_markers_ = std::make_unique<LineReader>(0, [this] {
+            QMetaObject::invokeMethod(
+                &context_, [this] { add_typed_markers(); }, Qt::QueuedConnection);
+        });
     worker_ = std::make_unique<Worker>(run_context_, port.value, speed.value,
                                        Constants::argument_default_samples, options_.source,
                                        options_.export_enabled);
@@ -186,7 +194,17 @@ void HeadlessRun::drain() {
     if (measuring()) stored_ += samples;
 }
 
+void HeadlessRun::add_typed_markers() {
+    if (!typed_markers_) return;
+    for (const std::string& line : typed_markers_->take())
+        if (const auto marker = worker_->add_marker(line))
+            Logger::report_info("Marker added: " + marker->text);
+}
+
 int HeadlessRun::finish() {
+    // The lines read so far belong to the run, before its STOP; later input is not read.
+    add_typed_markers();
+    typed_markers_.reset();
     worker_->stop();
     if (pacer_) pacer_->release();
     Worker::join_all_runs();

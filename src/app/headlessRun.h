@@ -11,6 +11,7 @@
 #include <string>
 
 class ExchangePacer;
+class LineReader;
 class QEventLoop;
 class ReplayPorts;
 class Worker;
@@ -27,6 +28,8 @@ struct HeadlessOptions {
     std::optional<std::string> overtones;
     std::optional<int> average;
     std::optional<double> duration_s;
+    // Measurement: every line of standard input is an event marker of the run.
+    bool markers_stdin = false;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -41,6 +44,9 @@ struct HeadlessOptions {
 //   "Headless run ended: <why>"   the run ended as asked
 //   "Samples stored: <n>"         measurement: the rows written to the measurement log
 //                                 (several overtones: to the combined overtone log)
+//   "Marker added: <text>"        measurement with markers from standard input: each line
+//                                 taken as a marker (lines read before the run has started
+//                                 are added right after its START)
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -82,6 +88,7 @@ class HeadlessRun {
     // which close the combined rows.
     std::size_t counted_waiting() const;
     std::optional<std::size_t> counted_track() const;
+    void add_typed_markers();
 
     HeadlessOptions options_;
     RunContext run_context_;
@@ -94,4 +101,6 @@ class HeadlessRun {
     QElapsedTimer elapsed_;
     End end_ = End::none;
     std::size_t stored_ = 0;
+    // Last: stopped first, while what it posts to still exists.
+    std::unique_ptr<LineReader> typed_markers_;
 };

@@ -166,6 +166,7 @@ void LUNARO::_run_headless() {
     options.duration_s = _args.get_duration();
     options.overtones = _args.get_overtones();
     options.average = _args.get_average();
+    options.markers_stdin = _args.get_markers_stdin();
 
     HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });

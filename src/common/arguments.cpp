@@ -23,6 +23,7 @@ constexpr const char* kSpeed = "speed";
 constexpr const char* kExport = "export";
 constexpr const char* kCount = "count";
 constexpr const char* kDuration = "seconds";
+constexpr const char* kMarkersStdin = "markers_stdin";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
@@ -155,6 +156,9 @@ Arguments::Arguments()
                       std::nullopt, ArgumentParser::whole_number(1));
     parser_.add_value("", "--duration", kDuration, "Headless: end after this many seconds",
                       std::nullopt, positive_seconds);
+    parser_.add_flag("", "--markers-stdin", kMarkersStdin,
+                     "Headless measurement: add every line of standard input as an event "
+                     "marker while the run goes (the end of the input does not end the run)");
     parser_.add_value("", "--record-raw", kRecordRaw,
                       "Save every command sent to the device and every reply received in "
                       "this new directory",
@@ -219,6 +223,7 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
             if (result.value(named.dest))
                 return "argument " + std::string(named.option) + ": only with --headless";
         if (result.flag(kExport)) return "argument --export: only with --headless";
+        if (result.flag(kMarkersStdin)) return "argument --markers-stdin: only with --headless";
     }
     if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
         // A calibration ends by itself and stores no samples or sweeps.
@@ -226,6 +231,9 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kExport)) return "argument --export: not with --source calibration";
         if (result.value(kOvertones)) return "argument --overtones: not with --source calibration";
         if (result.value(kAverage)) return "argument --average: not with --source calibration";
+        // A calibration has no event markers.
+        if (result.flag(kMarkersStdin))
+            return "argument --markers-stdin: not with --source calibration";
     }
     if (result.value(kOvertones) && result.value(kSpeed))
         return "argument --overtones: not with --speed";
@@ -320,6 +328,10 @@ std::optional<double> Arguments::get_duration() const {
     double seconds = 0.0;
     if (!text || !NumberFormat::parse_double(*text, seconds)) return std::nullopt;
     return seconds;
+}
+
+bool Arguments::get_markers_stdin() const {
+    return result_ && result_->flag(kMarkersStdin);
 }
 
 std::optional<std::string> Arguments::get_record_raw() const {

@@ -41,6 +41,8 @@ class Arguments {
     // by the headless run.
     std::optional<std::string> get_overtones() const;
     std::optional<int> get_average() const;
+    // A headless measurement reads its event markers from standard input, one a line.
+    bool get_markers_stdin() const;
     std::optional<std::string> get_record_raw() const;
     std::optional<std::string> get_replay() const;
     std::optional<int> get_sim_point_us() const;

@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/constants.h"
+#include "common/localClock.h"
 #include "common/logger.h"
 #include "common/overtoneTables.h"
 #include "core/runAnnouncement.h"
@@ -56,7 +57,8 @@ Worker::Worker(RunContext context, std::optional<std::string> port,
       _samples(samples),
       _source(source),
       _export(export_enabled),
-      _log("", export_enabled, {}) {}
+      _log("", export_enabled, {}),
+      _markers(_context.marker_observer) {}
 
 Worker::~Worker() {
     // Nobody drains the channels once the Worker is gone, so a run still going has no
@@ -130,6 +132,7 @@ bool Worker::start() {
     _describe_run(plan);
     Console::line("Training for plot...\n");
     _acquisition_process->start();
+    if (measurement) _markers.start(LocalClock::now_as_if_utc_us());
     return true;
 }
 
@@ -155,8 +158,13 @@ void Worker::_describe_run(const std::optional<SweepPlan>& plan) {
 
 void Worker::stop() {
     if (_acquisition_process) _acquisition_process->stop();
+    _markers.stop(LocalClock::now_as_if_utc_us());
     Logger::report_info("Running processes stopped...");
     Logger::report_info("Processes finished");
+}
+
+std::optional<SessionMarker> Worker::add_marker(const std::string& text) {
+    return _markers.add(text, LocalClock::now_as_if_utc_us());
 }
 
 std::size_t Worker::drain(const std::function<void(const StatusMessage&)>& each_status) {

@@ -2,6 +2,7 @@
 #include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/histories.h"
+#include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
 #include "processors/channels.h"
@@ -40,6 +41,8 @@ class Worker {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // A measurement run that starts adds its "START" marker, and its stop the "STOP"
+    // marker (MarkerLog); a calibration has no markers.
     bool start();
     void stop();
 
@@ -83,6 +86,11 @@ class Worker {
     // description file.
     bool set_reference();
     void reset_reference();
+    // An event marker at this moment, while a measurement run is going (from its start to
+    // its stop); nothing for a blank text or outside a run. Answers the marker added.
+    std::optional<SessionMarker> add_marker(const std::string& text);
+    // The markers of this Worker's run, oldest first.
+    const std::vector<SessionMarker>& markers() const { return _markers.markers(); }
 
     // Takes everything the run has published so far, oldest first: the latest sweep,
     // one history entry and (measurement) one stored row per sample, the calibration
@@ -179,6 +187,7 @@ class Worker {
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
     MeasurementLog _log;
+    MarkerLog _markers;
 
     // Why start refused a run it could not set up.
     std::optional<std::string> _start_failure;

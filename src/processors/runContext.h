@@ -18,10 +18,11 @@ struct ExchangeTimeouts {
 };
 
 // What a run works with besides its own settings: the device links it may open, how long
-// it waits for a reply, and who watches its exchanges. The program builds one from its
-// command line and hands it to every Worker; each run works on a copy of its own, made
-// when it is configured, so nothing here changes under a running acquisition. A
-// default-made context offers no port at all: a test sees only the devices it adds.
+// it waits for a reply, who watches its exchanges and who is told of its event markers.
+// The program builds one from its command line and hands it to every Worker; each run
+// works on a copy of its own, made when it is configured, so nothing here changes under a
+// running acquisition. A default-made context offers no port at all: a test sees only the
+// devices it adds.
 struct RunContext {
     LinkRegistry links;
     ExchangeTimeouts timeouts;

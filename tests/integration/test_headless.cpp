@@ -48,11 +48,19 @@ struct Csv {
     bool every_row_complete = true;  // six fields, ended by CR LF
 };
 
-// The one measurement log a run in `dir` wrote.
+bool is_marker_file(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const std::string suffix = std::string(MarkerLog::file_suffix) + ".csv";
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The one measurement log a run in `dir` wrote (the markers file beside it aside).
 Csv read_measurement_log(const fs::path& dir) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(dir / "logged_data"))
-        if (entry.path().extension() == ".csv") logs.push_back(entry.path());
+        if (entry.path().extension() == ".csv" && !is_marker_file(entry.path()))
+            logs.push_back(entry.path());
     if (logs.size() != 1) throw std::runtime_error("expected one measurement log");
     const std::string text = testsupport::read_file(logs.front());
     Csv csv;
@@ -181,6 +189,67 @@ TEST_F(Headless, TerminationLeavesACompleteLogOfEveryStoredSample) {
     EXPECT_EQ(csv.rows.size(), count_of(r.out, " Samples stored: "));
     EXPECT_THAT(testsupport::read_file(dir.path() / kLog),
                 EndsWith(",INFO,[] Application closed\n\n"));
+}
+
+// Every line of standard input is a marker of the run, between its START and its STOP,
+// in the markers file beside the measurement log; the end of the input leaves the run
+// going until it is ended as usual.
+TEST_F(Headless, MarkersFromStandardInputLandBetweenStartAndStop) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    program::Program p(dir.path(), with(kFastDevice, {"--markers-stdin"}), program::Display::none);
+    // Written at once, so some lines may well be read before the run has started.
+    p.write_input("buffer in\r\nrinse, then \"protein\"\n\n   \n");
+    ASSERT_TRUE(p.wait_for_output(" Marker added: rinse, then \"protein\"\n")) << p.output_so_far();
+    p.write_input("last line without its end");
+    p.close_input();
+    ASSERT_TRUE(p.wait_for_output(" Marker added: last line without its end\n"))
+        << p.output_so_far();
+    EXPECT_THAT(p.output_so_far(), Not(HasSubstr("Headless run ended")));
+    p.send(SIGTERM);
+    const program::Outcome r = p.finish();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" Headless run ended: interrupted\n"));
+
+    std::string markers_file;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+        if (is_marker_file(entry.path())) markers_file = testsupport::read_file(entry.path());
+    const auto records = testsupport::csv_records(markers_file);
+    ASSERT_EQ(records.size(), 6u) << markers_file;
+    EXPECT_EQ(records[0], (std::vector<std::string>{"Date", "Time", "Relative_time", "Text"}));
+    const std::vector<std::string> texts = {"START", "buffer in", "rinse, then \"protein\"",
+                                            "last line without its end", "STOP"};
+    double previous = 0.0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(records[i + 1].size(), 4u);
+        EXPECT_EQ(records[i + 1][3], texts[i]);
+        const double relative = std::stod(records[i + 1][2]);
+        EXPECT_GE(relative, previous) << "markers follow one another in time";
+        previous = relative;
+    }
+    EXPECT_EQ(records[1][2], "0.0") << "START is the relative clock's zero";
+    EXPECT_THAT(testsupport::read_file(dir.path() / kLog),
+                HasSubstr(",INFO,[] Marker added: buffer in\n"));
+}
+
+// Without the option nothing reads standard input, and a run still has its START and
+// STOP markers.
+TEST_F(Headless, AMeasurementMarksItsStartAndStopWithoutReadingInput) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    program::Program p(dir.path(), with(kFastDevice, {"--count", "2"}), program::Display::none);
+    p.write_input("not a marker\n");
+    const program::Outcome r = p.finish();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, Not(HasSubstr("Marker added")));
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+        if (is_marker_file(entry.path()))
+            for (const auto& record :
+                 testsupport::csv_records(testsupport::read_file(entry.path())))
+                texts.push_back(record.back());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Text", "START", "STOP"}));
 }
 
 struct RefusalCase {

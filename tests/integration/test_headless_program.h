@@ -100,6 +100,13 @@ class Program {
         return o;
     }
 
+    // Standard input of the program: bytes written at once, and its end.
+    void write_input(const std::string& bytes) {
+        process_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        process_.waitForBytesWritten(30000);
+    }
+    void close_input() { process_.closeWriteChannel(); }
+
     const std::string& output_so_far() const { return out_; }
 
   private:

@@ -558,8 +558,11 @@ TEST_F(MeasurementRun, SweepExportOffWritesNoSweepFiles) {
     ConsoleCapture console;
     run_worker(worker, [&] { return rows_of("5th Overtone") >= 2; });
     EXPECT_FALSE(fs::exists(export_dir("5th Overtone")));
-    EXPECT_EQ(files_in(Constants::csv_export_path),
-              (std::vector<std::string>{csv_path("5th Overtone").filename().string()}));
+    // The measurement log and the run's markers file (START) only.
+    std::vector<std::string> expected{csv_path("5th Overtone").filename().string(),
+                                      fs::path(MarkerLog::file_path()).filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files_in(Constants::csv_export_path), expected);
 }
 
 }  // namespace

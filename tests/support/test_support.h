@@ -21,6 +21,10 @@ std::vector<std::vector<double>> read_table(const std::filesystem::path& path);
 // One column of such a table.
 std::vector<double> column(const std::vector<std::vector<double>>& table, std::size_t c);
 
+// The records of a CSV text by its quoting rules: a quoted field may hold commas, quotes
+// (doubled) and line breaks; a record ends at CR LF outside quotes.
+std::vector<std::vector<std::string>> csv_records(const std::string& text);
+
 // A fresh empty directory under the system's temporary directory, removed on destruction;
 // optionally made the working directory for its lifetime.
 class TempDir {

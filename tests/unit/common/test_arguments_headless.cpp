@@ -23,6 +23,7 @@ TEST(HeadlessArguments, DefaultsLeaveTheWindowedProgramAsItWas) {
     EXPECT_FALSE(args.get_export());
     EXPECT_EQ(args.get_count(), std::nullopt);
     EXPECT_EQ(args.get_duration(), std::nullopt);
+    EXPECT_FALSE(args.get_markers_stdin());
     EXPECT_EQ(args.get_record_raw(), std::nullopt);
     EXPECT_EQ(args.get_replay(), std::nullopt);
     EXPECT_EQ(args.get_sim_point_us(), std::nullopt);
@@ -45,10 +46,13 @@ TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
     EXPECT_EQ(args.get_sim_point_us(), 0);
     EXPECT_FALSE(args.get_system_ports());
 
-    ASSERT_FALSE(args.create_from({"--headless", "--count", "100", "--export"}));
+    EXPECT_FALSE(args.get_markers_stdin());
+
+    ASSERT_FALSE(args.create_from({"--headless", "--count", "100", "--export", "--markers-stdin"}));
     EXPECT_EQ(args.get_source(), SourceType::serial);
     EXPECT_EQ(args.get_count(), 100);
     EXPECT_TRUE(args.get_export());
+    EXPECT_TRUE(args.get_markers_stdin());
 }
 
 TEST(HeadlessArguments, RecordingAndReplayWorkWithTheWindowsToo) {
@@ -88,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--count", "5"}, "argument --count: only with --headless"},
         RejectCase{{"--duration", "5"}, "argument --duration: only with --headless"},
         RejectCase{{"--export"}, "argument --export: only with --headless"},
+        RejectCase{{"--markers-stdin"}, "argument --markers-stdin: only with --headless"},
+        RejectCase{
+            {"--headless", "--source", "calibration", "--speed", "@5MHz_QCM", "--markers-stdin"},
+            "argument --markers-stdin: not with --source calibration"},
         RejectCase{{"--headless", "--source", "socket"},
                    "argument --source: invalid choice: 'socket' (choose from 'measurement', "
                    "'calibration')"},
@@ -146,7 +154,7 @@ TEST(HeadlessArguments, HelpNamesTheNewOptions) {
     ASSERT_TRUE(exit);
     for (const char* part :
          {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ", "\n  --speed SPEED ",
-          "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ",
+          "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ", "\n  --markers-stdin ",
           "\n  --record-raw RECORD_DIR\n", "\n  --replay REPLAY_DIR ",
           "\n  --sim-point-us MICROSECONDS\n", "\n  --no-system-ports ",
           "\n  --overtones HARMONICS\n", "\n  --average SWEEPS "})

@@ -330,6 +330,10 @@ TEST_F(WorkerTest, StartWithAnEmptyPortIsRefused) {
     EXPECT_EQ(console.text(), " Warning: port is not available\n");
     EXPECT_FALSE(worker.is_running());
     EXPECT_EQ(worker.get_value1_buffer(), std::vector<double>(501, 0.0));
+    // A refused start is no START: no marker, and none can be added.
+    EXPECT_FALSE(worker.add_marker("buffer in"));
+    EXPECT_TRUE(worker.markers().empty());
+    EXPECT_FALSE(fs::exists(MarkerLog::file_path()));
 }
 
 TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
@@ -378,6 +382,7 @@ TEST_F(WorkerTest, StopPrintsItsTwoLinesWithoutARun) {
     ConsoleCapture console;
     worker.stop();
     EXPECT_EQ(console.text(), " Running processes stopped...\n Processes finished\n");
+    EXPECT_TRUE(worker.markers().empty()) << "no STOP without a START";
 }
 
 }  // namespace
