@@ -57,10 +57,10 @@ constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
 constexpr Named reanalysis_only[] = {
     {kOut, "--out"}, {kFilterWindow, "--filter-window"}, {kSplineFactor, "--spline-factor"}};
 constexpr Named not_with_reanalysis[] = {
-    {kSource, "--source"},     {kPort, "--port"},
-    {kSpeed, "--speed"},       {kCount, "--count"},
-    {kDuration, "--duration"}, {kRecordRaw, "--record-raw"},
-    {kReplay, "--replay"},     {kSimPointUs, "--sim-point-us"},
+    {kSource, "--source"},      {kPort, "--port"},
+    {kSpeed, "--speed"},        {kCount, "--count"},
+    {kDuration, "--duration"},  {kRecordRaw, "--record-raw"},
+    {kReplay, "--replay"},      {kSimPointUs, "--sim-point-us"},
     {kOvertones, "--overtones"}};
 
 // The Savitzky-Golay filter fits cubics: its window is odd, holds more than four points
@@ -382,4 +382,3 @@ std::optional<double> Arguments::get_spline_factor() const {
     if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
     return v;
 }
-

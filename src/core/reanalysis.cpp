@@ -205,8 +205,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     // for it holds 50.
     if (options.average && (*options.average < 1 || *options.average > Constants::environment))
         throw ReanalysisError("the mean takes 1 to " + std::to_string(Constants::environment) +
-                              " sweeps, not " + std::to_string(*options.average) +
-                              " (--average)");
+                              " sweeps, not " + std::to_string(*options.average) + " (--average)");
 
     // The settings the re-analysis uses, said in its own manifest.
     for (ResonanceSettings& r : manifest.resonances) {

@@ -129,7 +129,9 @@ bool Worker::start() {
     } else {
         RunAnnouncement::calibration();
     }
-    _describe_run(plan);
+    _describe_run(plan ? std::optional<std::vector<SweepPlan>>(
+                             plans.empty() ? std::vector<SweepPlan>{*plan} : plans)
+                       : std::nullopt);
     Console::line("Training for plot...\n");
     _acquisition_process->start();
     if (measurement) _markers.start(LocalClock::now_as_if_utc_us());
@@ -138,13 +140,13 @@ bool Worker::start() {
 
 // Tells the recorders what the run is about to do; a recording keeps it beside the
 // exchanges. Nothing here may keep the run from starting.
-void Worker::_describe_run(const std::optional<SweepPlan>& plan) {
+void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
     if (_context.recorders.empty()) return;
     try {
         const std::string& port = _acquisition_process->port_name();
-        if (plan) {
+        if (plans) {
             _context.recorders.begin_run(RecordedPlan::measurement(
-                {*plan}, Constants::environment, port, SerialProcess::load_frequencies_file()));
+                *plans, _average, port, SerialProcess::load_frequencies_file()));
         } else {
             const auto* calibration = dynamic_cast<CalibrationProcess*>(_acquisition_process.get());
             _context.recorders.begin_run(RecordedPlan::calibration(

@@ -192,7 +192,8 @@ class Worker {
     // Why start refused a run it could not set up.
     std::optional<std::string> _start_failure;
 
-    void _describe_run(const std::optional<SweepPlan>& plan);
+    // `plans`: the tracked resonances of a measurement; nullopt for a calibration.
+    void _describe_run(const std::optional<std::vector<SweepPlan>>& plans);
     std::size_t _drain_sweeps();
     void _drain_outcome();
     void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);

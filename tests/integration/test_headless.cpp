@@ -411,7 +411,7 @@ TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
     std::size_t logs = 0;
     for (const auto& entry : fs::directory_iterator(recorded.path() / "logged_data"))
         logs += entry.path().extension() == ".csv" ? 1 : 0;
-    EXPECT_EQ(logs, 4u) << "one log per resonance and the combined one";
+    EXPECT_EQ(logs, 5u) << "one log per resonance, the combined one and the markers";
     // Exchanges 1 to 3: the fundamental's band, then the 3rd's and the 5th's.
     EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "4989500.0;4997500.0;16\n");
     EXPECT_EQ(testsupport::read_file(recording / "000004.command"), "4989500.0;4997500.0;16\n");

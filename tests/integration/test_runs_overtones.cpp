@@ -52,7 +52,8 @@ void install_calibration() {
 // Every exchange of a run, in order.
 class ExchangeList : public ExchangeRecorder {
   public:
-    void record(const std::string& command, const std::string& reply_bytes) override {
+    void record(const std::string& command, const std::string& reply_bytes,
+                const ExchangeTimes&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         exchanges_.emplace_back(command, reply_bytes);
     }

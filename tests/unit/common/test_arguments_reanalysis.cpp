@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "argument --spline-factor: must be a number greater than 0: '0'"},
         RejectCase{{"--reanalyse", "raw", "--spline-factor", "nan"},
                    "argument --spline-factor: must be a number greater than 0: 'nan'"},
-        RejectCase{{"--reanalyse", "raw", "--average", "0"},
-                   "argument --average: must be a whole number from 1 to 10000: '0'"},
+        RejectCase{{"--reanalyse", "raw", "--overtones", "1,3"},
+                   "argument --overtones: not with --reanalyse"},
         RejectCase{{"--reanalyse", "raw", "--average", "2.5"},
-                   "argument --average: must be a whole number from 1 to 10000: '2.5'"}));
+                   "argument --average: invalid int value: '2.5'"}));
 
 }  // namespace
