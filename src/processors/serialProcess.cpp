@@ -72,6 +72,8 @@ SweepPlan SerialProcess::get_frequencies(int samples) {
     SweepPlan plan;
     plan.overtone_name = window->name;
     plan.overtone_value = window->peak_frequency;
+    plan.harmonic = OvertoneTables::harmonic_for(peaks.size(), _overtone).value_or(1);
+    plan.fundamental_hz = peaks.front();
     plan.fStep = (_stopF - _startF) / (samples - 1);
     plan.Spline_points = static_cast<std::int64_t>(std::trunc(_stopF - _startF)) + 1;
     plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));

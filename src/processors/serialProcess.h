@@ -12,6 +12,8 @@
 struct SweepPlan {
     std::string overtone_name;     // "fundamental", "3th Overtone", ...
     double overtone_value = 0.0;   // peak frequency, Hz
+    int harmonic = 1;              // n of the swept resonance
+    double fundamental_hz = 0.0;   // f0: the calibration's first peak
     double fStep = 0.0;            // Hz
     std::vector<double> readFREQ;  // the sweep's grid, Hz
     int SG_window = 0;
