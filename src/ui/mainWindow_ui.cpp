@@ -159,14 +159,14 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     l3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Layout_controls->addWidget(l3, 4, 5);
 
-    // The marker row: the text over the first three columns, the button under the run
-    // buttons. Both are off until a measurement runs.
+    // Event markers in the two free cells under the operation mode, so that the window
+    // needs no more height than before. Both are off until a measurement runs.
     lEdit_Marker = named(new QLineEdit(c), "lEdit_Marker");
     lEdit_Marker->setEnabled(false);
-    Layout_controls->addWidget(lEdit_Marker, 5, 0, 1, 3);
+    Layout_controls->addWidget(lEdit_Marker, 3, 0);
     pButton_Marker = named(new QPushButton(c), "pButton_Marker");
     pButton_Marker->setEnabled(false);
-    Layout_controls->addWidget(pButton_Marker, 5, 3, 1, 2);
+    Layout_controls->addWidget(pButton_Marker, 4, 0);
 
     Layout_controls->setColumnStretch(0, 0);
     for (int column = 1; column <= 4; ++column) Layout_controls->setColumnStretch(column, 2);

@@ -141,8 +141,8 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infostatus", ui.infostatus, 4, 3, 1, 2,
          "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
-        {"lEdit_Marker", ui.lEdit_Marker, 5, 0, 1, 3, "", "", 0, "lEdit_Marker"},
-        {"pButton_Marker", ui.pButton_Marker, 5, 3, 1, 2, "Add marker", "", 0, "pButton_Marker"},
+        {"lEdit_Marker", ui.lEdit_Marker, 3, 0, 1, 1, "", "", 0, "lEdit_Marker"},
+        {"pButton_Marker", ui.pButton_Marker, 4, 0, 1, 1, "Add marker", "", 0, "pButton_Marker"},
     };
     check_table(ui.Layout_controls, table);
     EXPECT_EQ(ui.lEdit_Marker->placeholderText(), "Event marker text");
@@ -160,10 +160,10 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         EXPECT_EQ(ui.Layout_controls->columnStretch(column), stretch[column]) << column;
 }
 
-// The marker row reads well from the window's smallest size to a large one: the field and
-// the button keep at least the room they ask for, the button's text fits, and the row stays
-// below the others without overlapping them.
-TEST(ControlsLayout, MarkerRowKeepsItsRoomAtEverySize) {
+// The marker field and button read well from the window's smallest size to a large one:
+// they keep at least the room they ask for, the button's text fits, and neither overlaps
+// another widget of the window.
+TEST(ControlsLayout, MarkerControlsKeepTheirRoomAtEverySize) {
     ControlsWindow window;
     Ui_Controls& ui = window.ui1;
     window.show();
@@ -178,13 +178,18 @@ TEST(ControlsLayout, MarkerRowKeepsItsRoomAtEverySize) {
             EXPECT_GE(w->width(), w->minimumSizeHint().width());
             EXPECT_GE(w->height(), w->minimumSizeHint().height());
             EXPECT_TRUE(window.centralWidget()->rect().contains(w->geometry()));
-            for (QWidget* above :
-                 {static_cast<QWidget*>(ui.infostatus), static_cast<QWidget*>(ui.chBox_export)})
-                EXPECT_GT(w->geometry().top(), above->geometry().bottom());
+            for (int i = 0; i < ui.Layout_controls->count(); ++i) {
+                QWidget* other = ui.Layout_controls->itemAt(i)->widget();
+                if (other && other != w)
+                    EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                        << other->objectName().toStdString();
+            }
         }
         EXPECT_GE(ui.pButton_Marker->width(),
                   ui.pButton_Marker->fontMetrics().horizontalAdvance(ui.pButton_Marker->text()));
-        EXPECT_LT(ui.lEdit_Marker->geometry().right(), ui.pButton_Marker->geometry().left());
+        // Wide enough to read what is typed: the placeholder fits.
+        EXPECT_GE(ui.lEdit_Marker->width(), ui.lEdit_Marker->fontMetrics().horizontalAdvance(
+                                                ui.lEdit_Marker->placeholderText()));
     }
 }
 
