@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -104,6 +105,8 @@ void MainWindow::_configure_signals() {
     connect(ui.pButton_Clear, &QPushButton::clicked, this, &MainWindow::clear);
     connect(ui.pButton_Reference, &QPushButton::clicked, this, &MainWindow::reference);
     connect(ui.pButton_Physics, &QPushButton::clicked, this, &MainWindow::edit_physics);
+    connect(ui.pButton_Marker, &QPushButton::clicked, this, &MainWindow::add_marker);
+    connect(ui.lEdit_Marker, &QLineEdit::returnPressed, this, &MainWindow::add_marker);
     connect(ui.sBox_Samples, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &MainWindow::_update_sample_size);
     connect(ui.cBox_Source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -193,7 +196,10 @@ void MainWindow::start() {
     _reference = PlotReference{};
     _completed = 0;
     _show_film(std::nan(""), std::nan(""));
+    // The previous run's marker lines go with its curves; this run's START is drawn.
     _plots->start_run();
+    _markers_drawn = 0;
+    _draw_new_markers();
 
     _fill_setup_information(source);
 
@@ -254,6 +260,17 @@ void MainWindow::stop() {
     _timer_plot.stop();
     _enable_ui(true);
     _worker->stop();
+    _draw_new_markers();
+}
+
+void MainWindow::add_marker() {
+    QLineEdit* field = ControlsWin.ui1.lEdit_Marker;
+    if (!run_active()) return;
+    const auto marker = _worker->add_marker(field->text().toStdString());
+    if (!marker) return;
+    Logger::report_info("Marker added: " + marker->text);
+    field->clear();
+    _draw_new_markers();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -275,6 +292,10 @@ void MainWindow::_enable_ui(bool enabled) {
          {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.sBox_Samples),
           static_cast<QWidget*>(ui.pButton_Clear), static_cast<QWidget*>(ui.pButton_Reference)})
         run_control->setEnabled(!enabled);
+    // Markers belong to a measurement run only.
+    const bool marking = !enabled && _worker && _worker->source() == SourceType::serial;
+    ui.lEdit_Marker->setEnabled(marking);
+    ui.pButton_Marker->setEnabled(marking);
 }
 
 void MainWindow::_update_sample_size() {

@@ -73,6 +73,10 @@ class MainWindow : public QMainWindow {
     void start();
     void stop();
 
+    // The typed text as an event marker of the running measurement; the field is cleared.
+    // A blank text adds nothing.
+    void add_marker();
+
     // mainWindowPlots.cpp
     void reference();
     void clear();
@@ -108,6 +112,8 @@ class MainWindow : public QMainWindow {
     void _update_plot_curves(const PlotData& data);
     // Set/Reset Reference and Clear Plots act on samples only: without one they are off.
     void _enable_plot_buttons(bool has_sample);
+    // Draws the run's markers not drawn yet as lines on the history plots.
+    void _draw_new_markers();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
 
@@ -148,4 +154,6 @@ class MainWindow : public QMainWindow {
     PhysicsSettings _physics;
     std::optional<std::string> _settings_file;
     QPointer<PhysicsDialog> _physics_dialog;
+    // How many of the run's markers have been drawn (or removed with the histories).
+    std::size_t _markers_drawn = 0;
 };

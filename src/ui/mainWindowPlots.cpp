@@ -35,7 +35,22 @@ void MainWindow::_enable_plot_buttons(bool has_sample) {
 }
 
 void MainWindow::reference() {
-    _reference.press(_worker->get_d1_buffer(), _worker->get_d2_buffer(), _grid());
+    const PlotReference::Outcome outcome =
+        _reference.press(_worker->get_d1_buffer(), _worker->get_d2_buffer(), _grid());
+    if (outcome == PlotReference::Outcome::set)
+        _worker->add_marker(PlotTexts::reference_set_marker);
+    else if (outcome == PlotReference::Outcome::reset)
+        _worker->add_marker(PlotTexts::reference_reset_marker);
+    _draw_new_markers();
+}
+
+void MainWindow::_draw_new_markers() {
+    const std::vector<SessionMarker>& markers = _worker->markers();
+    if (_markers_drawn >= markers.size()) return;
+    for (std::size_t i = _markers_drawn; i < markers.size(); ++i)
+        _plots->add_marker(markers[i].timestamp_us, QString::fromStdString(markers[i].text));
+    _markers_drawn = markers.size();
+    _plots->replot();
 }
 
 void MainWindow::clear() {
@@ -43,6 +58,7 @@ void MainWindow::clear() {
     Console::overwrite(PlotTexts::plots_cleared);
     _update_sample_size();
     // The sweep plot and the reference stay; the next tick redraws from the emptied buffers.
+    // The marker lines go with the history points (the markers file keeps them).
     _plots->clear_histories();
     _enable_plot_buttons(false);
 }

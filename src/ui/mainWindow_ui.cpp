@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QProgressBar>
@@ -160,6 +162,15 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     l3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Layout_controls->addWidget(l3, 4, 5);
 
+    // Event markers in the two free cells under the operation mode, so that the window
+    // needs no more height than before. Both are off until a measurement runs.
+    lEdit_Marker = named(new QLineEdit(c), "lEdit_Marker");
+    lEdit_Marker->setEnabled(false);
+    Layout_controls->addWidget(lEdit_Marker, 3, 0);
+    pButton_Marker = named(new QPushButton(c), "pButton_Marker");
+    pButton_Marker->setEnabled(false);
+    Layout_controls->addWidget(pButton_Marker, 4, 0);
+
     Layout_controls->setColumnStretch(0, 0);
     for (int column = 1; column <= 4; ++column) Layout_controls->setColumnStretch(column, 2);
 
@@ -179,6 +190,11 @@ void Ui_Controls::retranslateUi(QMainWindow* window) {
     pButton_Physics->setText(tr(context, UiTexts::physics_button));
     pButton_Stop->setText(tr(context, " STOP"));
     chBox_export->setText(tr(context, "Txt Export Sweep File"));
+    lEdit_Marker->setPlaceholderText(tr(context, "Event marker text"));
+    pButton_Marker->setText(tr(context, "Add marker"));
+    // After the text: setting a button's text replaces its shortcut by the text's mnemonic.
+    pButton_Marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    pButton_Marker->setToolTip(tr(context, "Add the typed text as an event marker (Ctrl+M)"));
 }
 
 // ---------------------------------------------------------------- plot window

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -79,6 +80,9 @@ class Ui_Controls {
     QCheckBox* chBox_export = nullptr;
     QLabel* infostatus = nullptr;
     QLabel* l3 = nullptr;
+    // Event markers: the text typed and the button (Ctrl+M) that adds it to the run.
+    QLineEdit* lEdit_Marker = nullptr;
+    QPushButton* pButton_Marker = nullptr;
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);

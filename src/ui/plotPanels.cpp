@@ -21,7 +21,9 @@ const QColor foreground(150, 150, 150);  // axes, tick texts, unlabelled axis ca
 const QColor title_colour(200, 200, 200);
 const QColor grid_colour(150, 150, 150, 77);
 const QColor mark_background(14, 28, 32, 220);
-constexpr double y_padding = 1.05;  // a curve never runs along the frame
+const QColor marker_colour(240, 200, 90);  // event markers: apart from every curve colour
+constexpr int marker_label_rows = 3;       // labels of close markers step down in turn
+constexpr double y_padding = 1.05;         // a curve never runs along the frame
 
 enum Colour {
     amplitude_c = 0,
@@ -400,6 +402,7 @@ void PlotPanels::_set_history_labels(bool relative) {
 
 void PlotPanels::start_run() {
     for (QCPGraph* graph : {_plt0, _plt1, _plt2, _plt3, _plt4}) graph->data()->clear();
+    _remove_markers();
     _user_ranged.clear();
     for (QCPAxisRect* rect : rects())
         for (QCPAxis* axis : rect->axes()) {
@@ -464,7 +467,71 @@ void PlotPanels::_set_view_limits(const std::vector<double>& grid, const PlotRef
 
 void PlotPanels::clear_histories() {
     for (QCPGraph* graph : {_plt2, _plt3, _plt4}) graph->data()->clear();
+    _remove_markers();
     _replot();
+}
+
+namespace {
+
+// The label of a marker: its first line, cut with an ellipsis when long.
+QString marker_label(const QString& text) {
+    QString first = text.section('\n', 0, 0);
+    if (first.size() > PlotTexts::marker_label_chars)
+        first = first.left(PlotTexts::marker_label_chars - 1) + QChar(0x2026);
+    return first;
+}
+
+}  // namespace
+
+void PlotPanels::add_marker(double time_us, const QString& text) {
+    const int row = _markers_added++ % marker_label_rows;
+    for (QCPAxisRect* rect : {_history_rect, _temperature_rect}) {
+        QCustomPlot* plot = rect->parentPlot();
+        QCPAxis* x = rect->axis(QCPAxis::atBottom);
+        auto* line = new QCPItemStraightLine(plot);
+        line->setClipAxisRect(rect);
+        // At the marker's time across the whole height of the plot, whatever its y range.
+        for (QCPItemPosition* end : {line->point1, line->point2}) {
+            end->setAxes(x, rect->axis(QCPAxis::atLeft));
+            end->setAxisRect(rect);
+            end->setTypeX(QCPItemPosition::ptPlotCoords);
+            end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        }
+        line->point1->setCoords(time_us, 0.0);
+        line->point2->setCoords(time_us, 1.0);
+        line->setPen(QPen(marker_colour, 1, Qt::DashLine));
+
+        auto* label = new QCPItemText(plot);
+        label->setClipAxisRect(rect);
+        // Beside the line's top, a row lower for each of the last markers before it.
+        label->position->setType(QCPItemPosition::ptAbsolute);
+        label->position->setParentAnchor(line->point1);
+        const int row_height = QFontMetrics(label->font()).height() + 4;
+        label->position->setCoords(3, 2 + row * row_height);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(marker_label(text));
+        label->setColor(marker_colour);
+        label->setBrush(QBrush(mark_background));
+        label->setPadding(QMargins(3, 1, 3, 1));
+        _markers.push_back({rect, {line, label}});
+    }
+}
+
+std::vector<PlotPanels::MarkerLine> PlotPanels::marker_lines(QCPAxisRect* rect) const {
+    std::vector<MarkerLine> lines;
+    for (const PlacedMarker& m : _markers)
+        if (m.rect == rect) lines.push_back(m.items);
+    return lines;
+}
+
+void PlotPanels::_remove_markers() {
+    for (const PlacedMarker& m : _markers) {
+        QCustomPlot* plot = m.rect->parentPlot();
+        plot->removeItem(m.items.label);
+        plot->removeItem(m.items.line);
+    }
+    _markers.clear();
+    _markers_added = 0;
 }
 
 void PlotPanels::_follow_data() {

@@ -52,8 +52,21 @@ class PlotPanels : public QObject {
     // The first call removes the welcome texts for good.
     void redraw(const PlotData& data, const std::vector<double>& grid,
                 const PlotReference& reference);
-    // Clear Plots: the three history plots become empty until new samples arrive.
+    // Clear Plots: the three history plots become empty until new samples arrive, and
+    // lose their marker lines with their points.
     void clear_histories();
+
+    // An event marker: a labelled vertical line at `time_us` (the histories' time stamps)
+    // on the frequency and the temperature history plots. Added once per marker, drawn
+    // by the next replot; start_run and clear_histories remove the lines.
+    void add_marker(double time_us, const QString& text);
+    void replot() { _replot(); }
+    struct MarkerLine {
+        QCPItemStraightLine* line;
+        QCPItemText* label;
+    };
+    // The marker lines of one history plot, oldest first.
+    std::vector<MarkerLine> marker_lines(QCPAxisRect* rect) const;
 
     bool welcome_shown() const { return _text1 != nullptr; }
     // Whether the plot's axes follow its data (the user has not taken them over).
@@ -103,6 +116,7 @@ class PlotPanels : public QObject {
     void _take_over(QCPAxisRect* rect);
     void _refit_ticks(QCustomPlot* plot);
     void _replot();
+    void _remove_markers();
 
     QCustomPlot* _plt;
     QCustomPlot* _pltB;
@@ -127,4 +141,10 @@ class PlotPanels : public QObject {
     QSet<QCPAxisRect*> _user_ranged;  // plots whose range the user has taken over
     QHash<QCPAxisRect*, QCPItemText*> _follow_marks;
     QCPAxisRect* _pressed_rect = nullptr;
+    struct PlacedMarker {
+        QCPAxisRect* rect;
+        MarkerLine items;
+    };
+    std::vector<PlacedMarker> _markers;
+    int _markers_added = 0;  // since the last removal: staggers the labels
 };

@@ -54,6 +54,11 @@ struct PlotTexts {
     static constexpr const char* reference_set = "Reference set!     ";
     static constexpr const char* plots_cleared = "All Plots Cleared!";
     static constexpr const char* reference_not_set = "not set";
+    // The event markers the reference button adds to a measurement run.
+    static constexpr const char* reference_set_marker = "Set Reference";
+    static constexpr const char* reference_reset_marker = "Reset Reference";
+    // A marker's label on the plots shows its first line, cut to this many characters.
+    static constexpr int marker_label_chars = 32;
     static constexpr const char* frequency_unit = "Hz";
     static constexpr const char* dissipation_scale = "e-06";
 

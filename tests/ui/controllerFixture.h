@@ -66,6 +66,8 @@ class ControllerFixture : public ::testing::Test {
             {"sBox_Samples", ui.sBox_Samples, false},
             {"pButton_Clear", ui.pButton_Clear, false},
             {"pButton_Reference", ui.pButton_Reference, false},
+            {"lEdit_Marker", ui.lEdit_Marker, false},
+            {"pButton_Marker", ui.pButton_Marker, false},
         };
         for (const auto& row : idle) EXPECT_EQ(row.control->isEnabled(), row.enabled) << row.name;
     }

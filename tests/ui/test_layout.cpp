@@ -143,8 +143,16 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infostatus", ui.infostatus, 4, 3, 1, 2,
          "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
+        {"lEdit_Marker", ui.lEdit_Marker, 3, 0, 1, 1, "", "", 0, "lEdit_Marker"},
+        {"pButton_Marker", ui.pButton_Marker, 4, 0, 1, 1, "Add marker", "", 0, "pButton_Marker"},
     };
     check_table(ui.Layout_controls, table);
+    EXPECT_EQ(ui.lEdit_Marker->placeholderText(), "Event marker text");
+    EXPECT_EQ(ui.pButton_Marker->shortcut(), QKeySequence("Ctrl+M"));
+    EXPECT_EQ(ui.pButton_Marker->toolTip(), "Add the typed text as an event marker (Ctrl+M)");
+    // Off until a measurement runs.
+    EXPECT_FALSE(ui.lEdit_Marker->isEnabled());
+    EXPECT_FALSE(ui.pButton_Marker->isEnabled());
 
     for (QLabel* right : {ui.lg, ui.lmail, ui.l4, ui.l3})
         EXPECT_TRUE(right->alignment() & Qt::AlignRight);
@@ -152,6 +160,39 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
     const int stretch[] = {0, 2, 2, 2, 2, 0};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(ui.Layout_controls->columnStretch(column), stretch[column]) << column;
+}
+
+// The marker field and button read well from the window's smallest size to a large one:
+// they keep at least the room they ask for, the button's text fits, and neither overlaps
+// another widget of the window.
+TEST(ControlsLayout, MarkerControlsKeepTheirRoomAtEverySize) {
+    ControlsWindow window;
+    Ui_Controls& ui = window.ui1;
+    window.show();
+    const QSize smallest = window.minimumSize().expandedTo(window.minimumSizeHint());
+    for (const QSize size : {smallest, QSize(1900, 400)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window.resize(size);
+        window.centralWidget()->layout()->activate();
+        for (QWidget* w :
+             {static_cast<QWidget*>(ui.lEdit_Marker), static_cast<QWidget*>(ui.pButton_Marker)}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_GE(w->width(), w->minimumSizeHint().width());
+            EXPECT_GE(w->height(), w->minimumSizeHint().height());
+            EXPECT_TRUE(window.centralWidget()->rect().contains(w->geometry()));
+            for (int i = 0; i < ui.Layout_controls->count(); ++i) {
+                QWidget* other = ui.Layout_controls->itemAt(i)->widget();
+                if (other && other != w)
+                    EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                        << other->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(ui.pButton_Marker->width(),
+                  ui.pButton_Marker->fontMetrics().horizontalAdvance(ui.pButton_Marker->text()));
+        // Wide enough to read what is typed: the placeholder fits.
+        EXPECT_GE(ui.lEdit_Marker->width(), ui.lEdit_Marker->fontMetrics().horizontalAdvance(
+                                                ui.lEdit_Marker->placeholderText()));
+    }
 }
 
 TEST(WindowLayout, HeaderLabelsGrowWithTheFont) {
@@ -345,6 +386,10 @@ TEST(WindowTexts, PassThroughTranslationWithTheWindowsContext) {
         {controls.ui1.chBox_export->text(), "[MainWindow]Txt Export Sweep File"},
         {controls.ui1.sBox_Samples->suffix(), "[MainWindow] / 180 min"},
         {controls.ui1.sBox_Samples->prefix(), "[MainWindow]"},
+        {controls.ui1.lEdit_Marker->placeholderText(), "[MainWindow]Event marker text"},
+        {controls.ui1.pButton_Marker->text(), "[MainWindow]Add marker"},
+        {controls.ui1.pButton_Marker->toolTip(),
+         "[MainWindow]Add the typed text as an event marker (Ctrl+M)"},
         {plots.windowTitle(), "[MainWindow2]LUNARO K-5 - Real-Time Plot GUI 2.1"},
         {info.windowTitle(), "[MainWindow3]Information GUI"},
         {info.ui3.pButton_Download->text(), "[MainWindow3] Download zip file"},
