@@ -174,6 +174,13 @@ std::string FileStorage::overtones_csv_row(const LocalTime& when, double relativ
 void FileStorage::overtones_CSVsave(const std::string& filename, const std::string& path,
                                     double relative_time, double temperature,
                                     std::vector<OvertoneColumns> overtones) {
+    overtones_CSVsave(filename, path, LocalClock::now(), relative_time, temperature,
+                      std::move(overtones));
+}
+
+void FileStorage::overtones_CSVsave(const std::string& filename, const std::string& path,
+                                    const LocalTime& when, double relative_time, double temperature,
+                                    std::vector<OvertoneColumns> overtones) {
     std::sort(
         overtones.begin(), overtones.end(),
         [](const OvertoneColumns& a, const OvertoneColumns& b) { return a.harmonic < b.harmonic; });
@@ -184,8 +191,7 @@ void FileStorage::overtones_CSVsave(const std::string& filename, const std::stri
     if (fs::is_regular_file(full, ec) && fs::file_size(full, ec) > 0 && first_line(full) != header)
         throw FileStorageError("cannot write " + full +
                                ": the file holds the columns of other overtones");
-    append_log_row(full, header,
-                   overtones_csv_row(LocalClock::now(), relative_time, temperature, overtones));
+    append_log_row(full, header, overtones_csv_row(when, relative_time, temperature, overtones));
 }
 
 std::string FileStorage::format_columns(const std::vector<std::vector<double>>& columns) {

@@ -99,6 +99,10 @@ class FileStorage {
     static void overtones_CSVsave(const std::string& filename, const std::string& path,
                                   double relative_time, double temperature,
                                   std::vector<OvertoneColumns> overtones);
+    // The same row for a given local time: the instant the cycle's last sample was taken.
+    static void overtones_CSVsave(const std::string& filename, const std::string& path,
+                                  const LocalTime& when, double relative_time, double temperature,
+                                  std::vector<OvertoneColumns> overtones);
 
     // The combined overtone log's header and one row of it, CR LF included, for harmonics
     // already in ascending order. F, temperature, the relative time, DeltaF_n and Mass are

@@ -3,18 +3,44 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/logger.h"
+#include "common/overtoneTables.h"
 #include "core/runAnnouncement.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
+std::vector<double> snapshot(const Histories* histories, RingBuffer Histories::*history) {
+    return histories ? (histories->*history).get_all() : std::vector<double>{};
+}
 std::vector<double> snapshot(const std::unique_ptr<Histories>& histories,
                              RingBuffer Histories::*history) {
-    return histories ? ((*histories).*history).get_all() : std::vector<double>{};
+    return snapshot(histories.get(), history);
+}
+
+// The harmonic of a row of the peak-frequency file: both crystals list the odd
+// harmonics from the fundamental up.
+int harmonic_of_row(int row) {
+    return 2 * row + 1;
+}
+
+TrackedResonance tracked_of(int row, const SweepPlan& plan) {
+    TrackedResonance t;
+    t.row = row;
+    t.harmonic = harmonic_of_row(row);
+    t.name = plan.overtone_name;
+    t.peak_hz = plan.overtone_value;
+    t.start_hz = plan.startF;
+    t.stop_hz = plan.stopF;
+    t.step_hz = plan.fStep;
+    t.sg_window = plan.SG_window;
+    t.spline_factor = plan.Spline_factor;
+    return t;
 }
 
 }  // namespace
@@ -56,6 +82,7 @@ bool Worker::start() {
     SerialProcess* measurement = nullptr;
     if (_source == SourceType::serial) {
         auto process = std::make_unique<SerialProcess>(*_parser_process, _context);
+        process->track(_requested_rows, _average);
         measurement = process.get();
         _acquisition_process = std::move(process);
     } else {
@@ -63,10 +90,14 @@ bool Worker::start() {
     }
 
     std::optional<SweepPlan> plan;
+    std::vector<SweepPlan> plans;
     bool available = false;
     try {
         available = _acquisition_process->open(_port, _speed);
-        if (available && measurement) plan = measurement->get_frequencies(_samples);
+        if (available && measurement) {
+            plan = measurement->get_frequencies(_samples);
+            plans = measurement->tracked_plans(_samples);
+        }
     } catch (const std::exception& e) {
         // Without a readable peak-frequency file there is no resonance to sweep.
         _start_failure =
@@ -87,7 +118,11 @@ bool Worker::start() {
         _frequency_step = plan->fStep;
         _grid = plan->readFREQ;
         _log = MeasurementLog(_overtone_name, _export, *_grid);
-        RunAnnouncement::measurement(*plan, _samples);
+        _set_up_tracks(plans, measurement->tracked_rows());
+        if (plans.size() > 1)
+            for (const SweepPlan& each : plans) RunAnnouncement::measurement(each, _samples);
+        else
+            RunAnnouncement::measurement(*plan, _samples);
     } else {
         RunAnnouncement::calibration();
     }
@@ -137,6 +172,10 @@ void Worker::consume_queue6() {
 std::size_t Worker::_drain_sweeps() {
     std::size_t samples = 0;
     while (auto sweep = _channels->sweeps.take()) {
+        if (tracks_several()) {
+            samples += _take_tracked(std::move(*sweep));
+            continue;
+        }
         _amplitude = std::move(sweep->amplitude);
         _phase = std::move(sweep->phase);
         if (sweep->sample) {
@@ -147,9 +186,115 @@ std::size_t Worker::_drain_sweeps() {
     return samples;
 }
 
+// A run of several resonances: the sweep goes to its own resonance's arrays, histories
+// and log, and its sample to the combined log. Counted are the combined rows written.
+std::size_t Worker::_take_tracked(PublishedSweep sweep) {
+    if (sweep.track >= _tracks.size()) return 0;
+    Track& track = _tracks[sweep.track];
+    track.amplitude = sweep.amplitude;
+    track.phase = sweep.phase;
+    _amplitude = std::move(sweep.amplitude);
+    _phase = std::move(sweep.phase);
+    if (!sweep.sample) return 0;
+    const Sample& sample = *sweep.sample;
+    _latest_sample = sample;
+    track.latest = sample;
+    if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
+    track.log.store(sample, track.amplitude, track.phase);
+    return _overtone_log && _overtone_log->add(sweep.track, sample) ? 1 : 0;
+}
+
+void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows) {
+    _tracked.clear();
+    _tracks.clear();
+    _overtone_log.reset();
+    for (std::size_t i = 0; i < plans.size() && i < rows.size(); ++i) {
+        _tracked.push_back(tracked_of(rows[i], plans[i]));
+        Track track;
+        if (i > 0) track.histories = std::make_unique<Histories>();
+        if (plans.size() > 1)
+            track.log = MeasurementLog(plans[i].overtone_name, _export, plans[i].readFREQ);
+        _tracks.push_back(std::move(track));
+    }
+    if (_tracked.size() < 2) return;
+
+    OvertoneRunDescription description;
+    const std::vector<double> peaks = SerialProcess::load_frequencies_file();
+    description.crystal = OvertoneTables::crystal_for_peak_count(peaks.size()) == CrystalType::MHz5
+                              ? CalibrationProcess::crystal_5MHz
+                              : CalibrationProcess::crystal_10MHz;
+    description.tracks = _tracked;
+    description.average = _average;
+    description.fundamental_hz = peaks.front();
+    description.physics = _physics;
+    _overtone_log.emplace(std::move(description), Constants::csv_filename());
+}
+
+Histories* Worker::_histories_of(std::size_t track) const {
+    if (track == 0) return _histories.get();
+    return track < _tracks.size() ? _tracks[track].histories.get() : nullptr;
+}
+
+void Worker::set_tracked_rows(std::vector<int> rows) {
+    _requested_rows = std::move(rows);
+}
+
+void Worker::set_average(std::size_t sweeps) {
+    if (sweeps < 1 || sweeps > static_cast<std::size_t>(Constants::environment))
+        throw std::invalid_argument("the mean takes 1 to " +
+                                    std::to_string(Constants::environment) + " sweeps");
+    _average = sweeps;
+}
+
+void Worker::set_physics(PhysicsSettings physics) {
+    _physics = std::move(physics);
+}
+
+std::vector<double> Worker::history(std::size_t track, HistoryValue value) const {
+    const Histories* histories = _histories_of(track);
+    switch (value) {
+        case HistoryValue::frequency:
+            return snapshot(histories, &Histories::frequency);
+        case HistoryValue::dissipation:
+            return snapshot(histories, &Histories::dissipation);
+        case HistoryValue::temperature:
+            return snapshot(histories, &Histories::temperature);
+        case HistoryValue::time:
+            return snapshot(histories, &Histories::frequency_time);
+    }
+    return {};
+}
+
+SweepArray Worker::amplitude_of(std::size_t track) const {
+    if (!tracks_several()) return track == 0 ? _amplitude : SweepArray{};
+    return track < _tracks.size() ? _tracks[track].amplitude : SweepArray{};
+}
+
+SweepArray Worker::phase_of(std::size_t track) const {
+    if (!tracks_several()) return track == 0 ? _phase : SweepArray{};
+    return track < _tracks.size() ? _tracks[track].phase : SweepArray{};
+}
+
+std::optional<Sample> Worker::latest_sample_of(std::size_t track) const {
+    return track < _tracks.size() ? _tracks[track].latest : std::nullopt;
+}
+
+std::optional<CombinedReading> Worker::latest_combined() const {
+    return _overtone_log ? _overtone_log->latest() : std::nullopt;
+}
+
+bool Worker::set_reference() {
+    return _overtone_log && _overtone_log->set_reference();
+}
+
+void Worker::reset_reference() {
+    if (_overtone_log) _overtone_log->reset_reference();
+}
+
 // Each sample is stored with its own sweep, whatever else waited in the same drain.
 void Worker::_take(const Sample& sample) {
     _latest_sample = sample;
+    if (!_tracks.empty()) _tracks.front().latest = sample;
     if (_histories) _histories->add(sample);
     store_data();
 }

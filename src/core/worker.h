@@ -1,7 +1,9 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/histories.h"
 #include "core/measurementLog.h"
+#include "core/overtoneLog.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
 
@@ -40,6 +42,47 @@ class Worker {
 
     bool start();
     void stop();
+
+    // -- Runs that track several resonances ------------------------------------------
+    // Set before start(). A run tracks the peak-frequency file rows given here (any
+    // non-empty subset, in any order; they are swept in ascending order, one sweep each
+    // per cycle). None given, or one: the run is the single-resonance run of `speed`
+    // (or of that one row), with exactly the files and console lines it always had.
+    // Two or more: each resonance gets its own histories, sweep arrays and measurement
+    // log, and the combined overtone log and its description are written as well.
+    void set_tracked_rows(std::vector<int> rows);
+    // Sweeps in each resonance's mean and warm-up, 1..Constants::environment (default
+    // 50). std::invalid_argument outside.
+    void set_average(std::size_t sweeps);
+    // The constants and the load the combined log's mass and validity check use.
+    void set_physics(PhysicsSettings physics);
+    const PhysicsSettings& physics() const { return _physics; }
+
+    // The resonances the running (or last started) measurement tracks, ascending; one
+    // entry for a single-resonance run. `track` below is a position in this list.
+    const std::vector<TrackedResonance>& tracked() const { return _tracked; }
+    // Whether the run writes the combined log (two or more resonances tracked).
+    bool tracks_several() const { return _tracked.size() > 1; }
+
+    enum class HistoryValue { frequency, dissipation, temperature, time };
+    // The history of one value of one tracked resonance, newest first, NaN where unfilled
+    // (time: the samples' time stamps, µs, local time as if UTC). Empty for a track that
+    // does not exist.
+    std::vector<double> history(std::size_t track, HistoryValue value) const;
+    // The latest sweep of one tracked resonance (amplitude, phase), and its latest sample.
+    SweepArray amplitude_of(std::size_t track) const;
+    SweepArray phase_of(std::size_t track) const;
+    std::optional<Sample> latest_sample_of(std::size_t track) const;
+
+    // The latest combined row (several resonances only): Δf_n/n, ΔD_n and mass per
+    // harmonic against the reference, with the film-validity report. nullopt before the
+    // first row (every resonance must have finished its warm-up) and in single runs.
+    std::optional<CombinedReading> latest_combined() const;
+    // The reference of every harmonic at once becomes the latest combined row (false when
+    // there is none yet); reset goes back to the run's first row. Both rewrite the
+    // description file.
+    bool set_reference();
+    void reset_reference();
 
     // Takes everything the run has published so far, oldest first: the latest sweep,
     // one history entry and (measurement) one stored row per sample, the calibration
@@ -113,10 +156,26 @@ class Worker {
     std::string _overtone_name;
     double _overtone_value = 0;
 
-    // What the drains keep; none until reset_buffers.
+    // What the drains keep; none until reset_buffers. The latest sweep of any resonance
+    // is what the single-run getters show.
     SweepArray _amplitude, _phase;
     std::unique_ptr<Histories> _histories;
     Sample _latest_sample;
+
+    // One per tracked resonance, the first also a single run's (`_histories` above is
+    // the first track's, so the single-run getters read it).
+    struct Track {
+        SweepArray amplitude, phase;
+        std::optional<Sample> latest;
+        std::unique_ptr<Histories> histories;
+        MeasurementLog log{"", false, {}};
+    };
+    std::vector<int> _requested_rows;
+    std::size_t _average = Constants::environment;
+    PhysicsSettings _physics;
+    std::vector<TrackedResonance> _tracked;
+    std::vector<Track> _tracks;
+    std::optional<OvertoneLog> _overtone_log;
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
     MeasurementLog _log;
@@ -128,5 +187,8 @@ class Worker {
     void _drain_outcome();
     void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);
     void _take(const Sample& sample);
+    std::size_t _take_tracked(PublishedSweep sweep);
+    void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
+    Histories* _histories_of(std::size_t track) const;
     std::optional<std::vector<double>> _found_peaks;
 };

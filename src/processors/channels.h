@@ -69,6 +69,9 @@ struct PublishedSweep {
     SweepArray amplitude;
     SweepArray phase;
     std::optional<Sample> sample;
+    // The position of the sweep's resonance among those the run tracks (ascending); 0 in
+    // a single-resonance run and in calibration.
+    std::size_t track = 0;
 };
 
 // The end of a calibration run (channel 5 in calibration mode). `reason` says what went
@@ -89,9 +92,11 @@ struct ChannelSet {
     Channel<CalibrationOutcome> outcome;
     Channel<StatusMessage> status;
 
-    // Samples waiting to be drained.
-    std::size_t samples_waiting() const {
-        return sweeps.count_if([](const PublishedSweep& s) { return s.sample.has_value(); });
+    // Samples waiting to be drained; of one tracked resonance only, when it is named.
+    std::size_t samples_waiting(std::optional<std::size_t> of_track = std::nullopt) const {
+        return sweeps.count_if([of_track](const PublishedSweep& s) {
+            return s.sample.has_value() && (!of_track || s.track == *of_track);
+        });
     }
     // Calibration: the peak frequencies found, sent before the outcome, so that a peak
     // detection that does not fit the crystal type can say what it found.
@@ -103,8 +108,9 @@ class ParserProcess {
   public:
     explicit ParserProcess(std::shared_ptr<ChannelSet> channels) : channels_(std::move(channels)) {}
     void add_sweep(SweepArray amplitude, SweepArray phase,
-                   std::optional<Sample> sample = std::nullopt) {
-        channels_->sweeps.put(PublishedSweep{std::move(amplitude), std::move(phase), sample});
+                   std::optional<Sample> sample = std::nullopt, std::size_t track = 0) {
+        channels_->sweeps.put(
+            PublishedSweep{std::move(amplitude), std::move(phase), sample, track});
     }
     void add_outcome(CalibrationOutcome outcome) { channels_->outcome.put(std::move(outcome)); }
     void add_status(const StatusMessage& s) { channels_->status.put(s); }

@@ -10,6 +10,7 @@
 #include "numerics/savitzkyGolay.h"
 #include "numerics/sweepProcessing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -50,7 +51,34 @@ bool SerialProcess::open(const std::optional<std::string>& port,
         index = 0;
     }
     _overtone = index;
+    if (_rows.size() == 1) _overtone = _rows.front();
+    for (int row : _rows)
+        if (row < 0 || static_cast<std::size_t>(row) >= peaks.size())
+            throw std::out_of_range("no resonance in row " + std::to_string(row + 1) +
+                                    " of the peak-frequency file");
     return _is_port_available(port_name());
+}
+
+void SerialProcess::track(std::vector<int> rows, std::size_t average) {
+    if (average < 1 || average > static_cast<std::size_t>(Constants::environment))
+        throw std::invalid_argument("the mean takes 1 to " +
+                                    std::to_string(Constants::environment) + " sweeps");
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    _rows = std::move(rows);
+    _average = average;
+}
+
+std::vector<int> SerialProcess::tracked_rows() const {
+    if (_rows.size() > 1) return _rows;
+    return {_overtone};
+}
+
+std::vector<SweepPlan> SerialProcess::tracked_plans(int samples) const {
+    const std::vector<double> peaks = load_frequencies_file();
+    std::vector<SweepPlan> plans;
+    for (int row : tracked_rows()) plans.push_back(SweepPlan::for_resonance(peaks, row, samples));
+    return plans;
 }
 
 SweepPlan SerialProcess::get_frequencies(int samples) {

@@ -28,6 +28,14 @@ class SerialProcess : public AcquisitionProcess {
     bool open(const std::optional<std::string>& port,
               const std::optional<std::string>& speed = std::nullopt) override;
 
+    // The peak-file rows to track and the sweeps in each mean, before open(). No row or
+    // one row: the single-resonance run (one row overrides the resonance of `speed`).
+    // Several: they are swept in ascending order, one sweep each per cycle.
+    void track(std::vector<int> rows, std::size_t average = Constants::environment);
+    // The rows the run tracks, ascending (after open), and their plans.
+    std::vector<int> tracked_rows() const;
+    std::vector<SweepPlan> tracked_plans(int samples) const;
+
     // Prints the device-setup line on every call and keeps the band for the run.
     SweepPlan get_frequencies(int samples);
 
@@ -63,6 +71,8 @@ class SerialProcess : public AcquisitionProcess {
     double _startF = 0.0, _stopF = 0.0;
     std::int64_t _usb_errors = 0;
     int _left_cut = 0, _right_cut = 0;
+    std::vector<int> _rows;  // several resonances, ascending; empty for a single run
+    std::size_t _average = Constants::environment;
 
     void _sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan);
     static void _report_progress(int k, class ConsoleProgressBar& bar);

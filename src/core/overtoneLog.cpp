@@ -1,0 +1,240 @@
+#include "core/overtoneLog.h"
+
+#include "common/constants.h"
+#include "common/fileStorage.h"
+#include "common/localClock.h"
+#include "common/logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+QJsonValue number_or_null(const std::optional<double>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// "2026-12-15 15:30:01.250000": the local time a time stamp stands for.
+std::string local_time_text(std::int64_t stamp_us) {
+    const LocalTime t = LocalClock::from_as_if_utc_us(stamp_us);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.tm.tm_year + 1900,
+                  t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.micros);
+    return buf;
+}
+
+}  // namespace
+
+OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem)
+    : _description(std::move(description)),
+      _stem(std::move(stem)),
+      _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
+      _latest_samples(_description.tracks.size()) {
+    _write_description();
+}
+
+std::string OvertoneLog::csv_path() const {
+    return std::string(Constants::csv_export_path) + Constants::slash() + _stem + "_overtones";
+}
+
+std::string OvertoneLog::json_path() const {
+    return csv_path() + ".json";
+}
+
+std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample& sample) {
+    if (track >= _latest_samples.size()) return std::nullopt;
+    if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = sample.timestamp;
+    _latest_samples[track] = sample;
+    if (track + 1 != _latest_samples.size()) return std::nullopt;
+    for (const auto& s : _latest_samples)
+        if (!s) return std::nullopt;
+
+    std::vector<OvertoneReading> readings;
+    double temperature_sum = 0.0;
+    for (std::size_t i = 0; i < _latest_samples.size(); ++i) {
+        const Sample& s = *_latest_samples[i];
+        readings.push_back(
+            OvertoneReading{_description.tracks[i].harmonic, s.frequency, s.dissipation});
+        temperature_sum += s.temperature;
+    }
+    _latest_readings = readings;
+    if (_first_row.empty()) {
+        _first_row = readings;
+        _first_row_time = sample.timestamp;
+        if (!_reference_set_by_user) {
+            _reference = readings;
+            _reference_time = sample.timestamp;
+            _write_description();
+        }
+    }
+
+    CombinedReading reading;
+    // The cycle's last sample: its stamp is the instant the cycle ended.
+    reading.timestamp = sample.timestamp;
+    reading.relative_time =
+        _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
+    reading.temperature = temperature_sum / static_cast<double>(_latest_samples.size());
+    reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
+    reading.validity =
+        FilmValidity::assess(_description.fundamental_hz, CombinedRow::shifts(readings, _reference),
+                             _description.limits);
+    _latest = reading;
+    ++_rows;
+    _write_row(reading);
+    return reading;
+}
+
+bool OvertoneLog::set_reference() {
+    if (!_latest) return false;
+    _reference = _latest_readings;
+    _reference_time = _latest->timestamp;
+    _reference_set_by_user = true;
+    _latest->values = CombinedRow::values(_latest_readings, _reference, _sauerbrey);
+    _latest->validity = FilmValidity::assess(_description.fundamental_hz,
+                                             CombinedRow::shifts(_latest_readings, _reference),
+                                             _description.limits);
+    _write_description();
+    return true;
+}
+
+void OvertoneLog::reset_reference() {
+    _reference_set_by_user = false;
+    _reference = _first_row;
+    _reference_time = _first_row_time;
+    if (_latest) {
+        _latest->values = CombinedRow::values(_latest_readings, _reference, _sauerbrey);
+        _latest->validity = FilmValidity::assess(_description.fundamental_hz,
+                                                 CombinedRow::shifts(_latest_readings, _reference),
+                                                 _description.limits);
+    }
+    _write_description();
+}
+
+void OvertoneLog::_write_row(const CombinedReading& reading) {
+    std::vector<OvertoneColumns> columns;
+    for (const OvertoneRowValues& v : reading.values)
+        columns.push_back(OvertoneColumns{v.harmonic, v.frequency_hz, v.dissipation,
+                                          v.normalised_shift_hz, v.dissipation_shift,
+                                          v.areal_mass_ng_per_cm2});
+    try {
+        FileStorage::overtones_CSVsave(_stem + "_overtones", Constants::csv_export_path,
+                                       LocalClock::from_as_if_utc_us(reading.timestamp),
+                                       reading.relative_time, reading.temperature,
+                                       std::move(columns));
+        _row_failure_reported = false;
+    } catch (const std::exception& e) {
+        if (!_row_failure_reported)
+            Logger::report_warning(std::string("Warning: cannot write the overtone log, ") +
+                                   "later rows will be tried again: " + e.what());
+        _row_failure_reported = true;
+    }
+}
+
+std::string OvertoneLog::description_json() const {
+    const OvertoneRunDescription& d = _description;
+    const double c = _sauerbrey.mass_sensitivity_ng_per_cm2_per_hz();
+
+    QJsonArray overtones;
+    for (const TrackedResonance& t : d.tracks) {
+        QJsonObject o;
+        o["harmonic"] = t.harmonic;
+        o["name"] = text(t.name);
+        o["peak_frequency_hz"] = t.peak_hz;
+        o["band_start_hz"] = t.start_hz;
+        o["band_stop_hz"] = t.stop_hz;
+        o["step_hz"] = t.step_hz;
+        o["filter_window_points"] = t.sg_window;
+        o["spline_factor"] = t.spline_factor;
+        // Mass<n> = -C * DeltaF<n>_n: the same C on every harmonic once the shift is
+        // divided by n; per unit of the undivided shift it is C / n.
+        o["sauerbrey_c_ng_per_cm2_per_hz"] = c;
+        o["sauerbrey_c_of_undivided_shift_ng_per_cm2_per_hz"] = c / t.harmonic;
+        overtones.append(o);
+    }
+
+    QJsonValue reference(QJsonValue::Null);
+    if (!_reference.empty()) {
+        QJsonObject r;
+        r["chosen_by"] = _reference_set_by_user ? "user" : "first row";
+        if (_reference_time) {
+            r["time"] = text(local_time_text(*_reference_time));
+            r["timestamp_us"] = static_cast<double>(*_reference_time);
+        }
+        QJsonArray values;
+        for (const OvertoneReading& v : _reference) {
+            QJsonObject o;
+            o["harmonic"] = v.harmonic;
+            o["frequency_hz"] = v.frequency_hz;
+            o["dissipation"] = v.dissipation;
+            values.append(o);
+        }
+        r["values"] = values;
+        reference = r;
+    }
+
+    QJsonObject physics;
+    physics["quartz_acoustic_impedance_kg_per_m2_s"] = d.physics.quartz.acoustic_impedance;
+    physics["film_density_g_per_cm3"] = d.physics.film.density_g_per_cm3;
+    physics["electrode_area_cm2"] = number_or_null(d.physics.film.electrode_area_cm2);
+    if (d.physics.liquid) {
+        QJsonObject liquid;
+        liquid["density_kg_per_m3"] = d.physics.liquid->density_kg_per_m3;
+        liquid["viscosity_pa_s"] = d.physics.liquid->viscosity_pa_s;
+        physics["liquid"] = liquid;
+    } else {
+        physics["liquid"] = QJsonValue(QJsonValue::Null);
+    }
+    physics["fundamental_hz"] = d.fundamental_hz;
+    physics["sauerbrey_c_ng_per_cm2_per_hz"] = c;
+
+    QJsonObject limits;
+    limits["dissipation_ratio_per_hz"] = d.limits.dissipation_ratio_per_hz;
+    limits["overtone_spread"] = d.limits.overtone_spread;
+    limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
+
+    QJsonObject root;
+    root["program"] = Constants::app_title;
+    root["version"] = Constants::app_version;
+    root["crystal"] = text(d.crystal);
+    root["average_sweeps"] = static_cast<int>(d.average);
+    root["combined_log"] = text(_stem + "_overtones." + Constants::csv_extension);
+    root["overtones"] = overtones;
+    root["reference"] = reference;
+    root["physics"] = physics;
+    root["validity_limits"] = limits;
+    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+}
+
+void OvertoneLog::_write_description() {
+    namespace fs = std::filesystem;
+    const std::string path = json_path();
+    const std::string temp = path + ".part";
+    try {
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << description_json();
+            out.flush();
+            if (!out) throw std::runtime_error("cannot write " + temp);
+        }
+        fs::rename(temp, path);  // a reader never sees half a description
+        _description_failure_reported = false;
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        if (!_description_failure_reported)
+            Logger::report_warning(
+                std::string("Warning: cannot write the overtone description, ") +
+                "it will be tried again when the reference changes: " + e.what());
+        _description_failure_reported = true;
+    }
+}

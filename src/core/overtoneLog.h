@@ -1,0 +1,109 @@
+#pragma once
+#include "analysis/combinedRow.h"
+#include "analysis/filmValidity.h"
+#include "analysis/physicsSettings.h"
+#include "processors/channels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One resonance a run tracks, as the windows name and plot it.
+struct TrackedResonance {
+    int row = 0;            // row of the peak-frequency file (0 = fundamental)
+    int harmonic = 1;       // n: 1, 3, 5, 7, 9
+    std::string name;       // "fundamental", "3th Overtone", ...
+    double peak_hz = 0.0;   // the calibrated peak, Hz
+    double start_hz = 0.0;  // the sweep's band
+    double stop_hz = 0.0;
+    double step_hz = 0.0;  // the sweep's step
+    int sg_window = 0;     // Savitzky-Golay window, points
+    double spline_factor = 0.0;
+};
+
+// What a run of several overtones states about itself: the description file beside the
+// combined log holds all of it, so that every number of the log can be recomputed.
+struct OvertoneRunDescription {
+    std::string crystal;                   // "@5MHz_QCM" or "@10MHz_QCM"
+    std::vector<TrackedResonance> tracks;  // ascending harmonic
+    std::size_t average = 50;              // sweeps in each mean (N)
+    double fundamental_hz = 0.0;           // f0 of the Sauerbrey relation: the calibrated peak
+    PhysicsSettings physics;
+    ValidityLimits limits;
+};
+
+// The latest combined row: every tracked harmonic against the reference, and what the
+// film-validity check makes of the shifts.
+struct CombinedReading {
+    std::int64_t timestamp = 0;             // of the cycle's last sample
+    double relative_time = 0.0;             // s, the measurement logs' clock
+    double temperature = 0.0;               // mean of the cycle's overtones
+    std::vector<OvertoneRowValues> values;  // ascending harmonic
+    ValidityReport validity;
+};
+
+// The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
+// and its description "<stem>_overtones.json", both in the data directory's logged_data/.
+// Fed with every sample of the run in the order they were taken, each with the position of
+// its resonance in `tracks`, so a re-analysis of a recording gives the same file.
+//
+// A row is written when the highest tracked resonance delivers a sample and every tracked
+// resonance has delivered one: the resonances are swept in ascending order, one sweep each
+// per cycle, so that sample closes the cycle. Each harmonic's columns hold its latest
+// sample; a sweep the processing abandoned leaves its harmonic's previous value in place,
+// and a cycle whose highest sweep was abandoned gives no row.
+//
+// The row's date and time are the closing (last) sample's own time stamp: the instant the
+// cycle ended, whatever the drain timing. The relative time runs on the measurement logs'
+// clock (from the first sample with a numeric temperature). The temperature is the mean of
+// the cycle's overtones' temperatures: they all read the same sensor, each averaged over
+// its own last N sweeps, and their mean spans the whole cycle.
+//
+// The reference is the first row's readings until the user sets one; the description is
+// rewritten (to a temporary name, then renamed) whenever the reference changes. A failed
+// write never stops the caller: it is reported once until a write succeeds again.
+class OvertoneLog {
+  public:
+    explicit OvertoneLog(OvertoneRunDescription description, std::string stem);
+
+    // Adds the sample of resonance `track` (its position in the description's tracks). The
+    // combined reading when it closed a row, nullopt otherwise.
+    std::optional<CombinedReading> add(std::size_t track, const Sample& sample);
+
+    // The reference becomes the readings of the latest row (false when there is none yet);
+    // reset goes back to the run's first row.
+    bool set_reference();
+    void reset_reference();
+
+    const std::optional<CombinedReading>& latest() const { return _latest; }
+    const OvertoneRunDescription& description() const { return _description; }
+    std::size_t rows() const { return _rows; }
+
+    // The description as JSON text (what the .json file holds).
+    std::string description_json() const;
+    // "<stem>_overtones" in the log directory, without extension.
+    std::string csv_path() const;
+    std::string json_path() const;
+
+  private:
+    OvertoneRunDescription _description;
+    std::string _stem;
+    SauerbreyRelation _sauerbrey;
+    std::vector<std::optional<Sample>> _latest_samples;
+    std::optional<std::int64_t> _clock_start;
+    std::vector<OvertoneReading> _first_row;
+    std::optional<std::int64_t> _first_row_time;
+    std::vector<OvertoneReading> _latest_readings;
+    std::vector<OvertoneReading> _reference;
+    std::optional<std::int64_t> _reference_time;
+    bool _reference_set_by_user = false;
+    std::optional<CombinedReading> _latest;
+    std::size_t _rows = 0;
+    bool _row_failure_reported = false;
+    bool _description_failure_reported = false;
+
+    void _write_row(const CombinedReading& reading);
+    void _write_description();
+};
