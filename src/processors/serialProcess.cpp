@@ -149,20 +149,37 @@ void SerialProcess::run() {
                          e.what());
     }
 
+    std::vector<SweepPlan> plans;
+    if (_rows.size() > 1) {
+        try {
+            plans = tracked_plans(Constants::argument_default_samples);
+        } catch (const std::exception& e) {
+            throw RunFailure(
+                std::string("cannot read the peak frequencies, the measurement ends: ") + e.what());
+        }
+    } else {
+        plans.push_back(plan);
+    }
+
     const std::unique_ptr<SerialLink> link = open_link();
     LinkCloser closer(*link);
-    _sweep_loop(*link, coeffs, plan);
+    _sweep_loop(*link, coeffs, plans);
 }
 
-void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan) {
+void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
+                                const std::vector<SweepPlan>& plans) {
     const int samples = Constants::argument_default_samples;
     Console::line("Capturing raw data...");
     Console::line("Wait, processing early data...");
 
+    // The resonances are swept in turn, one sweep each per cycle, each with its own means;
+    // the baseline is fitted once for all of them.
     std::vector<ResonanceTrack> tracks;
-    tracks.emplace_back(plan, Constants::environment);
+    for (const SweepPlan& plan : plans) tracks.emplace_back(plan, _average);
     MeasurementSequence sequence(coeffs, std::move(tracks));
-    ConsoleProgressBar bar(Constants::environment);
+    // The warm-up ends when every resonance has had its first `_average` sweeps.
+    const int warm_up = static_cast<int>(_average * plans.size());
+    ConsoleProgressBar bar(warm_up);
     bar.start();
 
     ExchangeOptions options;
@@ -180,14 +197,13 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs, cons
         // and uncounted, and the run ends.
         if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;
         elaborate(sequence, sequence.process(resonance, std::move(sweep)));
-        _report_progress(k, bar);
+        _report_progress(k, bar, warm_up);
         ++k;
     }
-    if (k == Constants::environment) bar.finish();
+    if (k == warm_up) bar.finish();
 }
 
-void SerialProcess::_report_progress(int k, ConsoleProgressBar& bar) {
-    const int warm_up = Constants::environment;
+void SerialProcess::_report_progress(int k, ConsoleProgressBar& bar, int warm_up) {
     if (k <= warm_up) {
         bar.update(k);
     } else if (k % warm_up == 0) {
@@ -208,7 +224,7 @@ void SerialProcess::elaborate(MeasurementSequence& sequence, SweepOutcome outcom
         throw RunFailure("Device disconnected: " + port_name());
     }
     if (step.published)
-        parser().add_sweep(step.published->amplitude, step.published->phase,
-                           step.published->sample);
+        parser().add_sweep(step.published->amplitude, step.published->phase, step.published->sample,
+                           step.published->track);
     parser().add_status(step.status);
 }

@@ -74,6 +74,7 @@ class SerialProcess : public AcquisitionProcess {
     std::vector<int> _rows;  // several resonances, ascending; empty for a single run
     std::size_t _average = Constants::environment;
 
-    void _sweep_loop(SerialLink& link, const Polynomial& coeffs, const SweepPlan& plan);
-    static void _report_progress(int k, class ConsoleProgressBar& bar);
+    void _sweep_loop(SerialLink& link, const Polynomial& coeffs,
+                     const std::vector<SweepPlan>& plans);
+    static void _report_progress(int k, class ConsoleProgressBar& bar, int warm_up);
 };
