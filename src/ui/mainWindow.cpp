@@ -106,6 +106,7 @@ void MainWindow::_configure_signals() {
             &MainWindow::_update_sample_size);
     connect(ui.cBox_Source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::_source_changed);
+    connect(ui.pButton_Overtones, &QPushButton::clicked, this, &MainWindow::_choose_overtones);
     connect(InfoWin.ui3.pButton_Download, &QPushButton::clicked, this, &MainWindow::start_download);
     for (QLabel* link : {ui.lg, ui.lmail, ui.l4, PlotsWin.ui2.label})
         connect(link, &QLabel::linkActivated, this, &MainWindow::_open_link);
@@ -146,6 +147,7 @@ void MainWindow::_source_changed() {
         ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
         _show_no_calibration(ui.cBox_Speed->count() == 0);
     }
+    _show_overtone_choice();
 }
 
 // Shown while the measurement list is empty; cleared once a calibration has filled it,
@@ -184,15 +186,15 @@ void MainWindow::start() {
     _worker = std::make_unique<Worker>(
         _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
         ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
+    if (source == SourceType::serial) _track_overtones();
     if (!_worker->start()) {
         _refuse_start(port);
         return;
     }
     _reference = PlotReference{};
     _completed = 0;
-    _plots->start_run();
-
     _fill_setup_information(source);
+    _start_overtone_plots();
 
     _timer_plot.start(Constants::plot_update_ms);
     _enable_ui(false);
@@ -267,6 +269,7 @@ void MainWindow::_enable_ui(bool enabled) {
           static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.chBox_export),
           static_cast<QWidget*>(ui.cBox_Source)})
         idle_control->setEnabled(enabled);
+    _show_overtone_choice();
     for (QWidget* run_control :
          {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.sBox_Samples),
           static_cast<QWidget*>(ui.pButton_Clear), static_cast<QWidget*>(ui.pButton_Reference)})
@@ -297,9 +300,13 @@ void MainWindow::_update_plot() {
     else if (source == SourceType::calibration)
         outcome_arrived = _show_calibration_status(data);
 
-    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_reference.frequency_text));
-    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_reference.dissipation_text));
-    _update_plot_curves(data);
+    if (_overtone_run()) {
+        _update_overtones();
+    } else {
+        InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_reference.frequency_text));
+        InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_reference.dissipation_text));
+        _update_plot_curves(data);
+    }
 
     if (ended && !outcome_arrived) _end_run_by_itself();
 }
@@ -313,7 +320,8 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
          _completed});
     _completed = shown.completed;
     _show_status(shown.view);
-    _enable_plot_buttons(PlotReference::has_newest(data.d1));
+    _enable_plot_buttons(_overtone_run() ? _worker->latest_combined().has_value()
+                                         : PlotReference::has_newest(data.d1));
 }
 
 // True when the outcome has arrived and the run has been ended.

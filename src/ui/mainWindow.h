@@ -2,6 +2,7 @@
 #include "common/constants.h"
 #include "processors/runContext.h"
 #include "ui/appWindows.h"
+#include "ui/overtoneChoice.h"
 #include "ui/plotReference.h"
 
 #include <QMainWindow>
@@ -55,6 +56,11 @@ class MainWindow : public QMainWindow {
     UserChoices choices() const;
     void apply(const UserChoices& choices);
 
+    // Several overtones instead of the one resonance (mainWindowOvertones.cpp): the choice
+    // the control window shows, and setting it as the dialog does.
+    const OvertoneChoice& overtone_choice() const { return _overtones; }
+    void set_overtone_choice(const OvertoneChoice& choice);
+
   public slots:
     void start();
     void stop();
@@ -91,6 +97,18 @@ class MainWindow : public QMainWindow {
     void _update_plot_curves(const PlotData& data);
     // Set/Reset Reference and Clear Plots act on samples only: without one they are off.
     void _enable_plot_buttons(bool has_sample);
+    // mainWindowOvertones.cpp: the dialog of the overtones' button, the button's text and
+    // the resonance list's state, the start of a run of several overtones and its part of
+    // the tick, of Set/Reset Reference and of Clear Plots.
+    void _choose_overtones();
+    void _show_overtone_choice();
+    std::vector<OvertoneChoice::Resonance> _offered_resonances();
+    void _track_overtones();
+    void _start_overtone_plots();
+    bool _overtone_run() const;
+    void _update_overtones();
+    void _overtone_reference();
+    void _clear_overtones();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
 
@@ -125,4 +143,9 @@ class MainWindow : public QMainWindow {
     PlotReference _reference;
     // Progress base value of the previous tick (the bar keeps it past the warm-up).
     int _completed = 0;
+    OvertoneChoice _overtones;
+    // The offered resonances of the list's last filling (measurement mode).
+    std::vector<OvertoneChoice::Resonance> _offered;
+    bool _overtone_reference_set = false;
+    double _overtones_shown_after = 0;
 };

@@ -35,10 +35,17 @@ void MainWindow::_enable_plot_buttons(bool has_sample) {
 }
 
 void MainWindow::reference() {
+    if (_overtone_run()) return _overtone_reference();
     _reference.press(_worker->get_d1_buffer(), _worker->get_d2_buffer(), _grid());
 }
 
 void MainWindow::clear() {
+    if (_overtone_run()) {
+        if (!_worker->latest_combined()) return;
+        _clear_overtones();
+        _enable_plot_buttons(false);
+        return;
+    }
     if (!PlotReference::has_newest(_worker->get_d1_buffer())) return;
     Console::overwrite(PlotTexts::plots_cleared);
     _update_sample_size();

@@ -156,6 +156,9 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     l3->setPixmap(QPixmap(UiTexts::logo));
     l3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Layout_controls->addWidget(l3, 4, 5);
+    // Beside the resonance list: the choice of several overtones in place of its one.
+    pButton_Overtones = named(new QPushButton(c), "pButton_Overtones");
+    Layout_controls->addWidget(pButton_Overtones, 4, 0);
 
     Layout_controls->setColumnStretch(0, 0);
     for (int column = 1; column <= 4; ++column) Layout_controls->setColumnStretch(column, 2);
@@ -175,6 +178,7 @@ void Ui_Controls::retranslateUi(QMainWindow* window) {
     pButton_Reference->setText(tr(context, "Set/Reset Reference"));
     pButton_Stop->setText(tr(context, " STOP"));
     chBox_export->setText(tr(context, "Txt Export Sweep File"));
+    pButton_Overtones->setText(tr(context, "Several overtones\u2026"));
 }
 
 // ---------------------------------------------------------------- plot window
@@ -222,7 +226,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
     for (int i = 0; i < 33; ++i) setup_header += "&nbsp;";
     setup_header += "</font>";
 
-    enum Kind { header, field };
+    enum Kind { header, field, table };
     const struct {
         QLabel** member;
         Kind kind;
@@ -243,6 +247,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&inforef1, field, UiTexts::ref_frequency},
         {&inforef2, field, UiTexts::ref_dissipation},
         {&l8, header, "<font color=#ffffff > Current Data </font>"},
+        {&lovertones, table, ""},
         {&l7, field, "<font color=#0000ff >  Resonance Frequency </font>"},
         {&l6, field, "<font color=#0000ff > Dissipation  </font>"},
         {&l6a, field, "<font color=#0000ff >  Temperature </font>"},
@@ -253,9 +258,14 @@ void Ui_Info::setupUi(QMainWindow* window) {
     int row = 0;
     for (const auto& r : rows) {
         const QString text = r.text ? QString::fromUtf8(r.text) : setup_header;
-        *r.member = r.kind == header ? header_label(c, text) : field_label(c, text);
+        *r.member = r.kind == header  ? header_label(c, text)
+                    : r.kind == field ? field_label(c, text)
+                                      : rich_label(c, text);  // lines of its own, never elided
+        if (r.kind == table) (*r.member)->setStyleSheet(UiTexts::field_style);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
+
+    lovertones->hide();  // shown during a run of several overtones
 
     // Twenty-two rows fit above the control window (the window is about 520 pixels high
     // there) only with little space between them.

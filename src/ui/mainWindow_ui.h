@@ -77,6 +77,7 @@ class Ui_Controls {
     QCheckBox* chBox_export = nullptr;
     QLabel* infostatus = nullptr;
     QLabel* l3 = nullptr;
+    QPushButton* pButton_Overtones = nullptr;  // several overtones at once
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
@@ -122,6 +123,8 @@ class Ui_Info {
     QLabel* inforef1 = nullptr;
     QLabel* inforef2 = nullptr;
     QLabel* l8 = nullptr;
+    // The table of a run that tracks several overtones, in place of l7 and l6.
+    QLabel* lovertones = nullptr;
     QLabel* l7 = nullptr;
     QLabel* l6 = nullptr;
     QLabel* l6a = nullptr;

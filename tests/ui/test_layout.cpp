@@ -141,6 +141,8 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infostatus", ui.infostatus, 4, 3, 1, 2,
          "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
+        {"pButton_Overtones", ui.pButton_Overtones, 4, 0, 1, 1, "Several overtones\u2026", "", 0,
+         "pButton_Overtones"},
     };
     check_table(ui.Layout_controls, table);
 
@@ -251,6 +253,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
         {"inforef1", ui.inforef1, false, font("#0000ff", " Ref. Frequency ")},
         {"inforef2", ui.inforef2, false, font("#0000ff", " Ref. Dissipation ")},
         {"l8", ui.l8, true, font("#ffffff", " Current Data ")},
+        {"lovertones", ui.lovertones, false, ""},
         {"l7", ui.l7, false, font("#0000ff", "  Resonance Frequency ")},
         {"l6", ui.l6, false, font("#0000ff", " Dissipation  ")},
         {"l6a", ui.l6a, false, font("#0000ff", "  Temperature ")},
@@ -263,11 +266,13 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (const auto& r : rows)
         table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
                          r.header ? header_style : field_style, r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 21, 0, 1, 1, " Download zip file", "",
+    table.push_back({"pButton_Download", ui.pButton_Download, 22, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());
+    // The overtone table is there only during a run of several overtones.
+    EXPECT_FALSE(ui.lovertones->isVisibleTo(&window));
     EXPECT_EQ(ui.pButton_Download->minimumWidth(), 145);
     EXPECT_EQ(ui.pButton_Download->maximumWidth(), 145);
     const int index = ui.gridLayout_2->indexOf(ui.pButton_Download);

@@ -1,0 +1,87 @@
+#include "ui/overtoneInformation.h"
+
+#include "analysis/sauerbreyRelation.h"
+#include "common/numberFormat.h"
+
+#include <cmath>
+
+namespace {
+
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return OvertoneInformation::unknown;
+    return NumberFormat::fixed_round_trip(value, decimals);
+}
+
+std::string cell(const std::string& text) {
+    return "<td align=right>&nbsp;" + text + "</td>";
+}
+
+std::string head(const std::string& text) {
+    return "<th align=right><font color=#0000ff>&nbsp;" + text + "</font></th>";
+}
+
+}  // namespace
+
+std::string OvertoneInformation::verdict(const ValidityReport& report) {
+    if (report.sauerbrey_applies()) return "Sauerbrey: applies";
+    std::string why;
+    const auto add = [&why](bool flagged, const char* text) {
+        if (flagged) why += (why.empty() ? "" : ", ") + std::string(text);
+    };
+    add(report.dissipation_ratio_exceeded, "dissipation too high");
+    add(report.overtones_disagree, "overtones disagree");
+    add(report.shift_too_large, "shift too large");
+    return "Sauerbrey: does not apply (" + why + ")";
+}
+
+OvertoneInformation::Film OvertoneInformation::film(const std::vector<OvertoneRowValues>& values,
+                                                    double fundamental_hz,
+                                                    const PhysicsSettings& physics) {
+    double sum = 0.0;
+    for (const OvertoneRowValues& v : values) sum += v.normalised_shift_hz;
+    if (values.empty() || !std::isfinite(sum) || !(fundamental_hz > 0))
+        return {std::string("Δm<sub>A</sub> ") + unknown, std::string("Thickness ") + unknown};
+    const SauerbreyRelation sauerbrey(fundamental_hz, physics.quartz);
+    const FilmEstimate estimate = sauerbrey.film(sum / double(values.size()), physics.film);
+    return {"Δm<sub>A</sub> " + fixed(estimate.areal_mass_ng_per_cm2, 1) + " ng/cm²",
+            "Thickness " + fixed(estimate.thickness_nm, 2) + " nm"};
+}
+
+std::string OvertoneInformation::text(const std::vector<int>& harmonics,
+                                      const std::vector<OvertoneRowValues>* values,
+                                      const ValidityReport* validity, double fundamental_hz,
+                                      const PhysicsSettings& physics) {
+    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + head("n") +
+                    head("F (Hz)") + head("D (e-6)") + head("Δf/n") + head("ΔD (e-6)") +
+                    head("Δm (ng/cm²)") + "</tr>";
+    for (int n : harmonics) {
+        const OvertoneRowValues* row = nullptr;
+        if (values)
+            for (const OvertoneRowValues& v : *values)
+                if (v.harmonic == n) row = &v;
+        t += "<tr>" + cell(std::to_string(n));
+        if (row)
+            t += cell(fixed(row->frequency_hz, 1)) + cell(fixed(row->dissipation * 1e6, 2)) +
+                 cell(fixed(row->normalised_shift_hz, 2)) +
+                 cell(fixed(row->dissipation_shift * 1e6, 3)) +
+                 cell(fixed(row->areal_mass_ng_per_cm2, 1));
+        else
+            for (int i = 0; i < 5; ++i) t += cell(unknown);
+        t += "</tr>";
+    }
+    t += "</table>";
+
+    const Film f = values ? film(*values, fundamental_hz, physics)
+                          : Film{std::string("Δm<sub>A</sub> ") + unknown,
+                                 std::string("Thickness ") + unknown};
+    const std::string flag = validity ? verdict(*validity) : std::string("Sauerbrey: ") + unknown;
+    const bool applies = validity && validity->sauerbrey_applies();
+    t += "<font color=#0000ff>" + f.areal_mass + "&nbsp;&nbsp; " + f.thickness + "</font><br>" +
+         (validity && !applies ? "<font color=#ff0000>" + flag + "</font>" : flag);
+    return t;
+}
+
+std::string OvertoneInformation::reference_text(bool set_by_user) {
+    return set_by_user ? "<font color=#0000ff > Reference </font>set by the user, all overtones"
+                       : "<font color=#0000ff > Reference </font>first row of the run";
+}
