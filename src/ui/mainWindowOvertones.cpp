@@ -30,7 +30,8 @@ std::vector<OvertoneChoice::Resonance> MainWindow::_offered_resonances() {
     if (_get_source() != SourceType::serial) return {};
     std::vector<std::string> highest_first;
     const QComboBox* list = ControlsWin.ui1.cBox_Speed;
-    for (int i = 0; i < list->count(); ++i) highest_first.push_back(list->itemText(i).toStdString());
+    for (int i = 0; i < list->count(); ++i)
+        highest_first.push_back(list->itemText(i).toStdString());
     return OvertoneChoice::resonances(highest_first);
 }
 
@@ -91,7 +92,7 @@ void MainWindow::_start_overtone_plots() {
     for (QLabel* row : single_rows(info)) row->setVisible(!several);
     info.lovertones->setVisible(several);
     if (!several) return;
-    info.info2->setText(QString("<font color=#0000ff > Selected Overtones </font>%1, N = %2")
+    info.info2->setText(QString("<font color=#0000ff > Overtones </font>%1 (N = %2)")
                             .arg(QString::fromStdString(OvertoneChoice::harmonics_text(harmonics)))
                             .arg(_overtones.average));
     _update_overtones();
@@ -107,8 +108,8 @@ void MainWindow::_update_overtones() {
     const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     Ui_Info& info = InfoWin.ui3;
     info.lovertones->setText(QString::fromStdString(OvertoneInformation::text(
-        harmonics, combined ? &combined->values : nullptr,
-        combined ? &combined->validity : nullptr, fundamental, _worker->physics())));
+        harmonics, combined ? &combined->values : nullptr, combined ? &combined->validity : nullptr,
+        fundamental, _worker->physics())));
     info.inforef1->setText(
         QString::fromStdString(OvertoneInformation::reference_text(_overtone_reference_set)));
     _plots->redraw_overtones(data);

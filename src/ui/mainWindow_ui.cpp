@@ -265,7 +265,13 @@ void Ui_Info::setupUi(QMainWindow* window) {
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
 
-    lovertones->hide();  // shown during a run of several overtones
+    // Shown during a run of several overtones, in a smaller font to keep to the window's
+    // width; the verdict wraps rather than being cut.
+    lovertones->hide();
+    lovertones->setWordWrap(true);
+    QFont table_font = lovertones->font();
+    table_font.setPointSizeF(table_font.pointSizeF() * 0.9);
+    lovertones->setFont(table_font);
 
     // Twenty-two rows fit above the control window (the window is about 520 pixels high
     // there) only with little space between them.

@@ -30,8 +30,8 @@ OvertoneDialog::OvertoneDialog(const std::vector<OvertoneChoice::Resonance>& off
     for (const OvertoneChoice::Resonance& r : _offered) {
         auto* box = new QCheckBox(
             QString("n = %1    %2 Hz").arg(r.harmonic).arg(QString::fromStdString(r.peak)), group);
-        box->setChecked(std::find(current.harmonics.begin(), current.harmonics.end(),
-                                  r.harmonic) != current.harmonics.end());
+        box->setChecked(std::find(current.harmonics.begin(), current.harmonics.end(), r.harmonic) !=
+                        current.harmonics.end());
         connect(box, &QCheckBox::toggled, this, &OvertoneDialog::_enable_track);
         boxes->addWidget(box);
         _boxes.push_back(box);

@@ -20,6 +20,10 @@ std::string head(const std::string& text) {
     return "<th align=right><font color=#0000ff>&nbsp;" + text + "</font></th>";
 }
 
+std::string unit(const std::string& text) {
+    return "<td align=right><font color=#808080>&nbsp;" + text + "</font></td>";
+}
+
 }  // namespace
 
 std::string OvertoneInformation::verdict(const ValidityReport& report) {
@@ -51,9 +55,13 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
                                       const std::vector<OvertoneRowValues>* values,
                                       const ValidityReport* validity, double fundamental_hz,
                                       const PhysicsSettings& physics) {
-    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + head("n") +
-                    head("F (Hz)") + head("D (e-6)") + head("Δf/n") + head("ΔD (e-6)") +
-                    head("Δm (ng/cm²)") + "</tr>";
+    // Units in a row of their own: the table keeps to the narrow window. A last blank
+    // column keeps the numbers off the label's border.
+    const std::string edge = "<td>&nbsp;</td>";
+    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + head("n") + head("F") +
+                    head("D") + head("Δf/n") + head("ΔD") + head("Δm") + edge + "</tr><tr>" +
+                    unit("") + unit("Hz") + unit("e-6") + unit("Hz") + unit("e-6") +
+                    unit("ng/cm²") + edge + "</tr>";
     for (int n : harmonics) {
         const OvertoneRowValues* row = nullptr;
         if (values)
@@ -67,7 +75,7 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
                  cell(fixed(row->areal_mass_ng_per_cm2, 1));
         else
             for (int i = 0; i < 5; ++i) t += cell(unknown);
-        t += "</tr>";
+        t += edge + "</tr>";
     }
     t += "</table>";
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
-#include "analysis/combinedRow.h"
 
 #include <optional>
 #include <string>

@@ -111,17 +111,22 @@ void PlotPanels::start_overtone_run(const std::vector<int>& harmonics) {
     _plt2->setVisible(false);
     _plt3->setVisible(false);
 
+    // The legend takes a row of its own between the title and the plot, so that it never
+    // hides a curve.
     _legend = new QCPLegend;
-    _history_rect->insetLayout()->addElement(_legend, Qt::AlignLeft | Qt::AlignTop);
+    _pltB->plotLayout()->insertRow(1);
+    _pltB->plotLayout()->addElement(1, 0, _legend);
+    _pltB->plotLayout()->setRowStretchFactor(1, 0.001);
     _legend->setLayer("legend");
     _legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     _legend->setWrap(int(harmonics.size()));
     _legend->setBrush(QBrush(legend_background));
-    _legend->setBorderPen(QPen(foreground));
+    _legend->setBorderPen(Qt::NoPen);
     _legend->setTextColor(title_colour);
     _legend->setIconSize(20, 10);
     _legend->setColumnSpacing(12);
-    _legend->setMargins(QMargins(6, 3, 6, 3));
+    _legend->setMargins(QMargins(6, 1, 6, 1));
+    _legend->setMaximumSize(QWIDGETSIZE_MAX, 24);
 
     for (int n : harmonics) {
         QCPGraph* shift = _pltB->addGraph(time, _yaxis);
@@ -142,13 +147,14 @@ void PlotPanels::start_overtone_run(const std::vector<int>& harmonics) {
         tab->setPadding(QMargins(6, 2, 6, 2));
         tab->setPen(QPen(foreground));
         tab->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Stacked in the top-left corner, where the sweep's skirts leave room.
         if (_sweep_tabs.empty()) {
             tab->position->setType(QCPItemPosition::ptAxisRectRatio);
             tab->position->setAxisRect(_sweep_rect);
             tab->position->setCoords(0.0, 0.0);
         } else {
-            tab->position->setParentAnchor(_sweep_tabs.back()->topRight);
-            tab->position->setCoords(4, 0);
+            tab->position->setParentAnchor(_sweep_tabs.back()->bottomLeft);
+            tab->position->setCoords(0, 1);
         }
         _sweep_tabs.push_back(tab);
     }
@@ -179,7 +185,8 @@ void PlotPanels::_end_overtone_run() {
     for (QCPItemText* tab : _sweep_tabs) _plt->removeItem(tab);
     _sweep_tabs.clear();
     if (_legend) {
-        _history_rect->insetLayout()->remove(_legend);
+        _pltB->plotLayout()->remove(_legend);
+        _pltB->plotLayout()->simplify();
         _legend = nullptr;
     }
     _harmonics.clear();

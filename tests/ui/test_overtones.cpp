@@ -48,7 +48,12 @@ TEST(OvertoneChoice, TracksTheChosenHarmonicsTheCalibrationOffers) {
         {"single resonance chosen", false, {1, 3, 5}, five, {}, OvertoneChoice::invitation},
         {"one harmonic is no several", true, {3}, five, {}, OvertoneChoice::invitation},
         {"a 10 MHz crystal has no seventh", true, {5, 7, 9}, three, {}, OvertoneChoice::invitation},
-        {"what a 10 MHz crystal has", true, {1, 5, 7}, three, {0, 2}, "Overtones n = 1, 5 (N = 20)"},
+        {"what a 10 MHz crystal has",
+         true,
+         {1, 5, 7},
+         three,
+         {0, 2},
+         "Overtones n = 1, 5 (N = 20)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +121,7 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicAndTheFilmOfTheMeanShift) {
     const std::vector<int> harmonics = {1, 3, 5};
     const std::string empty =
         OvertoneInformation::text(harmonics, nullptr, nullptr, 4995000.0, physics);
-    EXPECT_EQ(QString::fromStdString(empty).count("<tr>"), 4);  // heading and three rows
+    EXPECT_EQ(QString::fromStdString(empty).count("<tr>"), 5);  // heading, units, three rows
     EXPECT_THAT(empty, HasSubstr("Sauerbrey: -"));
 
     // A film of 177 ng/cm² moves every harmonic by about -10 Hz · n at 5 MHz.
@@ -134,8 +139,9 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicAndTheFilmOfTheMeanShift) {
     EXPECT_THAT(text, HasSubstr("Thickness 1.77 nm"));
     EXPECT_THAT(text, HasSubstr("Sauerbrey: applies"));
     // F of n = 3 to 0.1 Hz
-    EXPECT_THAT(text, HasSubstr(">&nbsp;" + NumberFormat::fixed_round_trip(values[1].frequency_hz, 1) + "<"));
-    EXPECT_THAT(text, HasSubstr(">&nbsp;177.0<"));       // its mass
+    EXPECT_THAT(text, HasSubstr(">&nbsp;" +
+                                NumberFormat::fixed_round_trip(values[1].frequency_hz, 1) + "<"));
+    EXPECT_THAT(text, HasSubstr(">&nbsp;177.0<"));  // its mass
 
     report.overtones_disagree = true;
     EXPECT_THAT(OvertoneInformation::text(harmonics, &values, &report, 4995000.0, physics),
@@ -166,8 +172,10 @@ TEST_F(OvertoneSettings, TheChoiceComesBackAndBadValuesAreIgnoredWithOneLine) {
         const char* line;
         const char* key;
     } bad[] = {
-        {"overtones=1 2", "controls/overtones"},    {"overtones=3 3", "controls/overtones"},
-        {"overtones=11", "controls/overtones"},     {"overtones=one", "controls/overtones"},
+        {"overtones=1 2", "controls/overtones"},
+        {"overtones=3 3", "controls/overtones"},
+        {"overtones=11", "controls/overtones"},
+        {"overtones=one", "controls/overtones"},
         {"overtone_average=51", "controls/overtone_average"},
         {"overtone_average=0", "controls/overtone_average"},
         {"several_overtones=yes", "controls/several_overtones"},
@@ -176,8 +184,8 @@ TEST_F(OvertoneSettings, TheChoiceComesBackAndBadValuesAreIgnoredWithOneLine) {
     for (const auto& b : bad) {
         SCOPED_TRACE(b.line);
         const std::string file = path() + "." + std::to_string(++n);
-        testsupport::write_file(file, std::string("[General]\nformat=1\n\n[controls]\n") + b.line +
-                                          "\n");
+        testsupport::write_file(file,
+                                std::string("[General]\nformat=1\n\n[controls]\n") + b.line + "\n");
         console.clear();
         const UserChoices loaded = UserSettings(file).load();
         EXPECT_FALSE(loaded.overtones || loaded.overtone_average || loaded.several_overtones);
@@ -252,7 +260,7 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
             if (g->data()->size() < 2) return false;
         return true;
     }));
-    EXPECT_EQ(info.lovertones->text().count("<tr>"), 4);
+    EXPECT_EQ(info.lovertones->text().count("<tr>"), 5);  // heading, units, three rows
     for (const char* n : {">&nbsp;1<", ">&nbsp;3<", ">&nbsp;5<"})
         EXPECT_TRUE(info.lovertones->text().contains(n)) << n;
     EXPECT_TRUE(info.lovertones->text().contains("Sauerbrey: "));
@@ -307,7 +315,8 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     ASSERT_TRUE(UserSettings(file).save(w.choices()));
     MainWindow next(context());
     next.apply(UserSettings(file).load());
-    EXPECT_EQ(next.controls_window().ui1.pButton_Overtones->text(), "Overtones n = 1, 3, 5 (N = 5)");
+    EXPECT_EQ(next.controls_window().ui1.pButton_Overtones->text(),
+              "Overtones n = 1, 3, 5 (N = 5)");
     EXPECT_EQ(next.overtone_choice().rows(OvertoneChoice::resonances(five_highest_first)),
               (std::vector<int>{0, 1, 2}));
 
