@@ -2,10 +2,12 @@
 // the simulated K-5 answering without delay: the cost the application adds to each sweep.
 #include "common/console.h"
 #include "common/constants.h"
+#include "core/histories.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
 #include "device/simulatedPorts.h"
 #include "processors/calibrationProcess.h"
+#include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -106,5 +108,87 @@ BENCHMARK(BM_MeasurementSweeps)
     ->Arg(4)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One cycle of a run that tracks all five resonances of the 5 MHz crystal: each sweep
+// processed and committed in order, as the acquisition thread does between exchanges.
+// The counters set the processing against the time the device takes for the same five
+// sweeps (the simulated K-5's nominal 0.4 ms per point, about 0.2 s per 501-point sweep):
+// the processing must stay a small fraction of it.
+void BM_FiveOvertoneCycle(benchmark::State& state) {
+    CalibratedDevice::instance();  // the working directory with the calibration
+    const std::vector<double> peaks = SerialProcess::load_frequencies_file();
+    const int samples = Constants::argument_default_samples;
+
+    SimulatedInstrument instrument;  // nominal sweep time
+    std::vector<ResonanceTrack> tracks;
+    std::vector<ConvertedSweep> sweeps;
+    double device_s = 0.0;
+    for (int row = 0; row < static_cast<int>(peaks.size()); ++row) {
+        SweepPlan plan = SweepPlan::for_resonance(peaks, row, samples);
+        std::string command = plan.command();
+        command.pop_back();  // the reply plan takes the line without its "\n"
+        const ReplyPlan reply = instrument.reply_to(command);
+        device_s += reply.duration_s;
+        sweeps.push_back(SweepExchange::convert(reply.bytes, samples, true));
+        tracks.emplace_back(std::move(plan), Constants::environment);
+    }
+    MeasurementSequence sequence(SerialProcess::baseline_coeffs(), std::move(tracks));
+
+    double processing_s = 0.0;
+    std::size_t processed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t r = 0; r < sweeps.size(); ++r) {
+            SequenceStep step = sequence.commit(sequence.process(r, sweeps[r]));
+            processed += step.published ? 1 : 0;
+            benchmark::DoNotOptimize(step);
+        }
+        processing_s +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double per_cycle = processing_s / static_cast<double>(state.iterations());
+    state.counters["overtones"] = static_cast<double>(sweeps.size());
+    // Every sweep must have been processed to the end, or the time says nothing.
+    state.counters["processed_per_cycle"] =
+        static_cast<double>(processed) / static_cast<double>(state.iterations());
+    state.counters["device_s_per_cycle"] = device_s;
+    state.counters["processing_s_per_cycle"] = per_cycle;
+    state.counters["percent_of_device_time"] = 100.0 * per_cycle / device_s;
+}
+BENCHMARK(BM_FiveOvertoneCycle)->Unit(benchmark::kMillisecond);
+
+// The memory of the histories a five-resonance run keeps for the windows after 24 hours:
+// one cycle of five 0.2 s sweeps per second gives 86400 samples per resonance, more than
+// the ring holds, so the memory is bounded by the ring capacity whatever the duration.
+void BM_FiveOvertoneHistories24h(benchmark::State& state) {
+    const std::size_t overtones = 5;
+    const double cycle_s = 5 * 0.0004 * Constants::argument_default_samples;
+    const auto samples = static_cast<std::size_t>(24 * 3600 / cycle_s);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Histories>> histories;
+        for (std::size_t t = 0; t < overtones; ++t) {
+            histories.push_back(std::make_unique<Histories>());
+            Sample sample;
+            for (std::size_t i = 0; i < samples; ++i) {
+                sample.timestamp = static_cast<std::int64_t>(i);
+                histories.back()->add(sample);
+            }
+        }
+        bytes = 0;
+        for (const auto& h : histories) {
+            bytes += sizeof(Histories);
+            for (const RingBuffer* b :
+                 {&h->frequency, &h->dissipation, &h->temperature, &h->frequency_time,
+                  &h->dissipation_time, &h->temperature_time})
+                bytes += b->size_max() * sizeof(double);
+        }
+        benchmark::DoNotOptimize(histories);
+    }
+    state.counters["samples_per_overtone"] = static_cast<double>(samples);
+    state.counters["ring_capacity"] = Constants::ring_buffer_samples;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FiveOvertoneHistories24h)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/headlessChoice.h"
 
+#include "common/argumentParser.h"
 #include "common/numberFormat.h"
 
 #include <algorithm>
@@ -57,4 +58,39 @@ HeadlessChoice::Outcome HeadlessChoice::speed(
     const std::optional<std::vector<std::string>>& listed) {
     if (source == SourceType::calibration) return crystal_type(given, listed);
     return measurement_speed(given, listed);
+}
+
+HeadlessChoice::Rows HeadlessChoice::overtones(const std::string& given, std::size_t calibrated) {
+    std::vector<std::string> harmonics;
+    for (std::size_t row = 0; row < calibrated; ++row)
+        harmonics.push_back(std::to_string(2 * row + 1));
+    Rows out;
+    if (given == "all") {
+        for (std::size_t row = 0; row < calibrated; ++row)
+            out.rows.push_back(static_cast<int>(row));
+        return out;
+    }
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = given.find(',', at);
+        const std::string item = given.substr(at, comma == std::string::npos ? comma : comma - at);
+        const std::optional<int> n = ArgumentParser::parse_whole_number(item);
+        const bool odd = n && *n > 0 && *n % 2 == 1;
+        if (!odd || static_cast<std::size_t>((*n - 1) / 2) >= calibrated)
+            return {{},
+                    "the crystal has no overtone " + item + ": its calibrated harmonics are " +
+                        joined(harmonics)};
+        out.rows.push_back((*n - 1) / 2);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    std::sort(out.rows.begin(), out.rows.end());
+    out.rows.erase(std::unique(out.rows.begin(), out.rows.end()), out.rows.end());
+    return out;
+}
+
+std::optional<std::string> HeadlessChoice::average(int sweeps) {
+    if (sweeps >= 1 && sweeps <= Constants::environment) return std::nullopt;
+    return "the mean takes 1 to " + std::to_string(Constants::environment) + " sweeps, not " +
+           std::to_string(sweeps) + " (--average)";
 }

@@ -28,4 +28,15 @@ class HeadlessChoice {
     // own lines. Calibration: one of the two crystal types, which has to be given.
     static Outcome speed(SourceType source, const std::optional<std::string>& given,
                          const std::optional<std::vector<std::string>>& listed);
+
+    // The peak-file rows of the harmonics `given` ("1,3,5" or "all") on a crystal whose
+    // calibration lists `calibrated` resonances (the odd harmonics from 1 up), ascending
+    // and once each; a harmonic the crystal does not have is refused by name.
+    struct Rows {
+        std::vector<int> rows;
+        std::optional<std::string> refusal;
+    };
+    static Rows overtones(const std::string& given, std::size_t calibrated);
+    // The refusal of a mean length outside 1..50.
+    static std::optional<std::string> average(int sweeps);
 };

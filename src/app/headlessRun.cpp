@@ -55,6 +55,19 @@ int HeadlessRun::exec() {
     const HeadlessChoice::Outcome speed =
         HeadlessChoice::speed(options_.source, options_.speed, listed_speeds(options_.source));
     if (speed.refusal) return refuse(*speed.refusal);
+    std::vector<int> rows;
+    if (measuring() && options_.overtones) {
+        // Without a readable calibration the Worker refuses the run with its own lines.
+        if (const auto listed = listed_speeds(options_.source)) {
+            const HeadlessChoice::Rows chosen =
+                HeadlessChoice::overtones(*options_.overtones, listed->size());
+            if (chosen.refusal) return refuse(*chosen.refusal);
+            rows = chosen.rows;
+        }
+    }
+    if (options_.average)
+        if (const auto refusal = HeadlessChoice::average(*options_.average))
+            return refuse(*refusal);
 
     // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
     // own handling of a failed section is what a replay that does not fit should show.
@@ -65,7 +78,7 @@ int HeadlessRun::exec() {
             [this] {
                 // A finished replay holds the run too: only a stop may follow, so that no
                 // failed exchange after the recording's end is processed into a sample.
-                return worker_->channels()->samples_waiting() == 0 && !replay_ended();
+                return counted_waiting() == 0 && !replay_ended();
             },
             [this] {
                 QMetaObject::invokeMethod(
@@ -76,6 +89,8 @@ int HeadlessRun::exec() {
     worker_ = std::make_unique<Worker>(run_context_, port.value, speed.value,
                                        Constants::argument_default_samples, options_.source,
                                        options_.export_enabled);
+    worker_->set_tracked_rows(rows);
+    if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
@@ -154,7 +169,16 @@ void HeadlessRun::drain_and_check() {
 bool HeadlessRun::samples_due_beyond_count() const {
     if (!options_.count) return false;
     const std::size_t remaining = *options_.count - std::min(stored_, *options_.count);
-    return worker_->channels()->samples_waiting() >= remaining;
+    return counted_waiting() >= remaining;
+}
+
+std::optional<std::size_t> HeadlessRun::counted_track() const {
+    if (!worker_->tracks_several()) return std::nullopt;
+    return worker_->tracked().size() - 1;
+}
+
+std::size_t HeadlessRun::counted_waiting() const {
+    return worker_->channels()->samples_waiting(counted_track());
 }
 
 void HeadlessRun::drain() {
@@ -168,7 +192,8 @@ int HeadlessRun::finish() {
     Worker::join_all_runs();
     if (options_.count)
         HeadlessSamples::keep_oldest(*worker_->channels(),
-                                     *options_.count - std::min(stored_, *options_.count));
+                                     *options_.count - std::min(stored_, *options_.count),
+                                     counted_track());
     drain();
     return report();
 }

@@ -21,7 +21,11 @@ struct HeadlessOptions {
     std::optional<std::string> port;   // default: the first of the port list
     std::optional<std::string> speed;  // resonance text or crystal type
     bool export_enabled = false;
-    std::optional<std::size_t> count;  // stored samples (measurement)
+    std::optional<std::size_t> count;  // stored samples, or combined rows with overtones
+    // Harmonic numbers to track in one run ("1,3,5" or "all"), and the sweeps in each
+    // mean (1..50); checked against the crystal's calibration when the run starts.
+    std::optional<std::string> overtones;
+    std::optional<int> average;
     std::optional<double> duration_s;
 };
 
@@ -36,6 +40,7 @@ struct HeadlessOptions {
 // Console lines of its own, each also an INFO record (WARNING for a failure):
 //   "Headless run ended: <why>"   the run ended as asked
 //   "Samples stored: <n>"         measurement: the rows written to the measurement log
+//                                 (several overtones: to the combined overtone log)
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -73,6 +78,10 @@ class HeadlessRun {
     int report_calibration() const;
     bool measuring() const { return options_.source == SourceType::serial; }
     bool replay_ended() const;
+    // The samples that count: every one, or with several overtones those of the highest,
+    // which close the combined rows.
+    std::size_t counted_waiting() const;
+    std::optional<std::size_t> counted_track() const;
 
     HeadlessOptions options_;
     RunContext run_context_;

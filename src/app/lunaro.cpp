@@ -150,6 +150,8 @@ void LUNARO::_run_headless() {
     options.export_enabled = _args.get_export();
     if (const auto count = _args.get_count()) options.count = static_cast<std::size_t>(*count);
     options.duration_s = _args.get_duration();
+    options.overtones = _args.get_overtones();
+    options.average = _args.get_average();
 
     HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });

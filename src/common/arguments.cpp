@@ -4,6 +4,7 @@
 #include "common/constants.h"
 #include "common/numberFormat.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -29,6 +30,8 @@ constexpr const char* kNoSystemPorts = "no_system_ports";
 constexpr const char* kDataDir = "data_dir";
 constexpr const char* kDesktop = "desktop";
 constexpr const char* kResetSettings = "reset_settings";
+constexpr const char* kOvertones = "harmonics";
+constexpr const char* kAverage = "sweeps";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -39,11 +42,10 @@ struct Named {
     const char* dest;
     const char* option;
 };
-constexpr Named headless_only[] = {{kSource, "--source"},
-                                   {kPort, "--port"},
-                                   {kSpeed, "--speed"},
-                                   {kCount, "--count"},
-                                   {kDuration, "--duration"}};
+constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
+                                   {kSpeed, "--speed"},       {kCount, "--count"},
+                                   {kDuration, "--duration"}, {kOvertones, "--overtones"},
+                                   {kAverage, "--average"}};
 
 std::optional<std::string> source_choice(const std::string& text) {
     if (text == kMeasurement || text == kCalibration) return std::nullopt;
@@ -57,6 +59,21 @@ std::optional<std::string> positive_seconds(const std::string& text) {
         return "invalid number of seconds: '" + text + "'";
     if (seconds <= 0.0) return "must be more than 0 seconds: '" + text + "'";
     return std::nullopt;
+}
+
+// "all", or harmonic numbers separated by commas; whether the crystal has them is known
+// only once its calibration is read.
+std::optional<std::string> harmonic_list(const std::string& text) {
+    if (text == "all") return std::nullopt;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (!ArgumentParser::parse_whole_number(item))
+            return "invalid harmonic list: '" + text + "' (such as 1,3,5, or all)";
+        if (comma == std::string::npos) return std::nullopt;
+        at = comma + 1;
+    }
 }
 
 std::optional<std::string> not_empty(const std::string& text) {
@@ -89,10 +106,21 @@ Arguments::Arguments()
                       "Headless: the resonance frequency as the resonance list shows it "
                       "(measurement, default the fundamental) or the crystal type @5MHz_QCM "
                       "or @10MHz_QCM (calibration, required)");
+    parser_.add_value("", "--overtones", kOvertones,
+                      "Headless measurement: track these harmonics in one run, swept in turn "
+                      "(such as 1,3,5, or all for every calibrated one; default: the one "
+                      "resonance of --speed)",
+                      std::nullopt, harmonic_list);
+    // The range is checked with the crystal's harmonics, so that both refusals read alike.
+    parser_.add_value("", "--average", kAverage,
+                      "Headless measurement: sweeps in each mean and in each resonance's "
+                      "warm-up, 1 to 50 (default 50)",
+                      std::nullopt, ArgumentParser::whole_number(INT_MIN));
     parser_.add_flag("", "--export", kExport, "Headless: export every sweep to a text file");
     parser_.add_value("", "--count", kCount,
-                      "Headless measurement: end after this many stored samples", std::nullopt,
-                      ArgumentParser::whole_number(1));
+                      "Headless measurement: end after this many stored samples (with several "
+                      "--overtones: combined rows)",
+                      std::nullopt, ArgumentParser::whole_number(1));
     parser_.add_value("", "--duration", kDuration, "Headless: end after this many seconds",
                       std::nullopt, positive_seconds);
     parser_.add_value("", "--record-raw", kRecordRaw,
@@ -139,7 +167,11 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         // A calibration ends by itself and stores no samples or sweeps.
         if (result.value(kCount)) return "argument --count: not with --source calibration";
         if (result.flag(kExport)) return "argument --export: not with --source calibration";
+        if (result.value(kOvertones)) return "argument --overtones: not with --source calibration";
+        if (result.value(kAverage)) return "argument --average: not with --source calibration";
     }
+    if (result.value(kOvertones) && result.value(kSpeed))
+        return "argument --overtones: not with --speed";
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
         return "argument --sim-point-us: only with --simulate";
     if (result.value(kDataDir) && result.flag(kDesktop))
@@ -214,6 +246,15 @@ bool Arguments::get_export() const {
 
 std::optional<int> Arguments::get_count() const {
     const auto text = result_ ? result_->value(kCount) : std::nullopt;
+    return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_overtones() const {
+    return result_ ? result_->value(kOvertones) : std::nullopt;
+}
+
+std::optional<int> Arguments::get_average() const {
+    const auto text = result_ ? result_->value(kAverage) : std::nullopt;
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }
 

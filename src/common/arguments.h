@@ -37,6 +37,10 @@ class Arguments {
     bool get_export() const;
     std::optional<int> get_count() const;
     std::optional<double> get_duration() const;  // seconds
+    // --overtones as given ("1,3,5" or "all") and --average, checked against the crystal
+    // by the headless run.
+    std::optional<std::string> get_overtones() const;
+    std::optional<int> get_average() const;
     std::optional<std::string> get_record_raw() const;
     std::optional<std::string> get_replay() const;
     std::optional<int> get_sim_point_us() const;

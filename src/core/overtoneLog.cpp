@@ -123,9 +123,10 @@ void OvertoneLog::reset_reference() {
 void OvertoneLog::_write_row(const CombinedReading& reading) {
     std::vector<OvertoneColumns> columns;
     for (const OvertoneRowValues& v : reading.values)
+        // "+ 0.0": a zero shift is written "0.0", never "-0.0".
         columns.push_back(OvertoneColumns{v.harmonic, v.frequency_hz, v.dissipation,
-                                          v.normalised_shift_hz, v.dissipation_shift,
-                                          v.areal_mass_ng_per_cm2});
+                                          v.normalised_shift_hz + 0.0, v.dissipation_shift + 0.0,
+                                          v.areal_mass_ng_per_cm2 + 0.0});
     try {
         FileStorage::overtones_CSVsave(_stem + "_overtones", Constants::csv_export_path,
                                        LocalClock::from_as_if_utc_us(reading.timestamp),

@@ -241,7 +241,26 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     with(kFastDevice, {"--speed", "5000000"}),
                     {" Headless run failed: resonance frequency 5000000 is not in the resonance "
-                     "list: 44955000.0, 34965000.0, 24975000.0, 14985000.0, 4995000.0\n"}}),
+                     "list: 44955000.0, 34965000.0, 24975000.0, 14985000.0, 4995000.0\n"}},
+        RefusalCase{"OvertoneTheCrystalLacks",
+                    true,
+                    with(kFastDevice, {"--overtones", "1,3,11"}),
+                    {" Headless run failed: the crystal has no overtone 11: its calibrated "
+                     "harmonics are 1, 3, 5, 7, 9\n"}},
+        RefusalCase{"EvenOvertone",
+                    true,
+                    with(kFastDevice, {"--overtones", "2"}),
+                    {" Headless run failed: the crystal has no overtone 2: its calibrated "
+                     "harmonics are 1, 3, 5, 7, 9\n"}},
+        RefusalCase{"NoMean",
+                    true,
+                    with(kFastDevice, {"--overtones", "1,3", "--average", "0"}),
+                    {" Headless run failed: the mean takes 1 to 50 sweeps, not 0 (--average)\n"}},
+        RefusalCase{"MeanTooLong",
+                    true,
+                    with(kFastDevice, {"--average", "51"}),
+                    {" Headless run failed: the mean takes 1 to 50 sweeps, not 51 "
+                     "(--average)\n"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
 
 // The replay reprocesses the recording through the same pipeline: the values of every
@@ -281,6 +300,70 @@ TEST_F(Headless, ReplayOfARecordedMeasurementGivesTheSameValues) {
     ASSERT_GE(all.rows.size(), 12u) << "the recording holds at least the stored samples";
     EXPECT_EQ(values(all, 12), values(original, 12));
     EXPECT_EQ(all.rows.size(), count_of(to_end.out, " Samples stored: "));
+}
+
+// The combined overtone log of a run of several resonances, without date, time and
+// relative time.
+std::vector<std::vector<std::string>> combined_values(const fs::path& dir) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& entry : fs::directory_iterator(dir / "logged_data")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() < 14 || name.substr(name.size() - 14) != "_overtones.csv") continue;
+        std::stringstream text(testsupport::read_file(entry.path()));
+        std::string line;
+        std::getline(text, line);  // the header
+        while (std::getline(text, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<std::string> fields;
+            std::stringstream ss(line);
+            for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+            rows.push_back({fields.begin() + 3, fields.end()});
+        }
+    }
+    return rows;
+}
+
+// Several resonances swept in a fixed order: the replay asks for exactly the recorded
+// sweeps, and the count counts combined rows.
+TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
+    testsupport::TempDir recorded, replayed;
+    for (const auto* dir : {&recorded, &replayed}) calibrate(dir->path());
+    const fs::path recording = recorded.path() / "raw";
+    const QStringList choice{"--overtones", "1,3,5", "--average", "2", "--count", "3"};
+    const program::Outcome record = program::run(
+        recorded.path(), with(with(kFastDevice, choice),
+                              {"--record-raw", QString::fromStdString(recording.string())}));
+    ASSERT_EQ(record.status, 0) << record.out << record.err;
+    EXPECT_THAT(record.out, HasSubstr(" Headless run ended: sample count reached\n"
+                                      " Samples stored: 3\n"));
+    const auto original = combined_values(recorded.path());
+    ASSERT_EQ(original.size(), 3u);
+    EXPECT_EQ(original.front().size(), 1u + 5u * 3u);
+    std::size_t logs = 0;
+    for (const auto& entry : fs::directory_iterator(recorded.path() / "logged_data"))
+        logs += entry.path().extension() == ".csv" ? 1 : 0;
+    EXPECT_EQ(logs, 4u) << "one log per resonance and the combined one";
+    // Exchanges 1 to 3: the fundamental's band, then the 3rd's and the 5th's.
+    EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "4989500.0;4997500.0;16\n");
+    EXPECT_EQ(testsupport::read_file(recording / "000004.command"), "4989500.0;4997500.0;16\n");
+    EXPECT_NE(testsupport::read_file(recording / "000002.command"),
+              testsupport::read_file(recording / "000003.command"));
+
+    const program::Outcome again = program::run(
+        replayed.path(), with({"--headless", "--replay", QString::fromStdString(recording.string()),
+                               "--no-system-ports"},
+                              choice));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(combined_values(replayed.path()), original);
+
+    // Another choice of resonances asks for other sweeps than the recording holds.
+    testsupport::TempDir other;
+    calibrate(other.path());
+    const program::Outcome mismatch = program::run(
+        other.path(), {"--headless", "--replay", QString::fromStdString(recording.string()),
+                       "--no-system-ports", "--overtones", "1,5", "--average", "2"});
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_THAT(mismatch.out, HasSubstr("asks for another sweep than the recording"));
 }
 
 TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {

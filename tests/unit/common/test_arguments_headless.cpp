@@ -106,7 +106,39 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--record-raw="}, "argument --record-raw: expected a directory"},
         RejectCase{{"--sim-point-us", "10"}, "argument --sim-point-us: only with --simulate"},
         RejectCase{{"--simulate", "--sim-point-us", "-1"},
-                   "argument --sim-point-us: must be at least 0: '-1'"}));
+                   "argument --sim-point-us: must be at least 0: '-1'"},
+        RejectCase{{"--overtones", "1,3"}, "argument --overtones: only with --headless"},
+        RejectCase{{"--average", "20"}, "argument --average: only with --headless"},
+        RejectCase{{"--headless", "--overtones", "1;3"},
+                   "argument --overtones: invalid harmonic list: '1;3' (such as 1,3,5, or all)"},
+        RejectCase{{"--headless", "--overtones", "1,,3"},
+                   "argument --overtones: invalid harmonic list: '1,,3' (such as 1,3,5, or all)"},
+        RejectCase{{"--headless", "--overtones", "ALL"},
+                   "argument --overtones: invalid harmonic list: 'ALL' (such as 1,3,5, or all)"},
+        RejectCase{{"--headless", "--average", "twenty"},
+                   "argument --average: invalid int value: 'twenty'"},
+        RejectCase{{"--headless", "--overtones", "1,3", "--speed", "4995000.0"},
+                   "argument --overtones: not with --speed"},
+        RejectCase{{"--headless", "--source", "calibration", "--overtones", "1"},
+                   "argument --overtones: not with --source calibration"},
+        RejectCase{{"--headless", "--source", "calibration", "--average", "5"},
+                   "argument --average: not with --source calibration"}));
+
+// The range of --average and the harmonics of --overtones are judged against the
+// crystal's calibration when the run starts (a one-line refusal, status 1), so the
+// command line takes any whole number and any list of them.
+TEST(HeadlessArguments, OvertonesAndAverageAreTakenAsGiven) {
+    Arguments args;
+    ASSERT_FALSE(args.create_from({"--headless", "--overtones", "1,3,5", "--average", "20"}));
+    EXPECT_EQ(args.get_overtones(), "1,3,5");
+    EXPECT_EQ(args.get_average(), 20);
+    ASSERT_FALSE(args.create_from({"--headless", "--overtones", "all", "--average", "0"}));
+    EXPECT_EQ(args.get_overtones(), "all");
+    EXPECT_EQ(args.get_average(), 0);
+    ASSERT_FALSE(args.create_from({"--headless"}));
+    EXPECT_EQ(args.get_overtones(), std::nullopt);
+    EXPECT_EQ(args.get_average(), std::nullopt);
+}
 
 TEST(HeadlessArguments, HelpNamesTheNewOptions) {
     Arguments args;
@@ -116,7 +148,8 @@ TEST(HeadlessArguments, HelpNamesTheNewOptions) {
          {"\n  --headless ", "\n  --source SOURCE ", "\n  --port PORT ", "\n  --speed SPEED ",
           "\n  --export ", "\n  --count COUNT ", "\n  --duration SECONDS ",
           "\n  --record-raw RECORD_DIR\n", "\n  --replay REPLAY_DIR ",
-          "\n  --sim-point-us MICROSECONDS\n", "\n  --no-system-ports "})
+          "\n  --sim-point-us MICROSECONDS\n", "\n  --no-system-ports ",
+          "\n  --overtones HARMONICS\n", "\n  --average SWEEPS "})
         EXPECT_THAT(exit->out, ::testing::HasSubstr(part)) << part;
 }
 

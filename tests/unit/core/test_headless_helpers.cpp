@@ -57,6 +57,61 @@ TEST(KeepOldest, DropsTheSweepsOfTheNewestSamplesButNoStatus) {
     }
 }
 
+// Two resonances swept in turn: only the second one's samples close a combined row, and
+// nothing after the last kept row stays, so every log ends with the same cycle.
+TEST(KeepOldest, CountsTheSamplesOfTheCountedTrackOnly) {
+    for (const KeepCase& c : {KeepCase{0, {}}, KeepCase{1, {10, 11}}, KeepCase{2, {10, 11, 20, 21}},
+                              KeepCase{4, {10, 11, 20, 21, 30}}}) {
+        ChannelSet channels;
+        for (int cycle = 1; cycle <= 3; ++cycle)
+            for (std::size_t track = 0; track < 2; ++track)
+                if (cycle < 3 || track == 0)
+                    channels.sweeps.put({{10.0 * cycle + double(track)}, {}, Sample{}, track});
+        HeadlessSamples::keep_oldest(channels, c.keep, std::size_t{1});
+        std::vector<double> left;
+        for (const PublishedSweep& sweep : all(channels.sweeps)) left.push_back(sweep.amplitude[0]);
+        EXPECT_EQ(left, c.sweeps_left) << "keep " << c.keep;
+    }
+}
+
+struct OvertonesCase {
+    const char* given;
+    std::size_t calibrated;
+    std::vector<int> rows;
+    std::optional<std::string> refusal;
+};
+
+TEST(Overtones, AreHarmonicsTheCrystalHas) {
+    const char* five = "the crystal has no overtone ";
+    for (const OvertonesCase& c : {
+             OvertonesCase{"1,3,5", 5, {0, 1, 2}, std::nullopt},
+             OvertonesCase{"9,1", 5, {0, 4}, std::nullopt},
+             OvertonesCase{"3,3", 5, {1}, std::nullopt},
+             OvertonesCase{"all", 5, {0, 1, 2, 3, 4}, std::nullopt},
+             OvertonesCase{"all", 3, {0, 1, 2}, std::nullopt},
+             OvertonesCase{
+                 "1,7", 3, {}, std::string(five) + "7: its calibrated harmonics are 1, 3, 5"},
+             OvertonesCase{
+                 "2", 5, {}, std::string(five) + "2: its calibrated harmonics are 1, 3, 5, 7, 9"},
+             OvertonesCase{
+                 "0", 5, {}, std::string(five) + "0: its calibrated harmonics are 1, 3, 5, 7, 9"},
+             OvertonesCase{
+                 "-1", 5, {}, std::string(five) + "-1: its calibrated harmonics are 1, 3, 5, 7, 9"},
+             OvertonesCase{
+                 "11", 5, {}, std::string(five) + "11: its calibrated harmonics are 1, 3, 5, 7, 9"},
+         }) {
+        const HeadlessChoice::Rows got = HeadlessChoice::overtones(c.given, c.calibrated);
+        EXPECT_EQ(got.rows, c.rows) << c.given;
+        EXPECT_EQ(got.refusal, c.refusal) << c.given;
+    }
+}
+
+TEST(Average, TakesOneToFiftySweeps) {
+    for (int n : {1, 20, 50}) EXPECT_EQ(HeadlessChoice::average(n), std::nullopt) << n;
+    EXPECT_EQ(HeadlessChoice::average(0), "the mean takes 1 to 50 sweeps, not 0 (--average)");
+    EXPECT_EQ(HeadlessChoice::average(51), "the mean takes 1 to 50 sweeps, not 51 (--average)");
+}
+
 using Listed = std::optional<std::vector<std::string>>;
 const Listed resonances = std::vector<std::string>{"24975000.0", "14985000.0", "4995000.0"};
 const Listed crystals = std::vector<std::string>{"@10MHz_QCM", "@5MHz_QCM"};
