@@ -128,6 +128,7 @@ void LUNARO::_run_windows() {
     UserSettings settings;
     MainWindow window(_context, _args.get_user_samples());
     window.apply(settings.load());
+    window.remember_in(settings.path());
     _app->exec();
     settings.save(window.choices());
     _print_closing();

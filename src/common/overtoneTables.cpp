@@ -88,6 +88,13 @@ std::optional<OvertoneWindow> OvertoneTables::window_for(
     return Overtone_Switcher_10MHz(peak_frequencies).overtone10MHz_to_freq_range(index);
 }
 
+std::optional<int> OvertoneTables::harmonic_for(std::size_t peak_count, int index) {
+    const int rows =
+        crystal_for_peak_count(peak_count) == CrystalType::MHz5 ? kCount5MHz : kCount10MHz;
+    if (index < 0 || index >= rows) return std::nullopt;
+    return 2 * index + 1;
+}
+
 const std::string& OvertoneTables::calibration_path_for(std::size_t peak_count) {
     return crystal_for_peak_count(peak_count) == CrystalType::MHz5
                ? Constants::csv_calibration_path()

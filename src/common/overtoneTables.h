@@ -86,6 +86,11 @@ class OvertoneTables {
     // without an entry.
     static std::optional<OvertoneWindow> window_for(const std::vector<double>& peak_frequencies,
                                                     int index);
+    // The harmonic number n of a row of the peak-frequency file: the calibration finds the
+    // odd resonances in ascending order (1, 3, 5, 7, 9 on a 5 MHz crystal, 1, 3, 5 on a
+    // 10 MHz one), so row i is n = 2i + 1 and row 0 is the fundamental f0. Throws like
+    // window_for for a peak count of neither table; nullopt for an index without an entry.
+    static std::optional<int> harmonic_for(std::size_t peak_count, int index);
     // The calibration file (5 MHz or 10 MHz) that belongs to the peak count.
     static const std::string& calibration_path_for(std::size_t peak_count);
 };

@@ -115,6 +115,7 @@ bool Worker::start() {
     if (plan) {
         _overtone_name = plan->overtone_name;
         _overtone_value = plan->overtone_value;
+        _resonance = Resonance{plan->harmonic, plan->fundamental_hz};
         _frequency_step = plan->fStep;
         _grid = plan->readFREQ;
         _log = MeasurementLog(_overtone_name, _export, *_grid);

@@ -130,6 +130,13 @@ class Worker {
     void reset_buffers(int samples);
     std::optional<std::vector<double>> get_frequency_range() const;
     std::tuple<std::string, double, double> get_overtone() const;
+    // The measurement run's resonance as the physics needs it: its harmonic number n and
+    // the crystal's fundamental f0 (Hz); nullopt before a measurement has started.
+    struct Resonance {
+        int harmonic = 1;
+        double fundamental_hz = 0.0;
+    };
+    std::optional<Resonance> resonance() const { return _resonance; }
     SourceType source() const { return _source; }
     // The run's channels (tests and the headless run look at what waits in them).
     const std::shared_ptr<ChannelSet>& channels() const { return _channels; }
@@ -155,6 +162,7 @@ class Worker {
     double _frequency_step = 0;
     std::string _overtone_name;
     double _overtone_value = 0;
+    std::optional<Resonance> _resonance;
 
     // What the drains keep; none until reset_buffers. The latest sweep of any resonance
     // is what the single-run getters show.

@@ -16,6 +16,8 @@ SweepPlan SweepPlan::for_resonance(const std::vector<double>& peaks, int index, 
     SweepPlan plan;
     plan.overtone_name = window->name;
     plan.overtone_value = window->peak_frequency;
+    plan.harmonic = OvertoneTables::harmonic_for(peaks.size(), index).value_or(1);
+    plan.fundamental_hz = peaks.front();
     plan.startF = window->start;
     plan.stopF = window->stop;
     plan.fStep = (plan.stopF - plan.startF) / (samples - 1);

@@ -15,6 +15,8 @@
 struct SweepPlan {
     std::string overtone_name;     // "fundamental", "3th Overtone", ...
     double overtone_value = 0.0;   // peak frequency, Hz
+    int harmonic = 1;              // n of the swept resonance
+    double fundamental_hz = 0.0;   // f0: the calibration's first peak
     double startF = 0.0;           // first frequency of the sweep, Hz
     double stopF = 0.0;            // last frequency of the sweep, Hz
     double fStep = 0.0;            // Hz

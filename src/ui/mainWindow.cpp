@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -102,6 +103,7 @@ void MainWindow::_configure_signals() {
     connect(ui.pButton_Stop, &QPushButton::clicked, this, &MainWindow::stop);
     connect(ui.pButton_Clear, &QPushButton::clicked, this, &MainWindow::clear);
     connect(ui.pButton_Reference, &QPushButton::clicked, this, &MainWindow::reference);
+    connect(ui.pButton_Physics, &QPushButton::clicked, this, &MainWindow::edit_physics);
     connect(ui.sBox_Samples, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &MainWindow::_update_sample_size);
     connect(ui.cBox_Source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -193,6 +195,7 @@ void MainWindow::start() {
     }
     _reference = PlotReference{};
     _completed = 0;
+    _show_film(std::nan(""), std::nan(""));
     _fill_setup_information(source);
     _start_overtone_plots();
 
@@ -247,6 +250,7 @@ void MainWindow::stop() {
     ui.infobar->setText(UiTexts::infobar);
     InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency);
     InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation);
+    _show_film(std::nan(""), std::nan(""));
     Console::raw("\n");
     Logger::report_info("Clicked STOP");
     _timer_plot.stop();
@@ -322,6 +326,12 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
     _show_status(shown.view);
     _enable_plot_buttons(_overtone_run() ? _worker->latest_combined().has_value()
                                          : PlotReference::has_newest(data.d1));
+    // A flagged sweep has no trustworthy resonance: the film rows say nothing either. A run
+    // of several overtones shows the film of its combined rows instead (_update_overtones).
+    const bool flagged = status[0] != 0 || status[1] != 0;
+    if (!_overtone_run())
+        _show_film(flagged ? std::nan("") : PlotData::newest(data.d1),
+                   flagged ? std::nan("") : PlotData::newest(data.d2));
 }
 
 // True when the outcome has arrived and the run has been ended.

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "processors/runContext.h"
 #include "ui/appWindows.h"
@@ -6,6 +7,7 @@
 #include "ui/plotReference.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class PhysicsDialog;
+struct FilmView;
 class PlotPanels;
 struct PlotData;
 class UpdateCheck;
@@ -28,9 +32,10 @@ class QCloseEvent;
 //
 // The run's own state (frequency grid, overtone, latest status) stays in the Worker, the
 // reference in its PlotReference; the controller keeps only what the windows need between
-// ticks. Its definitions live in three files: the controller and the status display in
+// ticks. Its definitions live in several files: the controller and the status display in
 // mainWindow.cpp, the plot panels and their buttons in mainWindowPlots.cpp, the update
-// check and the link handlers in mainWindowWeb.cpp.
+// check and the link handlers in mainWindowWeb.cpp, the physical constants and the film
+// rows in mainWindowPhysics.cpp, the remembered choices in mainWindowSettings.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -55,6 +60,16 @@ class MainWindow : public QMainWindow {
     // places), and putting saved ones back after construction (mainWindowSettings.cpp).
     UserChoices choices() const;
     void apply(const UserChoices& choices);
+    // The settings file that OK in the physical constants dialog writes at once (none: the
+    // constants are only kept with the other choices when the program saves them).
+    void remember_in(std::string settings_file) { _settings_file = std::move(settings_file); }
+
+    // What the user stated about the crystal and its load (mainWindowPhysics.cpp); the
+    // information window's film rows use it from the next tick on, or at once when idle.
+    const PhysicsSettings& physics_settings() const { return _physics; }
+    void set_physics_settings(const PhysicsSettings& physics);
+    // The physical constants dialog while it is open, else null.
+    PhysicsDialog* physics_dialog() const;
 
     // Several overtones instead of the one resonance (mainWindowOvertones.cpp): the choice
     // the control window shows, and setting it as the dialog does.
@@ -71,6 +86,9 @@ class MainWindow : public QMainWindow {
     // mainWindowWeb.cpp
     void get_web_info();
     void start_download();
+    // mainWindowPhysics.cpp: opens the physical constants dialog (window-modal, on the
+    // control window), or raises the one already open; OK takes its values.
+    void edit_physics();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +138,10 @@ class MainWindow : public QMainWindow {
     void _show_measurement_status(const PlotData& data);
     bool _show_calibration_status(const PlotData& data);
     void _show_status(const StatusView& view);
+    // mainWindowPhysics.cpp: the film rows of the information window from the newest
+    // measurement values; without the reference, or with a NaN value, they show none.
+    void _show_film(double frequency, double dissipation);
+    void _show_film_view(const FilmView& view);
     void _end_run_by_itself();
 
     ControlsWindow ControlsWin;
@@ -148,4 +170,7 @@ class MainWindow : public QMainWindow {
     std::vector<OvertoneChoice::Resonance> _offered;
     bool _overtone_reference_set = false;
     double _overtones_shown_after = 0;
+    PhysicsSettings _physics;
+    std::optional<std::string> _settings_file;
+    QPointer<PhysicsDialog> _physics_dialog;
 };

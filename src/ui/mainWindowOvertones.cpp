@@ -3,6 +3,7 @@
 // resonance never passes through here beyond the checks of _overtone_run().
 #include "common/console.h"
 #include "core/worker.h"
+#include "ui/filmDisplay.h"
 #include "ui/mainWindow.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
@@ -71,6 +72,7 @@ void MainWindow::_track_overtones() {
     if (rows.empty()) return;
     _worker->set_tracked_rows(rows);
     _worker->set_average(std::size_t(_overtones.average));
+    _worker->set_physics(_physics);
 }
 
 bool MainWindow::_overtone_run() const {
@@ -105,11 +107,17 @@ void MainWindow::_update_overtones() {
     const auto combined = _worker->latest_combined();
     std::vector<int> harmonics;
     for (const auto& t : data.tracks) harmonics.push_back(t.harmonic);
-    const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     Ui_Info& info = InfoWin.ui3;
-    info.lovertones->setText(QString::fromStdString(OvertoneInformation::text(
-        harmonics, combined ? &combined->values : nullptr, combined ? &combined->validity : nullptr,
-        fundamental, _worker->physics())));
+    info.lovertones->setText(QString::fromStdString(
+        OvertoneInformation::text(harmonics, combined ? &combined->values : nullptr)));
+    // The film rows: the film of the harmonics' mean Δf/n, judged on every harmonic.
+    std::vector<OvertoneShift> shifts;
+    if (combined)
+        for (const OvertoneRowValues& v : combined->values)
+            shifts.push_back({v.harmonic, v.normalised_shift_hz * v.harmonic, v.dissipation_shift});
+    const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
+    _show_film_view(shifts.empty() ? FilmDisplay::without_reference(_worker->physics())
+                                   : FilmDisplay::view(fundamental, shifts, _worker->physics()));
     info.inforef1->setText(
         QString::fromStdString(OvertoneInformation::reference_text(_overtone_reference_set)));
     _plots->redraw_overtones(data);

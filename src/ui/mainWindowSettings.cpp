@@ -51,6 +51,7 @@ UserChoices MainWindow::choices() const {
     c.controls_window = place_of(ControlsWin);
     c.plots_window = place_of(PlotsWin);
     c.info_window = place_of(InfoWin);
+    c.physics = _physics;
     return c;
 }
 
@@ -70,4 +71,5 @@ void MainWindow::apply(const UserChoices& c) {
     place(ControlsWin, c.controls_window, screens);
     place(PlotsWin, c.plots_window, screens);
     place(InfoWin, c.info_window, screens);
+    if (c.physics) set_physics_settings(*c.physics);
 }

@@ -134,6 +134,9 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     Layout_controls->addWidget(infosave, 3, 2);
     pButton_Reference = named(new QPushButton(c), "pButton_Reference");
     Layout_controls->addWidget(pButton_Reference, 3, 3);
+    // Below the mode list, in the column's free cell: the constants concern every mode.
+    pButton_Physics = named(new QPushButton(c), "pButton_Physics");
+    Layout_controls->addWidget(pButton_Physics, 3, 0);
     pButton_Stop = named(new QPushButton(c), "pButton_Stop");
     pButton_Stop->setIcon(icon_from_pixmap(UiTexts::stop_icon));
     Layout_controls->addWidget(pButton_Stop, 3, 4);
@@ -176,6 +179,7 @@ void Ui_Controls::retranslateUi(QMainWindow* window) {
     pButton_Clear->setText(tr(context, "Clear Plots"));
     pButton_Start->setText(tr(context, "START"));
     pButton_Reference->setText(tr(context, "Set/Reset Reference"));
+    pButton_Physics->setText(tr(context, UiTexts::physics_button));
     pButton_Stop->setText(tr(context, " STOP"));
     chBox_export->setText(tr(context, "Txt Export Sweep File"));
     pButton_Overtones->setText(tr(context, "Several overtones\u2026"));
@@ -251,6 +255,13 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&l7, field, "<font color=#0000ff >  Resonance Frequency </font>"},
         {&l6, field, "<font color=#0000ff > Dissipation  </font>"},
         {&l6a, field, "<font color=#0000ff >  Temperature </font>"},
+        {&lfilm, header, "<font color=#ffffff > Film against the Reference </font>"},
+        {&lmass, field, "<font color=#0000ff > Areal Mass </font>-"},
+        {&lthickness, field, "<font color=#0000ff > Thickness </font>-"},
+        {&ltotal, field, "<font color=#0000ff > Total Mass </font>-"},
+        {&lsauerbrey, field, "<font color=#000000 > Sauerbrey: </font>-"},
+        {&lliquidf, field, "<font color=#0000ff > Liquid: \u0394f </font>-"},
+        {&lliquidd, field, "<font color=#0000ff > Liquid: \u0394D </font>-"},
         {&lweb, header, "<font color=#ffffff > Info from Lunaro Website </font>"},
         {&lweb2, field, "<font color=#0000ff > Checking your internet connection </font>"},
         {&lweb3, field, "<font color=#0000ff > Software update status </font>"},
@@ -264,6 +275,8 @@ void Ui_Info::setupUi(QMainWindow* window) {
         if (r.kind == table) (*r.member)->setStyleSheet(UiTexts::field_style);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
+    // Shown once the user gives an electrode area or a liquid.
+    for (QLabel* optional : {ltotal, lliquidf, lliquidd}) optional->hide();
 
     // Shown during a run of several overtones, in a smaller font to keep to the window's
     // width; the verdict wraps rather than being cut.
@@ -273,8 +286,8 @@ void Ui_Info::setupUi(QMainWindow* window) {
     table_font.setPointSizeF(table_font.pointSizeF() * 0.9);
     lovertones->setFont(table_font);
 
-    // Twenty-two rows fit above the control window (the window is about 520 pixels high
-    // there) only with little space between them.
+    // The rows fit above the control window (the window is about 520 pixels high there)
+    // only with little space between them.
     gridLayout_2->setVerticalSpacing(2);
     gridLayout->setContentsMargins(6, 6, 6, 6);
 

@@ -37,6 +37,7 @@ struct UiTexts {
     static constexpr const char* infobar = "<font color=#0000ff > Infobar </font>";
     static constexpr const char* ref_frequency = "<font color=#0000ff > Ref. Frequency </font>";
     static constexpr const char* ref_dissipation = "<font color=#0000ff > Ref. Dissipation </font>";
+    static constexpr const char* physics_button = "Physical constants\u2026";
 
     // Image files, looked up in the working directory, then where the program's data is
     // installed (ImageFiles); a missing one leaves the icon empty.
@@ -71,6 +72,7 @@ class Ui_Controls {
     QLabel* l2 = nullptr;
     QLabel* infosave = nullptr;
     QPushButton* pButton_Reference = nullptr;
+    QPushButton* pButton_Physics = nullptr;  // opens the physical constants dialog
     QPushButton* pButton_Stop = nullptr;
     QLabel* l4 = nullptr;
     QComboBox* cBox_Speed = nullptr;
@@ -128,6 +130,15 @@ class Ui_Info {
     QLabel* l7 = nullptr;
     QLabel* l6 = nullptr;
     QLabel* l6a = nullptr;
+    // The film against the reference (Sauerbrey) and, with a liquid set, the liquid's
+    // expected shifts; the total mass and liquid rows show only when the user gave them.
+    QLabel* lfilm = nullptr;
+    QLabel* lmass = nullptr;
+    QLabel* lthickness = nullptr;
+    QLabel* ltotal = nullptr;
+    QLabel* lsauerbrey = nullptr;
+    QLabel* lliquidf = nullptr;
+    QLabel* lliquidd = nullptr;
     QLabel* lweb = nullptr;
     QLabel* lweb2 = nullptr;
     QLabel* lweb3 = nullptr;

@@ -1,6 +1,5 @@
 #include "ui/overtoneInformation.h"
 
-#include "analysis/sauerbreyRelation.h"
 #include "common/numberFormat.h"
 
 #include <cmath>
@@ -26,35 +25,8 @@ std::string unit(const std::string& text) {
 
 }  // namespace
 
-std::string OvertoneInformation::verdict(const ValidityReport& report) {
-    if (report.sauerbrey_applies()) return "Sauerbrey: applies";
-    std::string why;
-    const auto add = [&why](bool flagged, const char* text) {
-        if (flagged) why += (why.empty() ? "" : ", ") + std::string(text);
-    };
-    add(report.dissipation_ratio_exceeded, "dissipation too high");
-    add(report.overtones_disagree, "overtones disagree");
-    add(report.shift_too_large, "shift too large");
-    return "Sauerbrey: does not apply (" + why + ")";
-}
-
-OvertoneInformation::Film OvertoneInformation::film(const std::vector<OvertoneRowValues>& values,
-                                                    double fundamental_hz,
-                                                    const PhysicsSettings& physics) {
-    double sum = 0.0;
-    for (const OvertoneRowValues& v : values) sum += v.normalised_shift_hz;
-    if (values.empty() || !std::isfinite(sum) || !(fundamental_hz > 0))
-        return {std::string("Δm<sub>A</sub> ") + unknown, std::string("Thickness ") + unknown};
-    const SauerbreyRelation sauerbrey(fundamental_hz, physics.quartz);
-    const FilmEstimate estimate = sauerbrey.film(sum / double(values.size()), physics.film);
-    return {"Δm<sub>A</sub> " + fixed(estimate.areal_mass_ng_per_cm2, 1) + " ng/cm²",
-            "Thickness " + fixed(estimate.thickness_nm, 2) + " nm"};
-}
-
 std::string OvertoneInformation::text(const std::vector<int>& harmonics,
-                                      const std::vector<OvertoneRowValues>* values,
-                                      const ValidityReport* validity, double fundamental_hz,
-                                      const PhysicsSettings& physics) {
+                                      const std::vector<OvertoneRowValues>* values) {
     // Units in a row of their own: the table keeps to the narrow window. A last blank
     // column keeps the numbers off the label's border.
     const std::string edge = "<td>&nbsp;</td>";
@@ -79,13 +51,6 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
     }
     t += "</table>";
 
-    const Film f = values ? film(*values, fundamental_hz, physics)
-                          : Film{std::string("Δm<sub>A</sub> ") + unknown,
-                                 std::string("Thickness ") + unknown};
-    const std::string flag = validity ? verdict(*validity) : std::string("Sauerbrey: ") + unknown;
-    const bool applies = validity && validity->sauerbrey_applies();
-    t += "<font color=#0000ff>" + f.areal_mass + "&nbsp;&nbsp; " + f.thickness + "</font><br>" +
-         (validity && !applies ? "<font color=#ff0000>" + flag + "</font>" : flag);
     return t;
 }
 

@@ -1,8 +1,10 @@
 #include "ui/userSettings.h"
 
 #include "common/constants.h"
+#include "common/numberFormat.h"
 #include "common/settingsStore.h"
 #include "processors/calibrationProcess.h"
+#include "ui/physicsForm.h"
 
 #include <QGuiApplication>
 #include <QRegion>
@@ -97,6 +99,78 @@ Setting harmonic_list(const char* key, std::optional<std::vector<int>> UserChoic
             }};
 }
 
+// The physical constants, one key each, with the dialog's bounds; a value the dialog would
+// refuse is reported and the default kept. Numbers are written as round-trip texts, so that
+// a constant comes back to the last bit.
+namespace physics_keys {
+constexpr const char* quartz_impedance = "physics/quartz_impedance";
+constexpr const char* film_density = "physics/film_density";
+constexpr const char* electrode_area = "physics/electrode_area";  // or "none"
+constexpr const char* liquid = "physics/liquid";                  // none, water, other
+constexpr const char* liquid_density = "physics/liquid_density";
+// Pa·s, as the physics holds it: a conversion to mPa·s and back could miss the last bit.
+constexpr const char* liquid_viscosity = "physics/liquid_viscosity";
+constexpr const char* no_area = "none";
+}  // namespace physics_keys
+
+std::optional<double> bounded(const SettingsStore& store, const char* key,
+                              const PhysicsForm::Bounds& b) {
+    return store.number(key, b.min, b.max);
+}
+
+std::optional<PhysicsSettings> load_physics(const SettingsStore& store) {
+    namespace k = physics_keys;
+    using F = PhysicsForm;
+    bool any = false;
+    const auto seen = [&any](auto value) {
+        any = any || value.has_value();
+        return value;
+    };
+    PhysicsSettings s;
+    if (const auto z = seen(bounded(store, k::quartz_impedance, F::quartz_impedance)))
+        s.quartz.acoustic_impedance = *z;
+    if (const auto rho = seen(bounded(store, k::film_density, F::film_density)))
+        s.film.density_g_per_cm3 = *rho;
+    // "none" is a choice of its own: the user cleared the area.
+    const auto area_text = store.text(k::electrode_area);
+    if (area_text && *area_text == k::no_area)
+        any = true;
+    else if (const auto area = seen(bounded(store, k::electrode_area, F::electrode_area)))
+        s.film.electrode_area_cm2 = *area;
+    const std::vector<std::string> liquids(std::begin(F::liquid_choices),
+                                           std::end(F::liquid_choices));
+    const auto liquid = seen(store.text(k::liquid, liquids));
+    if (liquid && *liquid == F::liquid_choices[int(F::Liquid::water)]) {
+        s.liquid = NewtonianLiquid::water_20c();
+    } else if (liquid && *liquid == F::liquid_choices[int(F::Liquid::other)]) {
+        const auto rho = bounded(store, k::liquid_density, F::liquid_density);
+        const auto eta =
+            store.number(k::liquid_viscosity, F::liquid_viscosity.min * F::pa_s_per_mpa_s,
+                         F::liquid_viscosity.max * F::pa_s_per_mpa_s);
+        if (rho && eta) s.liquid = NewtonianLiquid{*rho, *eta};
+    }
+    if (!any) return std::nullopt;
+    return s;
+}
+
+void save_physics(const PhysicsSettings& s, SettingsStore& store) {
+    namespace k = physics_keys;
+    using F = PhysicsForm;
+    const auto number = [](double v) {
+        return QString::fromStdString(NumberFormat::round_trip(v));
+    };
+    store.set(k::quartz_impedance, number(s.quartz.acoustic_impedance));
+    store.set(k::film_density, number(s.film.density_g_per_cm3));
+    store.set(k::electrode_area,
+              s.film.electrode_area_cm2 ? number(*s.film.electrode_area_cm2) : QString(k::no_area));
+    const F::Liquid liquid = F::liquid_of(s.liquid);
+    store.set(k::liquid, QString(F::liquid_choices[int(liquid)]));
+    if (liquid == F::Liquid::other) {
+        store.set(k::liquid_density, number(s.liquid->density_kg_per_m3));
+        store.set(k::liquid_viscosity, number(s.liquid->viscosity_pa_s));
+    }
+}
+
 const std::vector<Setting>& all_settings() {
     static const std::vector<Setting> table = {
         setting("controls/operation_mode", &UserChoices::operation_mode,
@@ -113,6 +187,10 @@ const std::vector<Setting>& all_settings() {
         setting("windows/controls", &UserChoices::controls_window, window_place()),
         setting("windows/plots", &UserChoices::plots_window, window_place()),
         setting("windows/information", &UserChoices::info_window, window_place()),
+        {[](const SettingsStore& store, UserChoices& c) { c.physics = load_physics(store); },
+         [](const UserChoices& c, SettingsStore& store) {
+             if (c.physics) save_physics(*c.physics, store);
+         }},
     };
     return table;
 }

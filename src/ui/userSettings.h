@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/userPaths.h"
 
 #include <QRect>
@@ -28,6 +29,9 @@ struct UserChoices {
     std::optional<QRect> controls_window;
     std::optional<QRect> plots_window;
     std::optional<QRect> info_window;
+    // The physical constants of the settings dialog; each of its values that the file holds
+    // and that the dialog would take replaces the default.
+    std::optional<PhysicsSettings> physics;
 };
 
 // The user's choices in the one settings file. Every value is checked on reading; what is

@@ -133,6 +133,8 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infosave", ui.infosave, 3, 2, 1, 1, font("#ffffff", " Save file "), header_style, 15, ""},
         {"pButton_Reference", ui.pButton_Reference, 3, 3, 1, 1, "Set/Reset Reference", "", 0,
          "pButton_Reference"},
+        {"pButton_Physics", ui.pButton_Physics, 3, 0, 1, 1, "Physical constants\u2026", "", 0,
+         "pButton_Physics"},
         {"pButton_Stop", ui.pButton_Stop, 3, 4, 1, 1, " STOP", "", 0, "pButton_Stop"},
         {"l4", ui.l4, 3, 5, 1, 1, web, "", 0, ""},
         {"cBox_Speed", ui.cBox_Speed, 4, 1, 1, 1, "", "", 0, "cBox_Speed"},
@@ -163,9 +165,10 @@ TEST(WindowLayout, HeaderLabelsGrowWithTheFont) {
         QApplication::setFont(font);
         ControlsWindow controls;
         InfoWindow info;
-        for (QLabel* header : {controls.ui1.l0, controls.ui1.l1, controls.ui1.l5, controls.ui1.l,
-                               controls.ui1.l2, controls.ui1.infosave, info.ui3.info1,
-                               info.ui3.info, info.ui3.inforef, info.ui3.l8, info.ui3.lweb})
+        for (QLabel* header :
+             {controls.ui1.l0, controls.ui1.l1, controls.ui1.l5, controls.ui1.l, controls.ui1.l2,
+              controls.ui1.infosave, info.ui3.info1, info.ui3.info, info.ui3.inforef, info.ui3.l8,
+              info.ui3.lfilm, info.ui3.lweb})
             expect_whole_line(header);
     }
     QApplication::setFont(usual);
@@ -257,6 +260,13 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
         {"l7", ui.l7, false, font("#0000ff", "  Resonance Frequency ")},
         {"l6", ui.l6, false, font("#0000ff", " Dissipation  ")},
         {"l6a", ui.l6a, false, font("#0000ff", "  Temperature ")},
+        {"lfilm", ui.lfilm, true, font("#ffffff", " Film against the Reference ")},
+        {"lmass", ui.lmass, false, font("#0000ff", " Areal Mass ") + "-"},
+        {"lthickness", ui.lthickness, false, font("#0000ff", " Thickness ") + "-"},
+        {"ltotal", ui.ltotal, false, font("#0000ff", " Total Mass ") + "-"},
+        {"lsauerbrey", ui.lsauerbrey, false, font("#000000", " Sauerbrey: ") + "-"},
+        {"lliquidf", ui.lliquidf, false, font("#0000ff", " Liquid: \u0394f ") + "-"},
+        {"lliquidd", ui.lliquidd, false, font("#0000ff", " Liquid: \u0394D ") + "-"},
         {"lweb", ui.lweb, true, font("#ffffff", " Info from Lunaro Website ")},
         {"lweb2", ui.lweb2, false, font("#0000ff", " Checking your internet connection ")},
         {"lweb3", ui.lweb3, false, font("#0000ff", " Software update status ")},
@@ -266,9 +276,13 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (const auto& r : rows)
         table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
                          r.header ? header_style : field_style, r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 22, 0, 1, 1, " Download zip file", "",
+    table.push_back({"pButton_Download", ui.pButton_Download, 29, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
+    // The total mass and the liquid rows wait until the user gives an area or a liquid.
+    for (QLabel* optional : {ui.ltotal, ui.lliquidf, ui.lliquidd})
+        EXPECT_TRUE(optional->isHidden()) << optional->text().toStdString();
+    for (QLabel* shown : {ui.lmass, ui.lthickness, ui.lsauerbrey}) EXPECT_FALSE(shown->isHidden());
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());
     // The overtone table is there only during a run of several overtones.
@@ -312,6 +326,7 @@ TEST(WindowTexts, PassThroughTranslationWithTheWindowsContext) {
         {controls.ui1.pButton_Stop->text(), "[MainWindow] STOP"},
         {controls.ui1.pButton_Clear->text(), "[MainWindow]Clear Plots"},
         {controls.ui1.pButton_Reference->text(), "[MainWindow]Set/Reset Reference"},
+        {controls.ui1.pButton_Physics->text(), "[MainWindow]Physical constants\u2026"},
         {controls.ui1.chBox_export->text(), "[MainWindow]Txt Export Sweep File"},
         {controls.ui1.sBox_Samples->suffix(), "[MainWindow] / 180 min"},
         {controls.ui1.sBox_Samples->prefix(), "[MainWindow]"},

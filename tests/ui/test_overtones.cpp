@@ -96,56 +96,35 @@ TEST(OvertoneDialog, OffersEveryResonanceAndNeedsTwoTicks) {
     EXPECT_EQ(again.choice().harmonics, (std::vector<int>{3, 5}));
 }
 
-TEST(OvertoneInformation, VerdictNamesEveryReason) {
-    const struct {
-        bool dissipation, disagree, shift;
-        const char* text;
-    } cases[] = {
-        {false, false, false, "Sauerbrey: applies"},
-        {false, true, false, "Sauerbrey: does not apply (overtones disagree)"},
-        {true, false, false, "Sauerbrey: does not apply (dissipation too high)"},
-        {true, true, true,
-         "Sauerbrey: does not apply (dissipation too high, overtones disagree, shift too large)"},
-    };
-    for (const auto& c : cases) {
-        ValidityReport report;
-        report.dissipation_ratio_exceeded = c.dissipation;
-        report.overtones_disagree = c.disagree;
-        report.shift_too_large = c.shift;
-        EXPECT_EQ(OvertoneInformation::verdict(report), c.text);
-    }
-}
-
-TEST(OvertoneInformation, TableHasARowPerHarmonicAndTheFilmOfTheMeanShift) {
-    const PhysicsSettings physics;
+TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
     const std::vector<int> harmonics = {1, 3, 5};
-    const std::string empty =
-        OvertoneInformation::text(harmonics, nullptr, nullptr, 4995000.0, physics);
+    const std::string empty = OvertoneInformation::text(harmonics, nullptr);
     EXPECT_EQ(QString::fromStdString(empty).count("<tr>"), 5);  // heading, units, three rows
-    EXPECT_THAT(empty, HasSubstr("Sauerbrey: -"));
+    EXPECT_EQ(QString::fromStdString(empty).count(">&nbsp;-<"), 15);
 
     // A film of 177 ng/cm² moves every harmonic by about -10 Hz · n at 5 MHz.
     const SauerbreyRelation sauerbrey(4995000.0);
     std::vector<OvertoneRowValues> values;
-    for (int n : harmonics) {
+    for (int n : {5, 1, 3}) {  // the table keeps its own order
         const double shift = sauerbrey.frequency_shift_of_ng_per_cm2(177.0, n) / n;
-        values.push_back({n, 4995000.0 * n + shift * n, 2e-6, shift, 1e-8,
+        values.push_back({n, 4995000.0 * n + shift * n, 2e-6 * n, shift, 1e-8,
                           sauerbrey.areal_mass_ng_per_cm2(shift, 1)});
     }
-    ValidityReport report;
-    const std::string text =
-        OvertoneInformation::text(harmonics, &values, &report, 4995000.0, physics);
-    EXPECT_THAT(text, HasSubstr("Δm<sub>A</sub> 177.0 ng/cm²"));
-    EXPECT_THAT(text, HasSubstr("Thickness 1.77 nm"));
-    EXPECT_THAT(text, HasSubstr("Sauerbrey: applies"));
-    // F of n = 3 to 0.1 Hz
-    EXPECT_THAT(text, HasSubstr(">&nbsp;" +
-                                NumberFormat::fixed_round_trip(values[1].frequency_hz, 1) + "<"));
-    EXPECT_THAT(text, HasSubstr(">&nbsp;177.0<"));  // its mass
-
-    report.overtones_disagree = true;
-    EXPECT_THAT(OvertoneInformation::text(harmonics, &values, &report, 4995000.0, physics),
-                HasSubstr("<font color=#ff0000>Sauerbrey: does not apply (overtones disagree)"));
+    const QString text = QString::fromStdString(OvertoneInformation::text(harmonics, &values));
+    const QStringList rows = text.split("<tr>");
+    ASSERT_EQ(rows.size(), 6);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const OvertoneRowValues& v = values[std::size_t((i + 1) % 3)];  // n = 1, 3, 5
+        const QString row = rows[3 + i];
+        EXPECT_TRUE(row.startsWith(QString("<td align=right>&nbsp;%1<").arg(v.harmonic)));
+        EXPECT_TRUE(row.contains(QString::fromStdString(
+            ">&nbsp;" + NumberFormat::fixed_round_trip(v.frequency_hz, 1) + "<")));
+        for (const std::string& shown : {NumberFormat::fixed_round_trip(2.0 * v.harmonic, 2),
+                                         NumberFormat::fixed_round_trip(0.01, 3)})  // D, ΔD
+            EXPECT_TRUE(row.contains(QString::fromStdString(">&nbsp;" + shown + "<"))) << shown;
+        EXPECT_TRUE(row.contains(">&nbsp;177.0<"));  // its mass
+    }
 }
 
 class OvertoneSettings : public ::testing::Test {
@@ -263,7 +242,12 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     EXPECT_EQ(info.lovertones->text().count("<tr>"), 5);  // heading, units, three rows
     for (const char* n : {">&nbsp;1<", ">&nbsp;3<", ">&nbsp;5<"})
         EXPECT_TRUE(info.lovertones->text().contains(n)) << n;
-    EXPECT_TRUE(info.lovertones->text().contains("Sauerbrey: "));
+    // The film rows show the film of the combined row, judged on every harmonic.
+    EXPECT_FALSE(info.lmass->text().endsWith("-")) << info.lmass->text().toStdString();
+    EXPECT_FALSE(info.lthickness->text().endsWith("-"));
+    EXPECT_TRUE(info.lsauerbrey->text().contains("Sauerbrey"))
+        << info.lsauerbrey->text().toStdString();
+    EXPECT_FALSE(info.lsauerbrey->text().endsWith("-"));
     EXPECT_TRUE(ui.pButton_Reference->isEnabled());
 
     // The sweep plot shows the chosen harmonic's band.

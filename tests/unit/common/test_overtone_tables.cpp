@@ -75,4 +75,28 @@ TEST(OvertoneTable, PeakCountChoosesTheCrystal) {
     EXPECT_FALSE(OvertoneTables::window_for(k10, 3));
 }
 
+// The harmonic number turns a shift into mass: a wrong n scales the film by the same factor.
+TEST(OvertoneTable, RowsAreTheOddHarmonicsOfTheirCrystal) {
+    const struct {
+        std::size_t peaks;
+        int index;
+        std::optional<int> harmonic;
+    } cases[] = {
+        {5, 0, 1},
+        {5, 1, 3},
+        {5, 2, 5},
+        {5, 3, 7},
+        {5, 4, 9},
+        {5, 5, std::nullopt},
+        {5, -1, std::nullopt},
+        {3, 0, 1},
+        {3, 2, 5},
+        {3, 3, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OvertoneTables::harmonic_for(c.peaks, c.index), c.harmonic)
+            << c.peaks << " peaks, row " << c.index;
+    EXPECT_THROW(OvertoneTables::harmonic_for(4, 0), std::invalid_argument);
+}
+
 }  // namespace

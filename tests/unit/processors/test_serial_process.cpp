@@ -124,6 +124,9 @@ TEST_P(SweepPlans, FollowTheOvertoneTables) {
               c.ten_mhz ? " Lunaro Device setup: @10MHz\n" : " Lunaro Device setup: @5MHz\n");
     EXPECT_EQ(plan.overtone_name, c.name);
     EXPECT_EQ(plan.overtone_value, peaks[c.index]);
+    // Row i of the peak file is harmonic 2i + 1 of the fundamental in row 0.
+    EXPECT_EQ(plan.harmonic, 2 * c.index + 1);
+    EXPECT_EQ(plan.fundamental_hz, peaks.front());
     EXPECT_EQ(plan.fStep, c.fStep);
     EXPECT_EQ(plan.Spline_points, c.spline_points);
     EXPECT_EQ(plan.SG_window, c.sg_window);

@@ -1,0 +1,72 @@
+// The controller's side of the physical constants: the dialog, the value it sets, and the
+// film rows of the information window that use it.
+#include "common/logger.h"
+#include "core/worker.h"
+#include "ui/filmDisplay.h"
+#include "ui/mainWindow.h"
+#include "ui/physicsDialog.h"
+#include "ui/userSettings.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+void MainWindow::edit_physics() {
+    if (_physics_dialog && _physics_dialog->isVisible()) {
+        _physics_dialog->raise();
+        _physics_dialog->activateWindow();
+        return;
+    }
+    auto* dialog = new PhysicsDialog(_physics, &ControlsWin);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _physics_dialog = dialog;
+    // Closed, it is deleted later; from now on it is no longer the open one.
+    connect(dialog, &QDialog::finished, this, [this] { _physics_dialog = nullptr; });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        set_physics_settings(dialog->value());
+        Logger::report_info("Physical constants changed");
+        if (!_settings_file) return;
+        UserChoices physics_only;
+        physics_only.physics = _physics;
+        UserSettings(*_settings_file).save(physics_only);
+    });
+    dialog->open();
+}
+
+PhysicsDialog* MainWindow::physics_dialog() const {
+    return _physics_dialog;
+}
+
+void MainWindow::set_physics_settings(const PhysicsSettings& physics) {
+    _physics = physics;
+    // While a run ticks, its next tick shows the rows with the new constants.
+    if (!run_active()) _show_film(std::nan(""), std::nan(""));
+}
+
+void MainWindow::_show_film(double frequency, double dissipation) {
+    const auto resonance = _worker->resonance();
+    const bool measuring = _worker->source() == SourceType::serial && resonance;
+    const FilmView view =
+        measuring && _reference.on
+            ? FilmDisplay::view(resonance->fundamental_hz,
+                                {{resonance->harmonic, frequency - _reference.frequency,
+                                  dissipation - _reference.dissipation}},
+                                _physics)
+            : FilmDisplay::without_reference(_physics, measuring ? resonance->harmonic : 1);
+    _show_film_view(view);
+}
+
+void MainWindow::_show_film_view(const FilmView& view) {
+    Ui_Info& ui = InfoWin.ui3;
+    const auto show = [](QLabel* label, const std::optional<std::string>& text) {
+        label->setVisible(text.has_value());
+        if (text) label->setText(QString::fromStdString(*text));
+    };
+    show(ui.lmass, view.areal_mass);
+    show(ui.lthickness, view.thickness);
+    show(ui.ltotal, view.total_mass);
+    show(ui.lsauerbrey, view.validity);
+    ui.lsauerbrey->setStyleSheet(QString::fromStdString(view.validity_style));
+    show(ui.lliquidf, view.liquid_frequency);
+    show(ui.lliquidd, view.liquid_dissipation);
+}

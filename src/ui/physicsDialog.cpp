@@ -1,0 +1,139 @@
+#include "ui/physicsDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char* refusal_style = "color: #ff0000;";
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
+    : QDialog(parent), _value(current) {
+    setWindowTitle(title);
+    setObjectName("PhysicsDialog");
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(2);
+    int row = 0;
+    // One field: caption, line, unit, and the refusal under the line.
+    const auto add = [&](const char* caption, const char* unit, QLineEdit*& line, QLabel*& refusal,
+                         const char* hint) {
+        line = new QLineEdit(this);
+        line->setPlaceholderText(hint);
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(line);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(line, row, 1);
+        grid->addWidget(new QLabel(QString::fromUtf8(unit), this), row, 2);
+        refusal = new QLabel(this);
+        refusal->setStyleSheet(refusal_style);
+        refusal->setWordWrap(true);
+        refusal->hide();
+        grid->addWidget(refusal, row + 1, 1, 1, 2);
+        row += 2;
+    };
+    add("Quartz acoustic impedance Z<sub>q</sub>", "kg m⁻² s⁻¹", _w.quartz_impedance,
+        _w.quartz_impedance_refusal, "");
+    add("Film density", "g/cm³", _w.film_density, _w.film_density_refusal, "");
+    add("Electrode area", "cm²", _w.electrode_area, _w.electrode_area_refusal,
+        "not given: no total mass");
+
+    _w.liquid = new QComboBox(this);
+    _w.liquid->addItem("None");
+    _w.liquid->addItem(QString::fromUtf8("Water at 20 °C"));
+    _w.liquid->addItem("Other");
+    auto* liquid_label = new QLabel("Liquid on the crystal", this);
+    liquid_label->setBuddy(_w.liquid);
+    grid->addWidget(liquid_label, row, 0);
+    grid->addWidget(_w.liquid, row, 1);
+    row += 1;
+    add("Liquid density", "kg/m³", _w.liquid_density, _w.liquid_density_refusal, "");
+    add("Liquid viscosity", "mPa·s", _w.liquid_viscosity, _w.liquid_viscosity_refusal, "");
+
+    _w.buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    grid->addWidget(_w.buttons, row, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    connect(_w.buttons, &QDialogButtonBox::accepted, this, &PhysicsDialog::accept);
+    connect(_w.buttons, &QDialogButtonBox::rejected, this, &PhysicsDialog::reject);
+    connect(_w.buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+            &PhysicsDialog::restore_defaults);
+    connect(_w.liquid, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PhysicsDialog::_liquid_changed);
+    _show(current);
+}
+
+void PhysicsDialog::_show(const PhysicsSettings& settings) {
+    _shown = settings;
+    const PhysicsForm::Fields f = PhysicsForm::fields(settings);
+    _w.quartz_impedance->setText(q(f.quartz_impedance));
+    _w.film_density->setText(q(f.film_density));
+    _w.electrode_area->setText(q(f.electrode_area));
+    _w.liquid->setCurrentIndex(static_cast<int>(f.liquid));
+    _w.liquid_density->setText(q(f.liquid_density));
+    _w.liquid_viscosity->setText(q(f.liquid_viscosity));
+    _liquid_changed();
+    _show_refusals({});
+}
+
+PhysicsForm::Fields PhysicsDialog::_fields() const {
+    PhysicsForm::Fields f;
+    f.quartz_impedance = _w.quartz_impedance->text().toStdString();
+    f.film_density = _w.film_density->text().toStdString();
+    f.electrode_area = _w.electrode_area->text().toStdString();
+    f.liquid = static_cast<PhysicsForm::Liquid>(_w.liquid->currentIndex());
+    f.liquid_density = _w.liquid_density->text().toStdString();
+    f.liquid_viscosity = _w.liquid_viscosity->text().toStdString();
+    return f;
+}
+
+// Density and viscosity are the user's only for another liquid; water's are fixed.
+void PhysicsDialog::_liquid_changed() {
+    const auto liquid = static_cast<PhysicsForm::Liquid>(_w.liquid->currentIndex());
+    const bool other = liquid == PhysicsForm::Liquid::other;
+    if (liquid == PhysicsForm::Liquid::water) {
+        const PhysicsForm::Fields water =
+            PhysicsForm::fields({{}, {}, NewtonianLiquid::water_20c()});
+        _w.liquid_density->setText(q(water.liquid_density));
+        _w.liquid_viscosity->setText(q(water.liquid_viscosity));
+    }
+    _w.liquid_density->setEnabled(other);
+    _w.liquid_viscosity->setEnabled(other);
+    if (!other) {
+        _w.liquid_density_refusal->hide();
+        _w.liquid_viscosity_refusal->hide();
+    }
+}
+
+void PhysicsDialog::_show_refusals(const PhysicsForm::Refusals& r) {
+    for (auto [label, text] : {std::pair{_w.quartz_impedance_refusal, &r.quartz_impedance},
+                               {_w.film_density_refusal, &r.film_density},
+                               {_w.electrode_area_refusal, &r.electrode_area},
+                               {_w.liquid_density_refusal, &r.liquid_density},
+                               {_w.liquid_viscosity_refusal, &r.liquid_viscosity}}) {
+        label->setText(q(*text));
+        label->setVisible(!text->empty());
+    }
+}
+
+void PhysicsDialog::accept() {
+    const PhysicsForm::Outcome outcome = PhysicsForm::read(_fields(), _shown);
+    _show_refusals(outcome.refusals);
+    if (!outcome.settings) return;
+    _value = *outcome.settings;
+    QDialog::accept();
+}
+
+void PhysicsDialog::restore_defaults() {
+    _show(PhysicsSettings{});
+}
