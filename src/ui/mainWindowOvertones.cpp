@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,8 @@ namespace {
 
 // The rows of the single run that the overtone table takes the place of.
 std::vector<QLabel*> single_rows(Ui_Info& ui) {
-    return {ui.l7, ui.l6, ui.info6, ui.info3, ui.info4, ui.info4a, ui.inforef2};
+    // The band, rate and count of one resonance; the table needs their room in the window.
+    return {ui.l7, ui.l6, ui.info6, ui.info3, ui.info4, ui.info4a, ui.info5, ui.info7, ui.inforef2};
 }
 
 }  // namespace
@@ -108,8 +110,16 @@ void MainWindow::_update_overtones() {
     std::vector<int> harmonics;
     for (const auto& t : data.tracks) harmonics.push_back(t.harmonic);
     Ui_Info& info = InfoWin.ui3;
-    info.lovertones->setText(QString::fromStdString(
-        OvertoneInformation::text(harmonics, combined ? &combined->values : nullptr)));
+    const QString table = QString::fromStdString(
+        OvertoneInformation::text(harmonics, combined ? &combined->values : nullptr));
+    info.lovertones->setText(table);
+    // Room for the heading, the units and a row per harmonic, whatever the window's height:
+    // the one-line rows give way instead.
+    QTextDocument document;
+    document.setDefaultFont(info.lovertones->font());
+    document.setHtml(table);
+    const int height = int(std::ceil(document.size().height())) + 4;
+    if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
     // The film rows: the film of the harmonics' mean Δf/n, judged on every harmonic.
     std::vector<OvertoneShift> shifts;
     if (combined)

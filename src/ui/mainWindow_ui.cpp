@@ -282,6 +282,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
     // width; the verdict wraps rather than being cut.
     lovertones->hide();
     lovertones->setWordWrap(true);
+    // Every harmonic's row stays in view: the one-line rows give way first.
+    lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont table_font = lovertones->font();
     table_font.setPointSizeF(table_font.pointSizeF() * 0.9);
     lovertones->setFont(table_font);
