@@ -271,6 +271,17 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
         return true;
     };
     ASSERT_TRUE(tick_until(w, moved));
+    // The means of N sweeps settle on the film before the reference is taken.
+    const auto settle = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const auto before = w.worker().latest_combined()->timestamp;
+            ASSERT_TRUE(tick_until(w, [&] {
+                const auto c = w.worker().latest_combined();
+                return c && c->timestamp > before;
+            }));
+        }
+    };
+    settle(12);
 
     // Set Reference: the latest row becomes every harmonic's reference at once.
     w.reference();
@@ -281,7 +292,8 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
         const auto c = w.worker().latest_combined();
         return c && c->timestamp > after;
     }));
-    for (const OvertoneRowValues& v : w.worker().latest_combined()->values)
+    const auto referred = w.worker().latest_combined();
+    for (const OvertoneRowValues& v : referred->values)
         EXPECT_LT(std::abs(v.normalised_shift_hz), 5.0) << "n = " << v.harmonic;
     EXPECT_TRUE(info.inforef1->text().contains("set by the user"));
 
