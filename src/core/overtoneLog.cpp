@@ -84,10 +84,7 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.relative_time =
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     reading.temperature = temperature_sum / static_cast<double>(_latest_samples.size());
-    reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
-    reading.validity =
-        FilmValidity::assess(_description.fundamental_hz, CombinedRow::shifts(readings, _reference),
-                             _description.limits);
+    _judge(reading, readings);
     _latest = reading;
     ++_rows;
     _write_row(reading);
@@ -99,10 +96,7 @@ bool OvertoneLog::set_reference() {
     _reference = _latest_readings;
     _reference_time = _latest->timestamp;
     _reference_set_by_user = true;
-    _latest->values = CombinedRow::values(_latest_readings, _reference, _sauerbrey);
-    _latest->validity = FilmValidity::assess(_description.fundamental_hz,
-                                             CombinedRow::shifts(_latest_readings, _reference),
-                                             _description.limits);
+    _judge(*_latest, _latest_readings);
     _write_description();
     return true;
 }
@@ -111,13 +105,21 @@ void OvertoneLog::reset_reference() {
     _reference_set_by_user = false;
     _reference = _first_row;
     _reference_time = _first_row_time;
-    if (_latest) {
-        _latest->values = CombinedRow::values(_latest_readings, _reference, _sauerbrey);
-        _latest->validity = FilmValidity::assess(_description.fundamental_hz,
-                                                 CombinedRow::shifts(_latest_readings, _reference),
-                                                 _description.limits);
-    }
+    if (_latest) _judge(*_latest, _latest_readings);
     _write_description();
+}
+
+void OvertoneLog::_judge(CombinedReading& reading,
+                         const std::vector<OvertoneReading>& readings) const {
+    reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
+    const std::vector<OvertoneShift> shifts = CombinedRow::shifts(readings, _reference);
+    reading.validity =
+        FilmValidity::assess(_description.fundamental_hz, shifts, _description.limits);
+    reading.liquid.clear();
+    if (_description.physics.liquid)
+        reading.liquid = FilmValidity::against_liquid(
+            shifts, KanazawaGordon(_description.fundamental_hz, *_description.physics.liquid,
+                                   _description.physics.quartz));
 }
 
 void OvertoneLog::_write_row(const CombinedReading& reading) {

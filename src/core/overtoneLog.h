@@ -42,6 +42,9 @@ struct CombinedReading {
     double temperature = 0.0;               // mean of the cycle's overtones
     std::vector<OvertoneRowValues> values;  // ascending harmonic
     ValidityReport validity;
+    // With a liquid stated in the physics settings: each harmonic's shifts set against the
+    // Kanazawa-Gordon values of that liquid; empty otherwise.
+    std::vector<LiquidDeviation> liquid;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -105,5 +108,7 @@ class OvertoneLog {
     bool _description_failure_reported = false;
 
     void _write_row(const CombinedReading& reading);
+    // Values, validity and liquid comparison of `readings` against the reference.
+    void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;
     void _write_description();
 };

@@ -143,7 +143,20 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     for (std::size_t t = 0; t < 3; ++t) {
         EXPECT_EQ(worker.tracked()[t].harmonic, 2 * static_cast<int>(t) + 1);
         EXPECT_EQ(worker.tracked()[t].name, kNames[t]);
+        // Each resonance keeps its own sweep, sample and histories for the windows.
+        EXPECT_EQ(worker.amplitude_of(t).size(), 501u);
+        EXPECT_EQ(worker.phase_of(t).size(), 501u);
+        const auto latest = worker.latest_sample_of(t);
+        ASSERT_TRUE(latest);
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::frequency).front(), latest->frequency);
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::time).front(),
+                  static_cast<double>(latest->timestamp));
+        EXPECT_NEAR(latest->frequency, worker.tracked()[t].peak_hz, 50.0 * (2 * t + 1));
     }
+    // The single-run getters show the fundamental's histories.
+    const auto dissipation = worker.history(0, Worker::HistoryValue::dissipation);
+    ASSERT_EQ(worker.get_d2_buffer().size(), dissipation.size());
+    EXPECT_EQ(worker.get_d2_buffer().front(), dissipation.front());
     // One sweep each per cycle, ascending, every one of them to its own band.
     auto exchanges = recorder->exchanges();
     for (auto& exchange : exchanges) exchange.first = line_of(exchange.first);
@@ -279,10 +292,19 @@ TEST_F(LoadedCrystal, AFilmOfKnownMassShowsOnEveryHarmonic) {
 TEST_F(LoadedCrystal, ALiquidRaisesTheValidityFlag) {
     SimulatedDevice device;
     Worker worker(device.context, SimulatedDevice::port());
+    PhysicsSettings physics;
+    physics.liquid = NewtonianLiquid::water_20c();
+    worker.set_physics(physics);
     const CombinedReading reading =
         loaded(CrystalLoad{0.0, NewtonianLiquid::water_20c()}, worker, device);
     EXPECT_TRUE(reading.validity.dissipation_ratio_exceeded);
     EXPECT_FALSE(reading.validity.sauerbrey_applies());
+    // The liquid stated is compared with every harmonic. (The peak of the detector's response
+    // moves somewhat further than the motional branch under so heavy a damping, more so at
+    // the higher harmonics, so only the direction is checked here.)
+    ASSERT_EQ(reading.liquid.size(), 3u);
+    for (const LiquidDeviation& d : reading.liquid)
+        EXPECT_GT(d.frequency_ratio, 0.9) << "harmonic " << d.harmonic;
     finish(worker);
 }
 
