@@ -24,8 +24,7 @@ std::string harmonic_subscript(int harmonic) {
 }
 
 std::string liquid_caption(const NewtonianLiquid& liquid, const char* symbol, int harmonic) {
-    return caption("Liquid (" + FilmDisplay::liquid_name(liquid) + "): " + symbol +
-                   harmonic_subscript(harmonic));
+    return caption(FilmDisplay::liquid_name(liquid) + ": " + symbol + harmonic_subscript(harmonic));
 }
 
 std::string hz(double value) {
@@ -56,8 +55,8 @@ std::string FilmDisplay::liquid_name(const NewtonianLiquid& liquid) {
     const NewtonianLiquid water = NewtonianLiquid::water_20c();
     return liquid.density_kg_per_m3 == water.density_kg_per_m3 &&
                    liquid.viscosity_pa_s == water.viscosity_pa_s
-               ? "water"
-               : "custom";
+               ? "Water"
+               : "Liquid";
 }
 
 std::string FilmDisplay::verdict(const ValidityReport& report) {

@@ -42,6 +42,7 @@ class FilmDisplay {
 
     // "does not apply (dissipation too high, overtones disagree)", or "applies".
     static std::string verdict(const ValidityReport& report);
-    // "water" for the liquid of NewtonianLiquid::water_20c(), "custom" otherwise.
+    // The liquid rows' caption: "Water" for NewtonianLiquid::water_20c(), "Liquid" for any
+    // other (short: the rows must fit the information window's width).
     static std::string liquid_name(const NewtonianLiquid& liquid);
 };

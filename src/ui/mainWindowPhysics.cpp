@@ -58,7 +58,9 @@ void MainWindow::_show_film(double frequency, double dissipation) {
 
 void MainWindow::_show_film_view(const FilmView& view) {
     Ui_Info& ui = InfoWin.ui3;
-    const auto show = [](QLabel* label, const std::optional<std::string>& text) {
+    bool rows_changed = false;
+    const auto show = [&rows_changed](QLabel* label, const std::optional<std::string>& text) {
+        rows_changed = rows_changed || label->isHidden() == text.has_value();
         label->setVisible(text.has_value());
         if (text) label->setText(QString::fromStdString(*text));
     };
@@ -69,4 +71,5 @@ void MainWindow::_show_film_view(const FilmView& view) {
     ui.lsauerbrey->setStyleSheet(QString::fromStdString(view.validity_style));
     show(ui.lliquidf, view.liquid_frequency);
     show(ui.lliquidd, view.liquid_dissipation);
+    if (rows_changed) ui.fit_rows(&InfoWin);
 }

@@ -305,6 +305,13 @@ void Ui_Info::setupUi(QMainWindow* window) {
     // Opens wide enough for the longest status texts ("Checking your internet connection
     // OFFLINE", "Offline, unable to check"), at the height its rows need.
     window->resize(360, std::max(518, window->sizeHint().height()));
+    fit_rows(window);
+}
+
+void Ui_Info::fit_rows(QMainWindow* window) {
+    gridLayout->activate();
+    const int needed = window->minimumSizeHint().height();
+    if (window->height() < needed) window->resize(window->width(), needed);
 }
 
 void Ui_Info::retranslateUi(QMainWindow* window) {

@@ -144,6 +144,10 @@ class Ui_Info {
     QLabel* lweb3 = nullptr;
     QPushButton* pButton_Download = nullptr;
 
+    // Grows the window when it is shorter than its visible rows need, so that no row is
+    // cut when rows appear (an electrode area or a liquid given). The least height the
+    // user may drag it to stays 518, the room above the control window.
+    void fit_rows(QMainWindow* window);
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
 };

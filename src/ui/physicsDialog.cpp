@@ -36,7 +36,7 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
         grid->addWidget(new QLabel(QString::fromUtf8(unit), this), row, 2);
         refusal = new QLabel(this);
         refusal->setStyleSheet(refusal_style);
-        refusal->setWordWrap(true);
+        // One line: a wrapped refusal could be cut at the dialog's least height.
         refusal->hide();
         grid->addWidget(refusal, row + 1, 1, 1, 2);
         row += 2;

@@ -144,24 +144,24 @@ TEST(FilmDisplay, LiquidRowsSetTheShiftsAgainstKanazawaGordon) {
         {"water on the fundamental",
          {{1, -700.0, 280e-6}},
          NewtonianLiquid::water_20c(),
-         "<font color=#0000ff > Liquid (water): Δf<sub>1</sub> </font>-700.0 Hz of -714.1 Hz "
+         "<font color=#0000ff > Water: Δf<sub>1</sub> </font>-700.0 Hz of -714.1 Hz "
          "expected",
-         "<font color=#0000ff > Liquid (water): ΔD<sub>1</sub> </font>280.0e-06 of 285.65e-06 "
+         "<font color=#0000ff > Water: ΔD<sub>1</sub> </font>280.0e-06 of 285.65e-06 "
          "expected"},
         // Of several harmonics the lowest is compared, whatever their order.
         {"water, third and fifth harmonic",
          {{5, -1500.0, 120e-6}, {3, -1230.0, 160e-6}},
          NewtonianLiquid::water_20c(),
-         "<font color=#0000ff > Liquid (water): Δf<sub>3</sub> </font>-1230.0 Hz of -1236.9 Hz "
+         "<font color=#0000ff > Water: Δf<sub>3</sub> </font>-1230.0 Hz of -1236.9 Hz "
          "expected",
-         "<font color=#0000ff > Liquid (water): ΔD<sub>3</sub> </font>160.0e-06 of 164.92e-06 "
+         "<font color=#0000ff > Water: ΔD<sub>3</sub> </font>160.0e-06 of 164.92e-06 "
          "expected"},
         {"glycerol",
          {{1, -30000.0, 0.012}},
          glycerol,
-         "<font color=#0000ff > Liquid (custom): Δf<sub>1</sub> </font>-30000.0 Hz of -30118.5 Hz "
+         "<font color=#0000ff > Liquid: Δf<sub>1</sub> </font>-30000.0 Hz of -30118.5 Hz "
          "expected",
-         "<font color=#0000ff > Liquid (custom): ΔD<sub>1</sub> </font>12000.0e-06 of "
+         "<font color=#0000ff > Liquid: ΔD<sub>1</sub> </font>12000.0e-06 of "
          "12047.41e-06 expected"},
     };
     for (const auto& c : cases) {
@@ -205,9 +205,7 @@ TEST(FilmDisplay, UnknownValuesShowNoNumberAndNoVerdict) {
         if (!c.optional_rows) continue;
         EXPECT_EQ(*v.total_mass, field("Total Mass", "-"));
         const std::string n = std::to_string(c.harmonic);
-        EXPECT_EQ(*v.liquid_frequency,
-                  field(("Liquid (water): Δf<sub>" + n + "</sub>").c_str(), "-"));
-        EXPECT_EQ(*v.liquid_dissipation,
-                  field(("Liquid (water): ΔD<sub>" + n + "</sub>").c_str(), "-"));
+        EXPECT_EQ(*v.liquid_frequency, field(("Water: Δf<sub>" + n + "</sub>").c_str(), "-"));
+        EXPECT_EQ(*v.liquid_dissipation, field(("Water: ΔD<sub>" + n + "</sub>").c_str(), "-"));
     }
 }

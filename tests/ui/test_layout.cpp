@@ -293,6 +293,26 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     EXPECT_EQ(ui.gridLayout_2->itemAt(index)->alignment(), Qt::AlignRight);
 }
 
+// Every row of the information window shows its whole line as it opens, and still once the
+// optional film rows appear.
+TEST(InfoLayout, NoRowIsCutWhenRowsAppear) {
+    InfoWindow window;
+    Ui_Info& ui = window.ui3;
+    window.show();
+    for (bool optional_rows : {false, true}) {
+        SCOPED_TRACE(optional_rows ? "with the optional rows" : "without them");
+        for (QLabel* row : {ui.ltotal, ui.lliquidf, ui.lliquidd}) row->setVisible(optional_rows);
+        ui.fit_rows(&window);
+        QApplication::processEvents();
+        ui.gridLayout->activate();
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->isHidden()) continue;
+            EXPECT_GE(label->height(), QFontMetrics(label->font()).height())
+                << label->text().toStdString();
+        }
+    }
+}
+
 namespace {
 
 // Marks every translated text with its context, to show which context each text uses.

@@ -299,7 +299,7 @@ TEST_F(PhysicsDialogOnController, OkTakesTheValuesIntoTheControllerAndTheFile) {
     const Ui_Info& info = w.info_window().ui3;
     EXPECT_FALSE(info.ltotal->isHidden());
     EXPECT_FALSE(info.lliquidf->isHidden());
-    EXPECT_THAT(info.lliquidf->text().toStdString(), HasSubstr("Liquid (custom)"));
+    EXPECT_THAT(info.lliquidf->text().toStdString(), HasSubstr("Liquid: "));
     EXPECT_EQ(info.lmass->text().toStdString(),
               FilmDisplay::without_reference(expected).areal_mass);
 
