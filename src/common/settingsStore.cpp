@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -160,6 +161,32 @@ std::optional<std::string> SettingsStore::text(const std::string& key,
     for (const auto& choice : choices) listed += (listed.empty() ? "" : ", ") + choice;
     reject(key, *v, "not one of " + listed);
     return std::nullopt;
+}
+
+std::optional<std::vector<int>> SettingsStore::whole_numbers(
+    const std::string& key, const std::vector<int>& allowed) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    const auto text = as_text(*v);
+    std::vector<int> numbers;
+    bool ok = text.has_value();
+    if (ok)
+        for (const QString& part : text->split(' ', Qt::SkipEmptyParts)) {
+            bool whole = false;
+            const int n = part.toInt(&whole);
+            ok = whole && std::find(allowed.begin(), allowed.end(), n) != allowed.end() &&
+                 std::find(numbers.begin(), numbers.end(), n) == numbers.end();
+            if (!ok) break;
+            numbers.push_back(n);
+        }
+    if (!ok || numbers.empty()) {
+        std::string listed;
+        for (int n : allowed) listed += (listed.empty() ? "" : ", ") + std::to_string(n);
+        reject(key, *v, "not distinct numbers among " + listed);
+        return std::nullopt;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 std::optional<QRect> SettingsStore::rectangle(const std::string& key, const QRect& bounds) const {

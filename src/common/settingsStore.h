@@ -34,6 +34,10 @@ class SettingsStore {
     // Any single non-empty text when `choices` is empty, otherwise one of them.
     std::optional<std::string> text(const std::string& key,
                                     const std::vector<std::string>& choices = {}) const;
+    // Blank-separated whole numbers, at least one, each one of `allowed` and none twice;
+    // answered in ascending order.
+    std::optional<std::vector<int>> whole_numbers(const std::string& key,
+                                                  const std::vector<int>& allowed) const;
     // A rectangle whose corners lie within `bounds` and that is not empty.
     std::optional<QRect> rectangle(const std::string& key, const QRect& bounds) const;
 

@@ -111,6 +111,7 @@ void MainWindow::_configure_signals() {
             &MainWindow::_update_sample_size);
     connect(ui.cBox_Source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &MainWindow::_source_changed);
+    connect(ui.pButton_Overtones, &QPushButton::clicked, this, &MainWindow::_choose_overtones);
     connect(InfoWin.ui3.pButton_Download, &QPushButton::clicked, this, &MainWindow::start_download);
     for (QLabel* link : {ui.lg, ui.lmail, ui.l4, PlotsWin.ui2.label})
         connect(link, &QLabel::linkActivated, this, &MainWindow::_open_link);
@@ -151,6 +152,7 @@ void MainWindow::_source_changed() {
         ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
         _show_no_calibration(ui.cBox_Speed->count() == 0);
     }
+    _show_overtone_choice();
 }
 
 // Shown while the measurement list is empty; cleared once a calibration has filled it,
@@ -189,6 +191,7 @@ void MainWindow::start() {
     _worker = std::make_unique<Worker>(
         _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
         ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
+    if (source == SourceType::serial) _track_overtones();
     if (!_worker->start()) {
         _refuse_start(port);
         return;
@@ -196,12 +199,11 @@ void MainWindow::start() {
     _reference = PlotReference{};
     _completed = 0;
     _show_film(std::nan(""), std::nan(""));
+    _fill_setup_information(source);
     // The previous run's marker lines go with its curves; this run's START is drawn.
-    _plots->start_run();
+    _start_overtone_plots();
     _markers_drawn = 0;
     _draw_new_markers();
-
-    _fill_setup_information(source);
 
     _timer_plot.start(Constants::plot_update_ms);
     _enable_ui(false);
@@ -288,6 +290,7 @@ void MainWindow::_enable_ui(bool enabled) {
           static_cast<QWidget*>(ui.pButton_Start), static_cast<QWidget*>(ui.chBox_export),
           static_cast<QWidget*>(ui.cBox_Source)})
         idle_control->setEnabled(enabled);
+    _show_overtone_choice();
     for (QWidget* run_control :
          {static_cast<QWidget*>(ui.pButton_Stop), static_cast<QWidget*>(ui.sBox_Samples),
           static_cast<QWidget*>(ui.pButton_Clear), static_cast<QWidget*>(ui.pButton_Reference)})
@@ -322,9 +325,13 @@ void MainWindow::_update_plot() {
     else if (source == SourceType::calibration)
         outcome_arrived = _show_calibration_status(data);
 
-    InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_reference.frequency_text));
-    InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_reference.dissipation_text));
-    _update_plot_curves(data);
+    if (_overtone_run()) {
+        _update_overtones();
+    } else {
+        InfoWin.ui3.inforef1->setText(UiTexts::ref_frequency + q(_reference.frequency_text));
+        InfoWin.ui3.inforef2->setText(UiTexts::ref_dissipation + q(_reference.dissipation_text));
+        _update_plot_curves(data);
+    }
 
     if (ended && !outcome_arrived) _end_run_by_itself();
 }
@@ -338,11 +345,14 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
          _completed});
     _completed = shown.completed;
     _show_status(shown.view);
-    _enable_plot_buttons(PlotReference::has_newest(data.d1));
-    // A flagged sweep has no trustworthy resonance: the film rows say nothing either.
+    _enable_plot_buttons(_overtone_run() ? _worker->latest_combined().has_value()
+                                         : PlotReference::has_newest(data.d1));
+    // A flagged sweep has no trustworthy resonance: the film rows say nothing either. A run
+    // of several overtones shows the film of its combined rows instead (_update_overtones).
     const bool flagged = status[0] != 0 || status[1] != 0;
-    _show_film(flagged ? std::nan("") : PlotData::newest(data.d1),
-               flagged ? std::nan("") : PlotData::newest(data.d2));
+    if (!_overtone_run())
+        _show_film(flagged ? std::nan("") : PlotData::newest(data.d1),
+                   flagged ? std::nan("") : PlotData::newest(data.d2));
 }
 
 // True when the outcome has arrived and the run has been ended.

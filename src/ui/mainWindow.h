@@ -3,6 +3,7 @@
 #include "common/constants.h"
 #include "processors/runContext.h"
 #include "ui/appWindows.h"
+#include "ui/overtoneChoice.h"
 #include "ui/plotReference.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class PhysicsDialog;
+struct FilmView;
 class PlotPanels;
 struct PlotData;
 class UpdateCheck;
@@ -69,6 +71,11 @@ class MainWindow : public QMainWindow {
     // The physical constants dialog while it is open, else null.
     PhysicsDialog* physics_dialog() const;
 
+    // Several overtones instead of the one resonance (mainWindowOvertones.cpp): the choice
+    // the control window shows, and setting it as the dialog does.
+    const OvertoneChoice& overtone_choice() const { return _overtones; }
+    void set_overtone_choice(const OvertoneChoice& choice);
+
   public slots:
     void start();
     void stop();
@@ -114,6 +121,18 @@ class MainWindow : public QMainWindow {
     void _enable_plot_buttons(bool has_sample);
     // Draws the run's markers not drawn yet as lines on the history plots.
     void _draw_new_markers();
+    // mainWindowOvertones.cpp: the dialog of the overtones' button, the button's text and
+    // the resonance list's state, the start of a run of several overtones and its part of
+    // the tick, of Set/Reset Reference and of Clear Plots.
+    void _choose_overtones();
+    void _show_overtone_choice();
+    std::vector<OvertoneChoice::Resonance> _offered_resonances();
+    void _track_overtones();
+    void _start_overtone_plots();
+    bool _overtone_run() const;
+    void _update_overtones();
+    void _overtone_reference();
+    void _clear_overtones();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
 
@@ -128,6 +147,7 @@ class MainWindow : public QMainWindow {
     // mainWindowPhysics.cpp: the film rows of the information window from the newest
     // measurement values; without the reference, or with a NaN value, they show none.
     void _show_film(double frequency, double dissipation);
+    void _show_film_view(const FilmView& view);
     void _end_run_by_itself();
 
     ControlsWindow ControlsWin;
@@ -151,6 +171,11 @@ class MainWindow : public QMainWindow {
     PlotReference _reference;
     // Progress base value of the previous tick (the bar keeps it past the warm-up).
     int _completed = 0;
+    OvertoneChoice _overtones;
+    // The offered resonances of the list's last filling (measurement mode).
+    std::vector<OvertoneChoice::Resonance> _offered;
+    bool _overtone_reference_set = false;
+    double _overtones_shown_after = 0;
     PhysicsSettings _physics;
     std::optional<std::string> _settings_file;
     QPointer<PhysicsDialog> _physics_dialog;

@@ -53,7 +53,10 @@ void MainWindow::_show_film(double frequency, double dissipation) {
                                   dissipation - _reference.dissipation}},
                                 _physics)
             : FilmDisplay::without_reference(_physics, measuring ? resonance->harmonic : 1);
+    _show_film_view(view);
+}
 
+void MainWindow::_show_film_view(const FilmView& view) {
     Ui_Info& ui = InfoWin.ui3;
     bool rows_changed = false;
     const auto show = [&rows_changed](QLabel* label, const std::optional<std::string>& text) {

@@ -35,12 +35,16 @@ void MainWindow::_enable_plot_buttons(bool has_sample) {
 }
 
 void MainWindow::reference() {
-    const PlotReference::Outcome outcome =
-        _reference.press(_worker->get_d1_buffer(), _worker->get_d2_buffer(), _grid());
-    if (outcome == PlotReference::Outcome::set)
-        _worker->add_marker(PlotTexts::reference_set_marker);
-    else if (outcome == PlotReference::Outcome::reset)
-        _worker->add_marker(PlotTexts::reference_reset_marker);
+    if (_overtone_run()) {
+        _overtone_reference();
+    } else {
+        const PlotReference::Outcome outcome =
+            _reference.press(_worker->get_d1_buffer(), _worker->get_d2_buffer(), _grid());
+        if (outcome == PlotReference::Outcome::set)
+            _worker->add_marker(PlotTexts::reference_set_marker);
+        else if (outcome == PlotReference::Outcome::reset)
+            _worker->add_marker(PlotTexts::reference_reset_marker);
+    }
     _draw_new_markers();
 }
 
@@ -54,6 +58,12 @@ void MainWindow::_draw_new_markers() {
 }
 
 void MainWindow::clear() {
+    if (_overtone_run()) {
+        if (!_worker->latest_combined()) return;
+        _clear_overtones();
+        _enable_plot_buttons(false);
+        return;
+    }
     if (!PlotReference::has_newest(_worker->get_d1_buffer())) return;
     Console::overwrite(PlotTexts::plots_cleared);
     _update_sample_size();

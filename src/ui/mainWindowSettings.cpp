@@ -45,6 +45,9 @@ UserChoices MainWindow::choices() const {
     (_get_source() == SourceType::calibration ? c.crystal_type : c.resonance) =
         current(ui.cBox_Speed);
     c.export_sweeps = ui.chBox_export->isChecked();
+    c.several_overtones = _overtones.several;
+    if (!_overtones.harmonics.empty()) c.overtones = _overtones.harmonics;
+    c.overtone_average = _overtones.average;
     c.controls_window = place_of(ControlsWin);
     c.plots_window = place_of(PlotsWin);
     c.info_window = place_of(InfoWin);
@@ -59,6 +62,11 @@ void MainWindow::apply(const UserChoices& c) {
     select(ui.cBox_Port, c.port);
     select(ui.cBox_Speed, _get_source() == SourceType::calibration ? c.crystal_type : c.resonance);
     if (c.export_sweeps) ui.chBox_export->setChecked(*c.export_sweeps);
+    OvertoneChoice overtones = _overtones;
+    if (c.several_overtones) overtones.several = *c.several_overtones;
+    if (c.overtones) overtones.harmonics = *c.overtones;
+    if (c.overtone_average) overtones.average = *c.overtone_average;
+    set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
     place(ControlsWin, c.controls_window, screens);
     place(PlotsWin, c.plots_window, screens);

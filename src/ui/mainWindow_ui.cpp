@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -138,7 +139,6 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     Layout_controls->addWidget(pButton_Reference, 3, 3);
     // Below the mode list, in the column's free cell: the constants concern every mode.
     pButton_Physics = named(new QPushButton(c), "pButton_Physics");
-    Layout_controls->addWidget(pButton_Physics, 3, 0);
     pButton_Stop = named(new QPushButton(c), "pButton_Stop");
     pButton_Stop->setIcon(icon_from_pixmap(UiTexts::stop_icon));
     Layout_controls->addWidget(pButton_Stop, 3, 4);
@@ -161,15 +161,27 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     l3->setPixmap(QPixmap(UiTexts::logo));
     l3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Layout_controls->addWidget(l3, 4, 5);
+    // Beside the resonance list: the choice of several overtones in place of its one.
+    pButton_Overtones = named(new QPushButton(c), "pButton_Overtones");
 
     // Event markers in the two free cells under the operation mode, so that the window
     // needs no more height than before. Both are off until a measurement runs.
     lEdit_Marker = named(new QLineEdit(c), "lEdit_Marker");
     lEdit_Marker->setEnabled(false);
-    Layout_controls->addWidget(lEdit_Marker, 3, 0);
     pButton_Marker = named(new QPushButton(c), "pButton_Marker");
     pButton_Marker->setEnabled(false);
-    Layout_controls->addWidget(pButton_Marker, 4, 0);
+    // Column 0 below the operation mode: the marker text and its button on one line, the
+    // two dialogs of a measurement's settings on the next.
+    auto* marker_row = new QHBoxLayout;
+    marker_row->setSpacing(4);
+    marker_row->addWidget(lEdit_Marker, 1);
+    marker_row->addWidget(pButton_Marker);
+    Layout_controls->addLayout(marker_row, 3, 0);
+    auto* dialogs_row = new QHBoxLayout;
+    dialogs_row->setSpacing(4);
+    dialogs_row->addWidget(pButton_Overtones);
+    dialogs_row->addWidget(pButton_Physics);
+    Layout_controls->addLayout(dialogs_row, 4, 0);
 
     Layout_controls->setColumnStretch(0, 0);
     for (int column = 1; column <= 4; ++column) Layout_controls->setColumnStretch(column, 2);
@@ -195,6 +207,7 @@ void Ui_Controls::retranslateUi(QMainWindow* window) {
     // After the text: setting a button's text replaces its shortcut by the text's mnemonic.
     pButton_Marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     pButton_Marker->setToolTip(tr(context, "Add the typed text as an event marker (Ctrl+M)"));
+    pButton_Overtones->setText(tr(context, "Several overtones\u2026"));
 }
 
 // ---------------------------------------------------------------- plot window
@@ -242,7 +255,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
     for (int i = 0; i < 33; ++i) setup_header += "&nbsp;";
     setup_header += "</font>";
 
-    enum Kind { header, field };
+    enum Kind { header, field, table };
     const struct {
         QLabel** member;
         Kind kind;
@@ -263,6 +276,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&inforef1, field, UiTexts::ref_frequency},
         {&inforef2, field, UiTexts::ref_dissipation},
         {&l8, header, "<font color=#ffffff > Current Data </font>"},
+        {&lovertones, table, ""},
         {&l7, field, "<font color=#0000ff >  Resonance Frequency </font>"},
         {&l6, field, "<font color=#0000ff > Dissipation  </font>"},
         {&l6a, field, "<font color=#0000ff >  Temperature </font>"},
@@ -280,11 +294,25 @@ void Ui_Info::setupUi(QMainWindow* window) {
     int row = 0;
     for (const auto& r : rows) {
         const QString text = r.text ? QString::fromUtf8(r.text) : setup_header;
-        *r.member = r.kind == header ? header_label(c, text) : field_label(c, text);
+        *r.member = r.kind == header  ? header_label(c, text)
+                    : r.kind == field ? field_label(c, text)
+                                      : rich_label(c, text);  // lines of its own, never elided
+        if (r.kind == table) (*r.member)->setStyleSheet(UiTexts::field_style);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
     // Shown once the user gives an electrode area or a liquid.
     for (QLabel* optional : {ltotal, lliquidf, lliquidd}) optional->hide();
+
+    // Shown during a run of several overtones, in a smaller font to keep to the window's
+    // width; the verdict wraps rather than being cut.
+    lovertones->hide();
+    lovertones->setWordWrap(true);
+    // Every harmonic's row stays in view: the one-line rows give way first.
+    lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont table_font = lovertones->font();
+    table_font.setPointSizeF(table_font.pointSizeF() * 0.9);
+    lovertones->setFont(table_font);
 
     // The rows fit above the control window (the window is about 520 pixels high there)
     // only with little space between them.

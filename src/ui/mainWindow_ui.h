@@ -83,6 +83,7 @@ class Ui_Controls {
     // Event markers: the text typed and the button (Ctrl+M) that adds it to the run.
     QLineEdit* lEdit_Marker = nullptr;
     QPushButton* pButton_Marker = nullptr;
+    QPushButton* pButton_Overtones = nullptr;  // several overtones at once
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
@@ -128,6 +129,8 @@ class Ui_Info {
     QLabel* inforef1 = nullptr;
     QLabel* inforef2 = nullptr;
     QLabel* l8 = nullptr;
+    // The table of a run that tracks several overtones, in place of l7 and l6.
+    QLabel* lovertones = nullptr;
     QLabel* l7 = nullptr;
     QLabel* l6 = nullptr;
     QLabel* l6a = nullptr;

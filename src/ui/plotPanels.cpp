@@ -401,6 +401,7 @@ void PlotPanels::_set_history_labels(bool relative) {
 }
 
 void PlotPanels::start_run() {
+    _end_overtone_run();
     for (QCPGraph* graph : {_plt0, _plt1, _plt2, _plt3, _plt4}) graph->data()->clear();
     _remove_markers();
     _user_ranged.clear();
@@ -468,6 +469,8 @@ void PlotPanels::_set_view_limits(const std::vector<double>& grid, const PlotRef
 void PlotPanels::clear_histories() {
     for (QCPGraph* graph : {_plt2, _plt3, _plt4}) graph->data()->clear();
     _remove_markers();
+    for (const auto* graphs : {&_overtone_frequency, &_overtone_dissipation})
+        for (QCPGraph* graph : *graphs) graph->data()->clear();
     _replot();
 }
 
@@ -566,6 +569,10 @@ void PlotPanels::_watch_user(QCustomPlot* plot) {
     // plot's follow mark or a double click in it gives it back.
     connect(plot, &QCustomPlot::mousePress, this, [this, plot](QMouseEvent* event) {
         _pressed_rect = plot->axisRectAt(event->pos());
+        if (_press_sweep_tab(plot, event->pos())) {
+            _pressed_rect = nullptr;
+            return;
+        }
         for (QCPAxisRect* rect : rects()) {
             QCPItemText* mark = _follow_marks.value(rect);
             if (rect->parentPlot() != plot || !mark->visible()) continue;

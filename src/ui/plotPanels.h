@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,27 @@ struct PlotData {
     static PlotData read(const Worker& worker);
     // The newest entry of a history, NaN when it has none.
     static double newest(const std::vector<double>& history);
+};
+
+// What one tick draws of a run that tracks several overtones (plotOvertones.cpp).
+struct OvertonePlotData {
+    struct Track {
+        int harmonic = 1;
+        // Histories, newest first as the Worker holds them.
+        std::vector<double> time, frequency, dissipation;
+        // The latest sweep and its frequency grid.
+        std::vector<double> amplitude, phase, grid;
+        // The reference of the harmonic (NaN until the run's first combined row).
+        double reference_frequency = std::numeric_limits<double>::quiet_NaN();
+        double reference_dissipation = std::numeric_limits<double>::quiet_NaN();
+    };
+    std::vector<Track> tracks;  // ascending harmonic
+    // The temperature of the lowest harmonic's sweeps: every overtone reads the same sensor.
+    std::vector<double> temperature_time, temperature;
+    // Samples taken at or before this time stamp are not drawn (Clear Plots).
+    double shown_after = -std::numeric_limits<double>::infinity();
+
+    static OvertonePlotData read(const Worker& worker);
 };
 
 // The three plots of the plot window. `plt` (upper) holds the sweep plot, amplitude with
@@ -67,6 +89,23 @@ class PlotPanels : public QObject {
     };
     // The marker lines of one history plot, oldest first.
     std::vector<MarkerLine> marker_lines(QCPAxisRect* rect) const;
+    // A run that tracks several overtones (plotOvertones.cpp): the history plot shows Δf/n
+    // of each harmonic (solid, left axis) and its ΔD (dashed, same colour, right axis)
+    // against the reference, with a legend naming "n = 1", "n = 3", ...; the sweep plot
+    // shows the latest sweep of one harmonic, chosen by the tabs in its top-left corner.
+    // start_run() goes back to the single-resonance plots.
+    void start_overtone_run(const std::vector<int>& harmonics);
+    void redraw_overtones(const OvertonePlotData& data);
+    bool overtone_run() const { return !_overtone_frequency.empty(); }
+    // The position (in ascending harmonic order) of the harmonic whose sweep is shown.
+    void show_sweep_of(std::size_t track);
+    std::size_t sweep_track() const { return _sweep_track; }
+    const std::vector<QCPGraph*>& overtone_frequencies() const { return _overtone_frequency; }
+    const std::vector<QCPGraph*>& overtone_dissipations() const { return _overtone_dissipation; }
+    const std::vector<QCPItemText*>& sweep_tabs() const { return _sweep_tabs; }
+    QCPLegend* overtone_legend() const { return _legend; }
+    // The colour of harmonic n in every plot of a run of several overtones.
+    static QColor overtone_colour(int harmonic);
 
     bool welcome_shown() const { return _text1 != nullptr; }
     // Whether the plot's axes follow its data (the user has not taken them over).
@@ -117,6 +156,9 @@ class PlotPanels : public QObject {
     void _refit_ticks(QCustomPlot* plot);
     void _replot();
     void _remove_markers();
+    void _end_overtone_run();
+    void _show_sweep_tabs();
+    bool _press_sweep_tab(QCustomPlot* plot, const QPointF& pos);
 
     QCustomPlot* _plt;
     QCustomPlot* _pltB;
@@ -147,4 +189,10 @@ class PlotPanels : public QObject {
     };
     std::vector<PlacedMarker> _markers;
     int _markers_added = 0;  // since the last removal: staggers the labels
+    // A run of several overtones: two graphs per harmonic, the legend, the sweep tabs.
+    std::vector<int> _harmonics;
+    std::vector<QCPGraph*> _overtone_frequency, _overtone_dissipation;
+    std::vector<QCPItemText*> _sweep_tabs;
+    QCPLegend* _legend = nullptr;
+    std::size_t _sweep_track = 0;
 };

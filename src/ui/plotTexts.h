@@ -11,6 +11,11 @@ struct PlotTexts {
     static constexpr const char* title_sweep = "Real-Time Plot: Amplitude / Phase";
     static constexpr const char* title_history =
         "Real-Time Plot: Resonance Frequency / Dissipation";
+    // A run that tracks several overtones: shifts of every harmonic against the reference.
+    static constexpr const char* title_overtones =
+        "Real-Time Plot: \u0394f/n and \u0394D per Overtone";
+    static constexpr const char* overtone_shift_axis = "\u0394f/n (Hz), solid";
+    static constexpr const char* overtone_dissipation_axis = "\u0394D (e-06), dashed";
     static constexpr const char* title_temperature = "Real-Time Plot: Temperature";
     // Point sizes of the titles; the temperature title has none of its own and takes the
     // plot widget's font.

@@ -10,6 +10,8 @@
 #include <QRegion>
 #include <QScreen>
 
+#include <QStringList>
+
 #include <functional>
 #include <type_traits>
 
@@ -81,6 +83,20 @@ auto window_place() {
     return [](const SettingsStore& store, const std::string& key) {
         return store.rectangle(key, QRect(-100000, -100000, 200000, 200000));
     };
+}
+
+// The chosen harmonics as "1 3 5": odd, each once, up to the ninth (the highest overtone
+// a crystal has); which of them the calibration offers is decided when they are applied.
+Setting harmonic_list(const char* key, std::optional<std::vector<int>> UserChoices::*member) {
+    return {[=](const SettingsStore& store, UserChoices& choices) {
+                choices.*member = store.whole_numbers(key, {1, 3, 5, 7, 9});
+            },
+            [=](const UserChoices& choices, SettingsStore& store) {
+                if (!(choices.*member) || (choices.*member)->empty()) return;
+                QStringList parts;
+                for (int n : *(choices.*member)) parts << QString::number(n);
+                store.set(key, parts.join(' '));
+            }};
 }
 
 // The physical constants, one key each, with the dialog's bounds; a value the dialog would
@@ -164,6 +180,10 @@ const std::vector<Setting>& all_settings() {
                 one_of(CalibrationProcess::get_speeds())),
         setting("controls/resonance", &UserChoices::resonance, frequency_text()),
         setting("controls/export_sweeps", &UserChoices::export_sweeps, flag()),
+        setting("controls/several_overtones", &UserChoices::several_overtones, flag()),
+        harmonic_list("controls/overtones", &UserChoices::overtones),
+        setting("controls/overtone_average", &UserChoices::overtone_average,
+                within(1, int(Constants::environment))),
         setting("windows/controls", &UserChoices::controls_window, window_place()),
         setting("windows/plots", &UserChoices::plots_window, window_place()),
         setting("windows/information", &UserChoices::info_window, window_place()),

@@ -20,6 +20,11 @@ struct UserChoices {
     std::optional<std::string> crystal_type;  // the calibration's choice
     std::optional<std::string> resonance;     // the measurement's choice, as the list shows it
     std::optional<bool> export_sweeps;
+    // Several overtones at once: whether START tracks them instead of the one resonance,
+    // which harmonics (odd n, ascending) and the sweeps in each mean.
+    std::optional<bool> several_overtones;
+    std::optional<std::vector<int>> overtones;
+    std::optional<int> overtone_average;
     // Window places: top-left corner of the frame and size of the contents.
     std::optional<QRect> controls_window;
     std::optional<QRect> plots_window;

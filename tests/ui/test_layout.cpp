@@ -4,6 +4,8 @@
 #include "ui/appWindows.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,12 +43,23 @@ void expect_whole_line(QWidget* header) {
     EXPECT_GE(header->minimumHeight(), QFontMetrics(header->font()).height() + 2);
 }
 
+// The grid item holding `widget`: the widget itself, or a row of widgets that shares a cell.
+int grid_item_of(QGridLayout* grid, QWidget* widget) {
+    const int index = grid->indexOf(widget);
+    if (index >= 0) return index;
+    for (int i = 0; i < grid->count(); ++i)
+        if (QLayout* row = grid->itemAt(i)->layout(); row && row->indexOf(widget) >= 0) return i;
+    return -1;
+}
+
 void check_table(QGridLayout* grid, const std::vector<Expected>& table) {
-    ASSERT_EQ(grid->count(), static_cast<int>(table.size()));
+    std::set<int> items;
+    for (const Expected& e : table) items.insert(grid_item_of(grid, e.widget));
+    ASSERT_EQ(grid->count(), static_cast<int>(items.size()));
     for (const Expected& e : table) {
         SCOPED_TRACE(e.member);
         ASSERT_NE(e.widget, nullptr);
-        const int index = grid->indexOf(e.widget);
+        const int index = grid_item_of(grid, e.widget);
         ASSERT_GE(index, 0);
         int row, column, row_span, column_span;
         grid->getItemPosition(index, &row, &column, &row_span, &column_span);
@@ -133,7 +146,7 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infosave", ui.infosave, 3, 2, 1, 1, font("#ffffff", " Save file "), header_style, 15, ""},
         {"pButton_Reference", ui.pButton_Reference, 3, 3, 1, 1, "Set/Reset Reference", "", 0,
          "pButton_Reference"},
-        {"pButton_Physics", ui.pButton_Physics, 3, 0, 1, 1, "Physical constants\u2026", "", 0,
+        {"pButton_Physics", ui.pButton_Physics, 4, 0, 1, 1, "Physical constants\u2026", "", 0,
          "pButton_Physics"},
         {"pButton_Stop", ui.pButton_Stop, 3, 4, 1, 1, " STOP", "", 0, "pButton_Stop"},
         {"l4", ui.l4, 3, 5, 1, 1, web, "", 0, ""},
@@ -144,7 +157,9 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
          "<font color=#000000 > Program Status standby </font>", field_style, 0, ""},
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
         {"lEdit_Marker", ui.lEdit_Marker, 3, 0, 1, 1, "", "", 0, "lEdit_Marker"},
-        {"pButton_Marker", ui.pButton_Marker, 4, 0, 1, 1, "Add marker", "", 0, "pButton_Marker"},
+        {"pButton_Marker", ui.pButton_Marker, 3, 0, 1, 1, "Add marker", "", 0, "pButton_Marker"},
+        {"pButton_Overtones", ui.pButton_Overtones, 4, 0, 1, 1, "Several overtones\u2026", "", 0,
+         "pButton_Overtones"},
     };
     check_table(ui.Layout_controls, table);
     EXPECT_EQ(ui.lEdit_Marker->placeholderText(), "Event marker text");
@@ -295,6 +310,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
         {"inforef1", ui.inforef1, false, font("#0000ff", " Ref. Frequency ")},
         {"inforef2", ui.inforef2, false, font("#0000ff", " Ref. Dissipation ")},
         {"l8", ui.l8, true, font("#ffffff", " Current Data ")},
+        {"lovertones", ui.lovertones, false, ""},
         {"l7", ui.l7, false, font("#0000ff", "  Resonance Frequency ")},
         {"l6", ui.l6, false, font("#0000ff", " Dissipation  ")},
         {"l6a", ui.l6a, false, font("#0000ff", "  Temperature ")},
@@ -314,7 +330,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (const auto& r : rows)
         table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
                          r.header ? header_style : field_style, r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 28, 0, 1, 1, " Download zip file", "",
+    table.push_back({"pButton_Download", ui.pButton_Download, 29, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
     // The total mass and the liquid rows wait until the user gives an area or a liquid.
@@ -323,6 +339,8 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (QLabel* shown : {ui.lmass, ui.lthickness, ui.lsauerbrey}) EXPECT_FALSE(shown->isHidden());
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());
+    // The overtone table is there only during a run of several overtones.
+    EXPECT_FALSE(ui.lovertones->isVisibleTo(&window));
     EXPECT_EQ(ui.pButton_Download->minimumWidth(), 145);
     EXPECT_EQ(ui.pButton_Download->maximumWidth(), 145);
     const int index = ui.gridLayout_2->indexOf(ui.pButton_Download);

@@ -1,0 +1,341 @@
+// Runs that track several overtones, as the windows offer them: the choice and its dialog,
+// the texts of the information window, the remembered choice, and a whole run against the
+// simulated K-5 (plots, table, reference).
+#include "controllerFixture.h"
+#include "ui/overtoneChoice.h"
+#include "ui/overtoneDialog.h"
+#include "ui/overtoneInformation.h"
+#include "ui/userSettings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::vector<std::string> five_highest_first = {"44955000.0", "34965000.0", "24975000.0",
+                                                     "14985000.0", "4995000.0"};
+const std::vector<std::string> three_highest_first = {"49950000.0", "29970000.0", "9990000.0"};
+
+TEST(OvertoneChoice, TracksTheChosenHarmonicsTheCalibrationOffers) {
+    const auto five = OvertoneChoice::resonances(five_highest_first);
+    ASSERT_EQ(five.size(), 5u);
+    EXPECT_EQ(five[0].harmonic, 1);
+    EXPECT_EQ(five[0].peak, "4995000.0");
+    EXPECT_EQ(five[4].row, 4);
+    EXPECT_EQ(five[4].harmonic, 9);
+    EXPECT_EQ(five[4].peak, "44955000.0");
+    const auto three = OvertoneChoice::resonances(three_highest_first);
+
+    const struct {
+        const char* name;
+        bool several;
+        std::vector<int> harmonics;
+        const std::vector<OvertoneChoice::Resonance>& offered;
+        std::vector<int> rows;
+        std::string button;
+    } cases[] = {
+        {"1, 3, 5 of five", true, {1, 3, 5}, five, {0, 1, 2}, "Overtones n = 1, 3, 5 (N = 20)"},
+        {"3 and 9 of five", true, {3, 9}, five, {1, 4}, "Overtones n = 3, 9 (N = 20)"},
+        {"single resonance chosen", false, {1, 3, 5}, five, {}, OvertoneChoice::invitation},
+        {"one harmonic is no several", true, {3}, five, {}, OvertoneChoice::invitation},
+        {"a 10 MHz crystal has no seventh", true, {5, 7, 9}, three, {}, OvertoneChoice::invitation},
+        {"what a 10 MHz crystal has",
+         true,
+         {1, 5, 7},
+         three,
+         {0, 2},
+         "Overtones n = 1, 5 (N = 20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OvertoneChoice choice;
+        choice.several = c.several;
+        choice.harmonics = c.harmonics;
+        choice.average = 20;
+        EXPECT_EQ(choice.rows(c.offered), c.rows);
+        EXPECT_EQ(choice.button_text(c.offered), c.button);
+    }
+}
+
+TEST(OvertoneDialog, OffersEveryResonanceAndNeedsTwoTicks) {
+    OvertoneChoice current;
+    current.harmonics = {3};
+    current.average = 12;
+    OvertoneDialog dialog(OvertoneChoice::resonances(five_highest_first), current);
+    ASSERT_EQ(dialog.boxes().size(), 5u);
+    EXPECT_EQ(dialog.boxes()[0]->text(), "n = 1    4995000.0 Hz");
+    EXPECT_EQ(dialog.boxes()[4]->text(), "n = 9    44955000.0 Hz");
+    EXPECT_TRUE(dialog.boxes()[1]->isChecked());
+    EXPECT_EQ(dialog.average()->value(), 12);
+    EXPECT_EQ(dialog.average()->minimum(), 1);
+    EXPECT_EQ(dialog.average()->maximum(), 50);
+    EXPECT_FALSE(dialog.track_button()->isEnabled());
+
+    dialog.boxes()[2]->setChecked(true);
+    EXPECT_TRUE(dialog.track_button()->isEnabled());
+    dialog.average()->setValue(7);
+    dialog.track_button()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.choice().several);
+    EXPECT_EQ(dialog.choice().harmonics, (std::vector<int>{3, 5}));
+    EXPECT_EQ(dialog.choice().average, 7);
+
+    // Back to one resonance: the ticks are kept for the next time.
+    OvertoneDialog again(OvertoneChoice::resonances(five_highest_first), dialog.choice());
+    again.single_button()->click();
+    EXPECT_FALSE(again.choice().several);
+    EXPECT_EQ(again.choice().harmonics, (std::vector<int>{3, 5}));
+}
+
+TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
+    const std::vector<int> harmonics = {1, 3, 5};
+    const std::string empty = OvertoneInformation::text(harmonics, nullptr);
+    EXPECT_EQ(QString::fromStdString(empty).count("<tr>"), 5);  // heading, units, three rows
+    EXPECT_EQ(QString::fromStdString(empty).count(">&nbsp;-<"), 15);
+
+    // A film of 177 ng/cm² moves every harmonic by about -10 Hz · n at 5 MHz.
+    const SauerbreyRelation sauerbrey(4995000.0);
+    std::vector<OvertoneRowValues> values;
+    for (int n : {5, 1, 3}) {  // the table keeps its own order
+        const double shift = sauerbrey.frequency_shift_of_ng_per_cm2(177.0, n) / n;
+        values.push_back({n, 4995000.0 * n + shift * n, 2e-6 * n, shift, 1e-8,
+                          sauerbrey.areal_mass_ng_per_cm2(shift, 1)});
+    }
+    const QString text = QString::fromStdString(OvertoneInformation::text(harmonics, &values));
+    const QStringList rows = text.split("<tr>");
+    ASSERT_EQ(rows.size(), 6);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const OvertoneRowValues& v = values[std::size_t((i + 1) % 3)];  // n = 1, 3, 5
+        const QString row = rows[3 + i];
+        EXPECT_TRUE(row.startsWith(QString("<td align=right>&nbsp;%1<").arg(v.harmonic)));
+        EXPECT_TRUE(row.contains(QString::fromStdString(
+            ">&nbsp;" + NumberFormat::fixed_round_trip(v.frequency_hz, 1) + "<")));
+        for (const std::string& shown : {NumberFormat::fixed_round_trip(2.0 * v.harmonic, 2),
+                                         NumberFormat::fixed_round_trip(0.01, 3)})  // D, ΔD
+            EXPECT_TRUE(row.contains(QString::fromStdString(">&nbsp;" + shown + "<"))) << shown;
+        EXPECT_TRUE(row.contains(">&nbsp;177.0<"));  // its mass
+    }
+}
+
+class OvertoneSettings : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    ConsoleCapture console;
+    std::string path() const { return (dir.path() / "lunaro.conf").string(); }
+};
+
+TEST_F(OvertoneSettings, TheChoiceComesBackAndBadValuesAreIgnoredWithOneLine) {
+    UserChoices c;
+    c.several_overtones = true;
+    c.overtones = std::vector<int>{1, 3, 5};
+    c.overtone_average = 12;
+    ASSERT_TRUE(UserSettings(path()).save(c));
+    EXPECT_THAT(testsupport::read_file(path()), HasSubstr("overtones=1 3 5\n"));
+    const UserChoices back = UserSettings(path()).load();
+    EXPECT_EQ(back.several_overtones, true);
+    EXPECT_EQ(back.overtones, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(back.overtone_average, 12);
+    EXPECT_EQ(console.text(), "");
+
+    const struct {
+        const char* line;
+        const char* key;
+    } bad[] = {
+        {"overtones=1 2", "controls/overtones"},
+        {"overtones=3 3", "controls/overtones"},
+        {"overtones=11", "controls/overtones"},
+        {"overtones=one", "controls/overtones"},
+        {"overtone_average=51", "controls/overtone_average"},
+        {"overtone_average=0", "controls/overtone_average"},
+        {"several_overtones=yes", "controls/several_overtones"},
+    };
+    int n = 0;
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.line);
+        const std::string file = path() + "." + std::to_string(++n);
+        testsupport::write_file(file,
+                                std::string("[General]\nformat=1\n\n[controls]\n") + b.line + "\n");
+        console.clear();
+        const UserChoices loaded = UserSettings(file).load();
+        EXPECT_FALSE(loaded.overtones || loaded.overtone_average || loaded.several_overtones);
+        EXPECT_THAT(console.text(), HasSubstr(std::string("Warning: setting ") + b.key));
+        const std::string printed = console.text();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    }
+}
+
+// Ticks the harmonics in the dialog the control window's button opens, sets N and tracks.
+void choose_in_dialog(MainWindow& w, const std::vector<int>& harmonics, int average) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<OvertoneDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        for (QCheckBox* box : dialog->boxes()) box->setChecked(false);
+        for (int n : harmonics) dialog->boxes()[std::size_t(n / 2)]->setChecked(true);
+        dialog->average()->setValue(average);
+        dialog->track_button()->click();
+    });
+    w.controls_window().ui1.pButton_Overtones->click();
+    EXPECT_TRUE(seen);
+}
+
+class OvertoneRuns : public SimulatedRunFixture {};
+
+TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) {
+    MainWindow w(context());
+    Ui_Controls& ui = w.controls_window().ui1;
+    Ui_Info& info = w.info_window().ui3;
+    calibrate(w);
+    EXPECT_FALSE(ui.pButton_Overtones->isEnabled()) << "calibration mode";
+    ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    ASSERT_TRUE(ui.pButton_Overtones->isEnabled());
+
+    choose_in_dialog(w, {1, 3, 5}, 5);
+    EXPECT_EQ(ui.pButton_Overtones->text(), "Overtones n = 1, 3, 5 (N = 5)");
+    EXPECT_FALSE(ui.cBox_Speed->isEnabled()) << "its one resonance is not what runs";
+    EXPECT_TRUE(ui.pButton_Start->isEnabled());
+
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    std::vector<int> tracked;
+    for (const TrackedResonance& t : w.worker().tracked()) tracked.push_back(t.harmonic);
+    EXPECT_EQ(tracked, (std::vector<int>{1, 3, 5}));
+    EXPECT_FALSE(ui.pButton_Overtones->isEnabled());
+    EXPECT_FALSE(ui.cBox_Speed->isEnabled());
+
+    MainWindowProbe probe(w);
+    PlotPanels& panels = probe.panels();
+    ASSERT_EQ(panels.overtone_frequencies().size(), 3u);
+    ASSERT_EQ(panels.overtone_dissipations().size(), 3u);
+    ASSERT_NE(panels.overtone_legend(), nullptr);
+    ASSERT_EQ(panels.overtone_legend()->itemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("n = %1").arg(2 * i + 1);
+        EXPECT_EQ(panels.overtone_frequencies()[std::size_t(i)]->name(), name);
+        EXPECT_TRUE(panels.overtone_legend()->hasItemWithPlottable(
+            panels.overtone_frequencies()[std::size_t(i)]));
+        EXPECT_EQ(panels.overtone_dissipations()[std::size_t(i)]->pen().style(), Qt::DashLine);
+        EXPECT_EQ(panels.overtone_dissipations()[std::size_t(i)]->pen().color(),
+                  panels.overtone_frequencies()[std::size_t(i)]->pen().color());
+    }
+    EXPECT_TRUE(info.lovertones->isVisibleTo(&w.info_window()));
+    EXPECT_FALSE(info.l7->isVisibleTo(&w.info_window()));
+
+    // Monitoring: every overtone has a combined row, the table a row each.
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
+    ASSERT_TRUE(tick_until(w, [&] {
+        for (QCPGraph* g : panels.overtone_frequencies())
+            if (g->data()->size() < 2) return false;
+        return true;
+    }));
+    EXPECT_EQ(info.lovertones->text().count("<tr>"), 5);  // heading, units, three rows
+    for (const char* n : {">&nbsp;1<", ">&nbsp;3<", ">&nbsp;5<"})
+        EXPECT_TRUE(info.lovertones->text().contains(n)) << n;
+    // The film rows show the film of the combined row, judged on every harmonic.
+    EXPECT_FALSE(info.lmass->text().endsWith("-")) << info.lmass->text().toStdString();
+    EXPECT_FALSE(info.lthickness->text().endsWith("-"));
+    EXPECT_TRUE(info.lsauerbrey->text().contains("Sauerbrey"))
+        << info.lsauerbrey->text().toStdString();
+    EXPECT_FALSE(info.lsauerbrey->text().endsWith("-"));
+    EXPECT_TRUE(ui.pButton_Reference->isEnabled());
+
+    // The sweep plot shows the chosen harmonic's band.
+    panels.show_sweep_of(2);
+    probe.tick();
+    ASSERT_FALSE(panels.amplitude()->data()->isEmpty());
+    EXPECT_NEAR(panels.amplitude()->data()->at(0)->key, 24975000.0, 200000.0);
+    panels.show_sweep_of(0);
+    probe.tick();
+    EXPECT_NEAR(panels.amplitude()->data()->at(0)->key, 4995000.0, 200000.0);
+
+    // A film lands: every harmonic moves by about the same Δf/n against the first row.
+    CrystalLoad film;
+    film.film_ng_per_cm2 = 500.0;
+    instrument->set_load(film);
+    const auto moved = [&] {
+        const auto c = w.worker().latest_combined();
+        if (!c) return false;
+        for (const OvertoneRowValues& v : c->values)
+            if (v.normalised_shift_hz > -20.0) return false;
+        return true;
+    };
+    ASSERT_TRUE(tick_until(w, moved));
+    // The means of N sweeps settle on the film before the reference is taken.
+    const auto settle = [&](int rows) {
+        for (int i = 0; i < rows; ++i) {
+            const auto before = w.worker().latest_combined()->timestamp;
+            ASSERT_TRUE(tick_until(w, [&] {
+                const auto c = w.worker().latest_combined();
+                return c && c->timestamp > before;
+            }));
+        }
+    };
+    settle(12);
+
+    // Set Reference: the latest row becomes every harmonic's reference at once.
+    w.reference();
+    const auto combined = w.worker().latest_combined();
+    ASSERT_TRUE(combined);
+    const auto after = combined->timestamp;
+    ASSERT_TRUE(tick_until(w, [&] {
+        const auto c = w.worker().latest_combined();
+        return c && c->timestamp > after;
+    }));
+    const auto referred = w.worker().latest_combined();
+    for (const OvertoneRowValues& v : referred->values)
+        EXPECT_LT(std::abs(v.normalised_shift_hz), 5.0) << "n = " << v.harmonic;
+    EXPECT_TRUE(info.inforef1->text().contains("set by the user"));
+
+    // Reset: back to the run's first row, so the film shows again.
+    w.reference();
+    ASSERT_TRUE(tick_until(w, moved));
+    EXPECT_TRUE(info.inforef1->text().contains("first row of the run"));
+
+    w.stop();
+    EXPECT_TRUE(ui.pButton_Start->isEnabled());
+    EXPECT_TRUE(ui.pButton_Overtones->isEnabled());
+
+    // The choice is remembered: the next program start shows and tracks the same.
+    const std::string file = (dir.path() / "lunaro.conf").string();
+    ASSERT_TRUE(UserSettings(file).save(w.choices()));
+    MainWindow next(context());
+    next.apply(UserSettings(file).load());
+    EXPECT_EQ(next.controls_window().ui1.pButton_Overtones->text(),
+              "Overtones n = 1, 3, 5 (N = 5)");
+    EXPECT_EQ(next.overtone_choice().rows(OvertoneChoice::resonances(five_highest_first)),
+              (std::vector<int>{0, 1, 2}));
+
+    // Back to one resonance: the plots and the information window of a single run.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<OvertoneDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        dialog->single_button()->click();
+    });
+    ui.pButton_Overtones->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(ui.pButton_Overtones->text(), OvertoneChoice::invitation);
+    EXPECT_TRUE(ui.cBox_Speed->isEnabled());
+    start_measurement(w);
+    EXPECT_EQ(w.worker().tracked().size(), 1u);
+    EXPECT_TRUE(panels.overtone_frequencies().empty());
+    EXPECT_EQ(panels.overtone_legend(), nullptr);
+    EXPECT_TRUE(panels.frequency()->visible());
+    EXPECT_FALSE(info.lovertones->isVisibleTo(&w.info_window()));
+    EXPECT_TRUE(info.l7->isVisibleTo(&w.info_window()));
+    w.stop();
+}
+
+}  // namespace
