@@ -46,19 +46,27 @@ void MainWindow::set_physics_settings(const PhysicsSettings& physics) {
 void MainWindow::_show_film(double frequency, double dissipation) {
     const auto resonance = _worker->resonance();
     const bool measuring = _worker->source() == SourceType::serial && resonance;
-    const FilmView view =
-        measuring && _reference.on
-            ? FilmDisplay::view(resonance->fundamental_hz,
-                                {{resonance->harmonic, frequency - _reference.frequency,
-                                  dissipation - _reference.dissipation}},
-                                _physics)
-            : FilmDisplay::without_reference(_physics, measuring ? resonance->harmonic : 1);
-    _show_film_view(view);
+    if (!(measuring && _reference.on)) {
+        // Without a reference the section would only hold dashes: it stays out of the way,
+        // so the window keeps the height that fits beside the others on a small screen.
+        Ui_Info& ui = InfoWin.ui3;
+        const bool was_shown = !ui.lfilm->isHidden();
+        for (QLabel* row : {ui.lfilm, ui.lmass, ui.lthickness, ui.ltotal, ui.lsauerbrey,
+                            ui.lliquidf, ui.lliquidd})
+            row->setVisible(false);
+        if (was_shown) ui.fit_rows(&InfoWin);
+        return;
+    }
+    _show_film_view(FilmDisplay::view(resonance->fundamental_hz,
+                                      {{resonance->harmonic, frequency - _reference.frequency,
+                                        dissipation - _reference.dissipation}},
+                                      _physics));
 }
 
 void MainWindow::_show_film_view(const FilmView& view) {
     Ui_Info& ui = InfoWin.ui3;
-    bool rows_changed = false;
+    bool rows_changed = ui.lfilm->isHidden();
+    ui.lfilm->setVisible(true);
     const auto show = [&rows_changed](QLabel* label, const std::optional<std::string>& text) {
         rows_changed = rows_changed || label->isHidden() == text.has_value();
         label->setVisible(text.has_value());

@@ -207,7 +207,7 @@ void Ui_Controls::retranslateUi(QMainWindow* window) {
     // After the text: setting a button's text replaces its shortcut by the text's mnemonic.
     pButton_Marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     pButton_Marker->setToolTip(tr(context, "Add the typed text as an event marker (Ctrl+M)"));
-    pButton_Overtones->setText(tr(context, "Several overtones\u2026"));
+    pButton_Overtones->setText(tr(context, "Overtones\u2026"));
 }
 
 // ---------------------------------------------------------------- plot window
@@ -300,8 +300,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
         if (r.kind == table) (*r.member)->setStyleSheet(UiTexts::field_style);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
-    // Shown once the user gives an electrode area or a liquid.
-    for (QLabel* optional : {ltotal, lliquidf, lliquidd}) optional->hide();
+    // The film section appears with a run's reference (MainWindow::_show_film).
+    for (QLabel* optional : {lfilm, lmass, lthickness, ltotal, lsauerbrey, lliquidf, lliquidd})
+        optional->hide();
 
     // Shown during a run of several overtones, in a smaller font to keep to the window's
     // width; the verdict wraps rather than being cut.

@@ -38,7 +38,7 @@ struct UiTexts {
     static constexpr const char* infobar = "<font color=#0000ff > Infobar </font>";
     static constexpr const char* ref_frequency = "<font color=#0000ff > Ref. Frequency </font>";
     static constexpr const char* ref_dissipation = "<font color=#0000ff > Ref. Dissipation </font>";
-    static constexpr const char* physics_button = "Physical constants\u2026";
+    static constexpr const char* physics_button = "Constants\u2026";
 
     // Image files, looked up in the working directory, then where the program's data is
     // installed (ImageFiles); a missing one leaves the icon empty.

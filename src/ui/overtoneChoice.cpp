@@ -33,5 +33,5 @@ std::string OvertoneChoice::button_text(const std::vector<Resonance>& offered) c
     if (tracked.empty()) return invitation;
     std::vector<int> harmonics;
     for (int row : tracked) harmonics.push_back(2 * row + 1);
-    return "Overtones " + harmonics_text(harmonics) + " (N = " + std::to_string(average) + ")";
+    return harmonics_text(harmonics) + " (N = " + std::to_string(average) + ")";
 }

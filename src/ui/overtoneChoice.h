@@ -27,7 +27,7 @@ struct OvertoneChoice {
     // "Overtones n = 1, 3, 5 (N = 50)" while several are chosen, the button's invitation
     // otherwise.
     std::string button_text(const std::vector<Resonance>& offered) const;
-    static constexpr const char* invitation = "Several overtones\u2026";
+    static constexpr const char* invitation = "Overtones\u2026";
     // "n = 1, 3, 5"
     static std::string harmonics_text(const std::vector<int>& harmonics);
 };

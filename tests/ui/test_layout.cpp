@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QTranslator>
+#include <set>
 
 #include <filesystem>
 #include <string>
@@ -146,7 +146,7 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"infosave", ui.infosave, 3, 2, 1, 1, font("#ffffff", " Save file "), header_style, 15, ""},
         {"pButton_Reference", ui.pButton_Reference, 3, 3, 1, 1, "Set/Reset Reference", "", 0,
          "pButton_Reference"},
-        {"pButton_Physics", ui.pButton_Physics, 4, 0, 1, 1, "Physical constants\u2026", "", 0,
+        {"pButton_Physics", ui.pButton_Physics, 4, 0, 1, 1, "Constants\u2026", "", 0,
          "pButton_Physics"},
         {"pButton_Stop", ui.pButton_Stop, 3, 4, 1, 1, " STOP", "", 0, "pButton_Stop"},
         {"l4", ui.l4, 3, 5, 1, 1, web, "", 0, ""},
@@ -158,7 +158,7 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         {"l3", ui.l3, 4, 5, 1, 1, "", "", 0, ""},
         {"lEdit_Marker", ui.lEdit_Marker, 3, 0, 1, 1, "", "", 0, "lEdit_Marker"},
         {"pButton_Marker", ui.pButton_Marker, 3, 0, 1, 1, "Add marker", "", 0, "pButton_Marker"},
-        {"pButton_Overtones", ui.pButton_Overtones, 4, 0, 1, 1, "Several overtones\u2026", "", 0,
+        {"pButton_Overtones", ui.pButton_Overtones, 4, 0, 1, 1, "Overtones\u2026", "", 0,
          "pButton_Overtones"},
     };
     check_table(ui.Layout_controls, table);
@@ -333,10 +333,11 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     table.push_back({"pButton_Download", ui.pButton_Download, 29, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
-    // The total mass and the liquid rows wait until the user gives an area or a liquid.
-    for (QLabel* optional : {ui.ltotal, ui.lliquidf, ui.lliquidd})
-        EXPECT_TRUE(optional->isHidden()) << optional->text().toStdString();
-    for (QLabel* shown : {ui.lmass, ui.lthickness, ui.lsauerbrey}) EXPECT_FALSE(shown->isHidden());
+    // The film section waits for a run's reference: the window keeps the height that fits
+    // beside the plots above the control window on a 1280 x 720 screen.
+    for (QLabel* film :
+         {ui.lfilm, ui.lmass, ui.lthickness, ui.lsauerbrey, ui.ltotal, ui.lliquidf, ui.lliquidd})
+        EXPECT_TRUE(film->isHidden()) << film->text().toStdString();
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());
     // The overtone table is there only during a run of several overtones.
@@ -400,7 +401,7 @@ TEST(WindowTexts, PassThroughTranslationWithTheWindowsContext) {
         {controls.ui1.pButton_Stop->text(), "[MainWindow] STOP"},
         {controls.ui1.pButton_Clear->text(), "[MainWindow]Clear Plots"},
         {controls.ui1.pButton_Reference->text(), "[MainWindow]Set/Reset Reference"},
-        {controls.ui1.pButton_Physics->text(), "[MainWindow]Physical constants\u2026"},
+        {controls.ui1.pButton_Physics->text(), "[MainWindow]Constants\u2026"},
         {controls.ui1.chBox_export->text(), "[MainWindow]Txt Export Sweep File"},
         {controls.ui1.sBox_Samples->suffix(), "[MainWindow] / 180 min"},
         {controls.ui1.sBox_Samples->prefix(), "[MainWindow]"},

@@ -43,17 +43,12 @@ TEST(OvertoneChoice, TracksTheChosenHarmonicsTheCalibrationOffers) {
         std::vector<int> rows;
         std::string button;
     } cases[] = {
-        {"1, 3, 5 of five", true, {1, 3, 5}, five, {0, 1, 2}, "Overtones n = 1, 3, 5 (N = 20)"},
-        {"3 and 9 of five", true, {3, 9}, five, {1, 4}, "Overtones n = 3, 9 (N = 20)"},
+        {"1, 3, 5 of five", true, {1, 3, 5}, five, {0, 1, 2}, "n = 1, 3, 5 (N = 20)"},
+        {"3 and 9 of five", true, {3, 9}, five, {1, 4}, "n = 3, 9 (N = 20)"},
         {"single resonance chosen", false, {1, 3, 5}, five, {}, OvertoneChoice::invitation},
         {"one harmonic is no several", true, {3}, five, {}, OvertoneChoice::invitation},
         {"a 10 MHz crystal has no seventh", true, {5, 7, 9}, three, {}, OvertoneChoice::invitation},
-        {"what a 10 MHz crystal has",
-         true,
-         {1, 5, 7},
-         three,
-         {0, 2},
-         "Overtones n = 1, 5 (N = 20)"},
+        {"what a 10 MHz crystal has", true, {1, 5, 7}, three, {0, 2}, "n = 1, 5 (N = 20)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,7 +197,7 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     ASSERT_TRUE(ui.pButton_Overtones->isEnabled());
 
     choose_in_dialog(w, {1, 3, 5}, 5);
-    EXPECT_EQ(ui.pButton_Overtones->text(), "Overtones n = 1, 3, 5 (N = 5)");
+    EXPECT_EQ(ui.pButton_Overtones->text(), "n = 1, 3, 5 (N = 5)");
     EXPECT_FALSE(ui.cBox_Speed->isEnabled()) << "its one resonance is not what runs";
     EXPECT_TRUE(ui.pButton_Start->isEnabled());
 
@@ -311,8 +306,7 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     ASSERT_TRUE(UserSettings(file).save(w.choices()));
     MainWindow next(context());
     next.apply(UserSettings(file).load());
-    EXPECT_EQ(next.controls_window().ui1.pButton_Overtones->text(),
-              "Overtones n = 1, 3, 5 (N = 5)");
+    EXPECT_EQ(next.controls_window().ui1.pButton_Overtones->text(), "n = 1, 3, 5 (N = 5)");
     EXPECT_EQ(next.overtone_choice().rows(OvertoneChoice::resonances(five_highest_first)),
               (std::vector<int>{0, 1, 2}));
 

@@ -295,13 +295,11 @@ TEST_F(PhysicsDialogOnController, OkTakesTheValuesIntoTheControllerAndTheFile) {
     expect_same(*saved, expected);
     expect_same(*w.choices().physics, expected);
 
-    // The rows the user asked for appear at once, before any run.
+    // Before a run has a reference the film section holds nothing to read: it stays out of
+    // the way, whatever rows the settings will give it.
     const Ui_Info& info = w.info_window().ui3;
-    EXPECT_FALSE(info.ltotal->isHidden());
-    EXPECT_FALSE(info.lliquidf->isHidden());
-    EXPECT_THAT(info.lliquidf->text().toStdString(), HasSubstr("Liquid: "));
-    EXPECT_EQ(info.lmass->text().toStdString(),
-              FilmDisplay::without_reference(expected).areal_mass);
+    for (const QLabel* row : {info.lfilm, info.lmass, info.ltotal, info.lliquidf})
+        EXPECT_TRUE(row->isHidden()) << row->objectName().toStdString();
 
     // Opened again, the dialog shows what was taken.
     PhysicsDialog& again = open(w);
