@@ -2,6 +2,7 @@
 
 #include "common/argumentParser.h"
 #include "common/numberFormat.h"
+#include "common/overtoneTables.h"
 
 #include <algorithm>
 
@@ -63,7 +64,7 @@ HeadlessChoice::Outcome HeadlessChoice::speed(
 HeadlessChoice::Rows HeadlessChoice::overtones(const std::string& given, std::size_t calibrated) {
     std::vector<std::string> harmonics;
     for (std::size_t row = 0; row < calibrated; ++row)
-        harmonics.push_back(std::to_string(2 * row + 1));
+        harmonics.push_back(std::to_string(OvertoneTables::harmonic_of_row(static_cast<int>(row))));
     Rows out;
     if (given == "all") {
         for (std::size_t row = 0; row < calibrated; ++row)

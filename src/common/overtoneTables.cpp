@@ -92,7 +92,7 @@ std::optional<int> OvertoneTables::harmonic_for(std::size_t peak_count, int inde
     const int rows =
         crystal_for_peak_count(peak_count) == CrystalType::MHz5 ? kCount5MHz : kCount10MHz;
     if (index < 0 || index >= rows) return std::nullopt;
-    return 2 * index + 1;
+    return harmonic_of_row(index);
 }
 
 const std::string& OvertoneTables::calibration_path_for(std::size_t peak_count) {

@@ -91,6 +91,8 @@ class OvertoneTables {
     // 10 MHz one), so row i is n = 2i + 1 and row 0 is the fundamental f0. Throws like
     // window_for for a peak count of neither table; nullopt for an index without an entry.
     static std::optional<int> harmonic_for(std::size_t peak_count, int index);
+    // The same rule for a row known to exist.
+    static constexpr int harmonic_of_row(int row) { return 2 * row + 1; }
     // The calibration file (5 MHz or 10 MHz) that belongs to the peak count.
     static const std::string& calibration_path_for(std::size_t peak_count);
 };

@@ -27,14 +27,10 @@ std::vector<double> snapshot(const std::unique_ptr<Histories>& histories,
 
 // The harmonic of a row of the peak-frequency file: both crystals list the odd
 // harmonics from the fundamental up.
-int harmonic_of_row(int row) {
-    return 2 * row + 1;
-}
-
 TrackedResonance tracked_of(int row, const SweepPlan& plan) {
     TrackedResonance t;
     t.row = row;
-    t.harmonic = harmonic_of_row(row);
+    t.harmonic = OvertoneTables::harmonic_of_row(row);
     t.name = plan.overtone_name;
     t.peak_hz = plan.overtone_value;
     t.start_hz = plan.startF;

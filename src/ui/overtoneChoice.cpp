@@ -1,5 +1,7 @@
 #include "ui/overtoneChoice.h"
 
+#include "common/overtoneTables.h"
+
 #include <algorithm>
 
 std::vector<OvertoneChoice::Resonance> OvertoneChoice::resonances(
@@ -7,7 +9,8 @@ std::vector<OvertoneChoice::Resonance> OvertoneChoice::resonances(
     std::vector<Resonance> ascending;
     const int count = int(highest_first.size());
     for (int row = 0; row < count; ++row)
-        ascending.push_back({row, 2 * row + 1, highest_first[std::size_t(count - 1 - row)]});
+        ascending.push_back({row, OvertoneTables::harmonic_of_row(row),
+                             highest_first[std::size_t(count - 1 - row)]});
     return ascending;
 }
 
@@ -32,6 +35,6 @@ std::string OvertoneChoice::button_text(const std::vector<Resonance>& offered) c
     const std::vector<int> tracked = rows(offered);
     if (tracked.empty()) return invitation;
     std::vector<int> harmonics;
-    for (int row : tracked) harmonics.push_back(2 * row + 1);
+    for (int row : tracked) harmonics.push_back(OvertoneTables::harmonic_of_row(row));
     return harmonics_text(harmonics) + " (N = " + std::to_string(average) + ")";
 }

@@ -18,30 +18,7 @@ using namespace runs;
 
 const fs::path golden = testsupport::golden_dir() / "crystal5";
 
-// -- the simulated crystal, calibrated once per test program ---------------------------
-
-struct CalibrationFiles {
-    std::string peaks, calibration;
-};
-
-// A calibration of the simulated crystal, as every measurement run needs one.
-const CalibrationFiles& simulated_calibration() {
-    static const CalibrationFiles files = [] {
-        testsupport::TempDir dir(true);
-        SimulatedDevice device;
-        fs::create_directories(Constants::csv_calibration_export_path);
-        CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()), device.context};
-        ConsoleCapture console;
-        process.open(SimulatedDevice::port(), std::string("@5MHz_QCM"));
-        process.start();
-        wait_until([&] { return !process.is_alive(); });
-        CalibrationFiles out;
-        out.peaks = testsupport::read_file(Constants::cvs_peakfrequencies_path());
-        out.calibration = testsupport::read_file(Constants::csv_calibration_path());
-        return out;
-    }();
-    return files;
-}
+// -- the simulated crystal, calibrated once per test program (simulated_calibration) ----
 
 void install_calibration(const std::string& peaks, const std::string& calibration) {
     fs::create_directories(Constants::csv_calibration_export_path);

@@ -21,27 +21,6 @@ using namespace runs;
 
 const std::vector<std::string> kNames{"fundamental", "3th Overtone", "5th Overtone"};
 
-struct CalibrationFiles {
-    std::string peaks, calibration;
-};
-
-// One calibration of the simulated crystal for the whole test program.
-const CalibrationFiles& simulated_calibration() {
-    static const CalibrationFiles files = [] {
-        testsupport::TempDir dir(true);
-        SimulatedDevice device;
-        fs::create_directories(Constants::csv_calibration_export_path);
-        CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()), device.context};
-        ConsoleCapture console;
-        process.open(SimulatedDevice::port(), std::string("@5MHz_QCM"));
-        process.start();
-        wait_until([&] { return !process.is_alive(); });
-        return CalibrationFiles{testsupport::read_file(Constants::cvs_peakfrequencies_path()),
-                                testsupport::read_file(Constants::csv_calibration_path())};
-    }();
-    return files;
-}
-
 void install_calibration() {
     fs::create_directories(Constants::csv_calibration_export_path);
     testsupport::write_file(Constants::cvs_peakfrequencies_path(), simulated_calibration().peaks);

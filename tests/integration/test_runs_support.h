@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the whole-run tests: a scripted device link, the simulated K-5 set up for
 // zero-delay runs, and the plot-tick loop that drives a Worker.
+#include "common/constants.h"
 #include "core/worker.h"
 #include "device/simulatedInstrument.h"
 #include "link/serialLink.h"
 #include "processors/acquisitionProcess.h"
+#include "processors/calibrationProcess.h"
 #include "test_ports.h"
 #include "test_support.h"
 
@@ -212,6 +214,28 @@ inline std::string fixture(const std::string& name) {
 // The working directory of a fresh installation that has a log directory.
 inline void make_log_directory() {
     fs::create_directories(Constants::csv_export_path);
+}
+
+// The files of one calibration of the simulated crystal, made once per test program:
+// every measurement run needs one.
+struct CalibrationFiles {
+    std::string peaks, calibration;
+};
+
+inline const CalibrationFiles& simulated_calibration() {
+    static const CalibrationFiles files = [] {
+        testsupport::TempDir dir(true);
+        SimulatedDevice device;
+        fs::create_directories(Constants::csv_calibration_export_path);
+        CalibrationProcess process{ParserProcess(std::make_shared<ChannelSet>()), device.context};
+        ConsoleCapture console;
+        process.open(SimulatedDevice::port(), std::string("@5MHz_QCM"));
+        process.start();
+        wait_until([&] { return !process.is_alive(); });
+        return CalibrationFiles{testsupport::read_file(Constants::cvs_peakfrequencies_path()),
+                                testsupport::read_file(Constants::csv_calibration_path())};
+    }();
+    return files;
 }
 
 }  // namespace runs
