@@ -218,11 +218,15 @@ void FileStorage::write_columns(const std::string& file_path,
         append_bytes(file_path, format_columns(columns), "wb");
         return;
     }
-    // Written beside the target and renamed over it, so a failure midway leaves the
-    // previous file (say, the last good calibration) as it was.
+    // A failure midway leaves the previous file (say, the last good calibration) as it was.
+    replace_file(file_path, format_columns(columns));
+}
+
+void FileStorage::replace_file(const std::string& file_path, const std::string& bytes) {
     const std::string temp = file_path + ".part";
+    std::error_code ec;
     try {
-        append_bytes(temp, format_columns(columns), "wb");
+        append_bytes(temp, bytes, "wb");
     } catch (...) {
         fs::remove(temp, ec);
         throw;

@@ -53,6 +53,11 @@ class FileStorage {
                                       const std::vector<double>& amplitude_peaks,
                                       const std::vector<double>& phase_peaks);
 
+    // The whole file at `file_path` becomes `bytes`: written beside it ("<path>.part") and
+    // renamed over it, so a reader sees the old file or the new one, never half of one, and
+    // a failure leaves the old one. FileStorageError naming the file when that fails.
+    static void replace_file(const std::string& file_path, const std::string& bytes);
+
     // Any number of equally long columns as a numeric text file at `file_path`, written
     // beside it first and then renamed over it. No directory is created.
     static void write_columns(const std::string& file_path,

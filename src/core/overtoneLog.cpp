@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -219,21 +217,10 @@ std::string OvertoneLog::description_json() const {
 }
 
 void OvertoneLog::_write_description() {
-    namespace fs = std::filesystem;
-    const std::string path = json_path();
-    const std::string temp = path + ".part";
     try {
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << description_json();
-            out.flush();
-            if (!out) throw std::runtime_error("cannot write " + temp);
-        }
-        fs::rename(temp, path);  // a reader never sees half a description
+        FileStorage::replace_file(json_path(), description_json());  // never half a description
         _description_failure_reported = false;
     } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
         if (!_description_failure_reported)
             Logger::report_warning(
                 std::string("Warning: cannot write the overtone description, ") +

@@ -1,5 +1,7 @@
 #include "link/sessionManifest.h"
 
+#include "common/fileStorage.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -220,25 +222,10 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
 }
 
 void SessionManifest::write(const std::string& directory) const {
-    const fs::path target = fs::path(directory) / file_name;
-    const fs::path temp = fs::path(directory) / (std::string(file_name) + ".part");
-    const std::string bytes = to_json();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw SessionManifestError("cannot write " + target.string());
-        }
-    }
-    std::error_code error;
-    fs::rename(temp, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw SessionManifestError("cannot write " + target.string() + ": " + error.message());
+    try {
+        FileStorage::replace_file((fs::path(directory) / file_name).string(), to_json());
+    } catch (const FileStorageError& e) {
+        throw SessionManifestError(e.what());
     }
 }
 
