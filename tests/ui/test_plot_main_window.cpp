@@ -6,6 +6,7 @@
 #include "ui/mainWindow.h"
 #include "ui/plotPanels.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <qcustomplot.h>
@@ -15,6 +16,8 @@
 #include <cmath>
 
 namespace {
+
+using ::testing::HasSubstr;
 
 // The controller's side of the plots: panels built into the plot window, the plotting
 // half of the tick, and the two plot buttons, before and during a run.
@@ -61,13 +64,14 @@ TEST_F(PlotWindowTest, ReferenceAndClearActOnTheRunsSamplesAndPlots) {
 
     const double newest_frequency = window.worker().get_d1_buffer().front();
     const double newest_stamp = window.worker().get_t1_buffer().front();
+    // The run goes on meanwhile and may print its sweep count between the lines.
     console.clear();
     window.reference();
     EXPECT_TRUE(probe.reference().on);
     EXPECT_EQ(probe.reference().frequency, newest_frequency);
     EXPECT_EQ(probe.reference().frequency_text,
               NumberFormat::fixed_round_trip(newest_frequency, 2) + "Hz");
-    EXPECT_EQ(console.text(), " Reference set!     \r");
+    EXPECT_THAT(console.text(), HasSubstr(" Reference set!     \r"));
 
     probe.tick();
     EXPECT_EQ(info.inforef1->text().toStdString(),
@@ -85,12 +89,12 @@ TEST_F(PlotWindowTest, ReferenceAndClearActOnTheRunsSamplesAndPlots) {
     EXPECT_FALSE(probe.reference().on);
     EXPECT_EQ(probe.reference().frequency_text, "not set");
     EXPECT_EQ(probe.reference().dissipation_text, "not set");
-    EXPECT_EQ(console.text(), " Reference reset!   \r");
+    EXPECT_THAT(console.text(), HasSubstr(" Reference reset!   \r"));
 
     window.reference();  // on again: Clear keeps it
     console.clear();
     window.clear();
-    EXPECT_EQ(console.text(), " All Plots Cleared!\r");
+    EXPECT_THAT(console.text(), HasSubstr(" All Plots Cleared!\r"));
     EXPECT_TRUE(std::isnan(window.worker().get_d1_buffer().front()));
     EXPECT_EQ(panels.frequency()->dataCount(), 0);
     EXPECT_EQ(panels.amplitude()->dataCount(), 501);
