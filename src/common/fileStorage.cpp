@@ -5,6 +5,7 @@
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
+#include "common/numericTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -246,6 +247,24 @@ void FileStorage::TXT_sweeps_save(const std::string& filename, const std::string
     FileManager::create_dir(path);
     write_columns(FileManager::create_full_path(filename, Constants::txt_extension, path),
                   {data_save1, data_save2, data_save3});
+}
+
+std::vector<double> FileStorage::peak_frequencies_load(const std::string& file_path) {
+    std::vector<std::size_t> lines;
+    const NumericTable::Rows rows =
+        NumericTable::read_rows(file_path, NumericTable::Values::finite, &lines);
+    std::vector<double> peaks;
+    peaks.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double peak = rows[i].front();
+        if (!peaks.empty() && !(peak > peaks.back()))
+            throw NumericTableError(file_path + ": line " + std::to_string(lines[i]) +
+                                    ": peak frequency " + NumberFormat::round_trip(peak) +
+                                    " Hz does not lie above the one before it (" +
+                                    NumberFormat::round_trip(peaks.back()) + " Hz)");
+        peaks.push_back(peak);
+    }
+    return peaks;
 }
 
 void FileStorage::peak_frequencies_save(const std::string& file_path,

@@ -53,6 +53,13 @@ class FileStorage {
                                       const std::vector<double>& amplitude_peaks,
                                       const std::vector<double>& phase_peaks);
 
+    // The amplitude-peak frequencies (first column) of the peak-frequency file at
+    // `file_path`, as doubles, finite only. Each row stands for a harmonic by its place,
+    // so the rows must rise strictly: a row out of order or repeated would give one
+    // resonance the name and window of another. NumericTableError naming the file and
+    // the line otherwise.
+    static std::vector<double> peak_frequencies_load(const std::string& file_path);
+
     // The whole file at `file_path` becomes `bytes`: written beside it ("<path>.part") and
     // renamed over it, so a reader sees the old file or the new one, never half of one, and
     // a failure leaves the old one. FileStorageError naming the file when that fails.

@@ -261,6 +261,43 @@ TEST(NumericText, PeakFileCreatesNoDirectory) {
     EXPECT_EQ(NumericTable::read_column(file.string(), 1), (std::vector<double>{4, 5, 6}));
 }
 
+// Each row of the peak-frequency file stands for a harmonic by its place: the rows must rise.
+TEST(NumericText, PeakFileRowsOutOfOrderOrRepeatedAreRefusedWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        {"ascending", "4995000 4995100\n14985000 14985100\n24975000 24975000\n", ""},
+        {"out of order", "4995000 1\n24975000 1\n14985000 1\n",
+         ": line 3: peak frequency 14985000.0 Hz does not lie above the one before it "
+         "(24975000.0 Hz)"},
+        {"repeated", "4995000 1\n4995000 1\n", ": line 2: peak frequency 4995000.0 Hz"},
+        // Lines are those of the file, comments and empty lines counted.
+        {"after a comment and an empty line", "# peaks\n14985000 1\n\n4995000 1\n",
+         ": line 4: peak frequency 4995000.0 Hz does not lie above the one before it "
+         "(14985000.0 Hz)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "PeakFrequencies.txt";
+        write_file(file, c.text);
+        if (c.error.empty()) {
+            EXPECT_EQ(FileStorage::peak_frequencies_load(file.string()),
+                      (std::vector<double>{4995000, 14985000, 24975000}));
+            continue;
+        }
+        try {
+            FileStorage::peak_frequencies_load(file.string());
+            ADD_FAILURE() << "no error";
+        } catch (const NumericTableError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(file.string() + c.error, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST(NumericText, CalibrationFileRoundTrips) {
     TempDir dir;
     std::vector<double> f(50001), a(50001), p(50001);
