@@ -534,8 +534,12 @@ TEST(SweepExchangeSettle, DropsInputUntilTheLineIsQuiet) {
         options.quiet_ms = 20;
         options.stop_flag = &stop;
         EXPECT_EQ(SweepExchange::settle(link, options), c.quiet);
-        if (c.quiet) EXPECT_EQ(link.chunks_left(), 0u);
-        if (c.stop) EXPECT_EQ(waits, 3);
+        if (c.quiet) {
+            EXPECT_EQ(link.chunks_left(), 0u);
+        }
+        if (c.stop) {
+            EXPECT_EQ(waits, 3);
+        }
         // Never a wait longer than the quiet time asks for.
         for (int w : link.waits()) EXPECT_LE(w, 20);
     }
