@@ -4,6 +4,7 @@
 #include "common/fileStorage.h"
 #include "common/localClock.h"
 #include "common/logger.h"
+#include "core/combinedColumns.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,18 +121,18 @@ void OvertoneLog::_judge(CombinedReading& reading,
                                    _description.physics.quartz));
 }
 
+std::vector<int> OvertoneLog::_harmonics() const {
+    std::vector<int> harmonics;
+    for (const TrackedResonance& t : _description.tracks) harmonics.push_back(t.harmonic);
+    return harmonics;
+}
+
 void OvertoneLog::_write_row(const CombinedReading& reading) {
-    std::vector<OvertoneColumns> columns;
-    for (const OvertoneRowValues& v : reading.values)
-        // "+ 0.0": a zero shift is written "0.0", never "-0.0".
-        columns.push_back(OvertoneColumns{v.harmonic, v.frequency_hz, v.dissipation,
-                                          v.normalised_shift_hz + 0.0, v.dissipation_shift + 0.0,
-                                          v.areal_mass_ng_per_cm2 + 0.0});
+    const std::vector<int> harmonics = _harmonics();
     try {
-        FileStorage::overtones_CSVsave(_stem + "_overtones", Constants::csv_export_path,
-                                       LocalClock::from_as_if_utc_us(reading.timestamp),
-                                       reading.relative_time, reading.temperature,
-                                       std::move(columns));
+        FileStorage::csv_append(csv_path() + "." + Constants::csv_extension,
+                                CombinedColumns::csv_header(harmonics),
+                                CombinedColumns::csv_row(reading, harmonics));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         if (!_row_failure_reported)
@@ -203,12 +204,21 @@ std::string OvertoneLog::description_json() const {
     limits["overtone_spread"] = d.limits.overtone_spread;
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
 
+    QJsonArray columns;
+    for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
+        QJsonObject column;
+        column["name"] = text(named.name);
+        column["unit"] = text(named.unit);
+        columns.append(column);
+    }
+
     QJsonObject root;
     root["program"] = Constants::app_title;
     root["version"] = Constants::app_version;
     root["crystal"] = text(d.crystal);
     root["average_sweeps"] = static_cast<int>(d.average);
     root["combined_log"] = text(_stem + "_overtones." + Constants::csv_extension);
+    root["columns"] = columns;
     root["overtones"] = overtones;
     root["reference"] = reference;
     root["physics"] = physics;

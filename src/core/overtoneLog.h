@@ -2,6 +2,7 @@
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
+#include "core/combinedReading.h"
 #include "processors/channels.h"
 
 #include <cstddef>
@@ -32,19 +33,6 @@ struct OvertoneRunDescription {
     double fundamental_hz = 0.0;           // f0 of the Sauerbrey relation: the calibrated peak
     PhysicsSettings physics;
     ValidityLimits limits;
-};
-
-// The latest combined row: every tracked harmonic against the reference, and what the
-// film-validity check makes of the shifts.
-struct CombinedReading {
-    std::int64_t timestamp = 0;             // of the cycle's last sample
-    double relative_time = 0.0;             // s, the measurement logs' clock
-    double temperature = 0.0;               // mean of the cycle's overtones
-    std::vector<OvertoneRowValues> values;  // ascending harmonic
-    ValidityReport validity;
-    // With a liquid stated in the physics settings: each harmonic's shifts set against the
-    // Kanazawa-Gordon values of that liquid; empty otherwise.
-    std::vector<LiquidDeviation> liquid;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -107,6 +95,7 @@ class OvertoneLog {
     bool _row_failure_reported = false;
     bool _description_failure_reported = false;
 
+    std::vector<int> _harmonics() const;
     void _write_row(const CombinedReading& reading);
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;

@@ -1,0 +1,19 @@
+#pragma once
+#include "analysis/combinedRow.h"
+#include "analysis/filmValidity.h"
+
+#include <cstdint>
+#include <vector>
+
+// The latest combined row: every tracked harmonic against the reference, and what the
+// film-validity check makes of the shifts.
+struct CombinedReading {
+    std::int64_t timestamp = 0;             // of the cycle's last sample
+    double relative_time = 0.0;             // s, the measurement logs' clock
+    double temperature = 0.0;               // mean of the cycle's overtones
+    std::vector<OvertoneRowValues> values;  // ascending harmonic
+    ValidityReport validity;
+    // With a liquid stated in the physics settings: each harmonic's shifts set against the
+    // Kanazawa-Gordon values of that liquid; empty otherwise.
+    std::vector<LiquidDeviation> liquid;
+};
