@@ -17,18 +17,17 @@ LocalTime local_time_of(const CombinedReading& r) {
 
 // "+ 0.0" on the shifts: a zero shift is written "0.0", never "-0.0".
 const std::vector<HarmonicColumn> harmonic_columns{
-    {"F{n}", "Hz", two_decimals, [](const OvertoneRowValues& v) { return v.frequency_hz; },
-     "F", "Hz", 1.0, 1},
-    {"D{n}", "1", as_it_is, [](const OvertoneRowValues& v) { return v.dissipation; }, "D",
-     "e-6", 1e6, 2},
+    {"F{n}", "Hz", two_decimals, [](const OvertoneRowValues& v) { return v.frequency_hz; }, "F",
+     "Hz", 1.0, 1},
+    {"D{n}", "1", as_it_is, [](const OvertoneRowValues& v) { return v.dissipation; }, "D", "e-6",
+     1e6, 2},
     {"DeltaF{n}_n", "Hz", two_decimals,
-     [](const OvertoneRowValues& v) { return v.normalised_shift_hz + 0.0; }, "Δf/n", "Hz", 1.0,
-     2},
+     [](const OvertoneRowValues& v) { return v.normalised_shift_hz + 0.0; }, "Δf/n", "Hz", 1.0, 2},
     {"DeltaD{n}", "1", as_it_is,
      [](const OvertoneRowValues& v) { return v.dissipation_shift + 0.0; }, "ΔD", "e-6", 1e6, 3},
     {"Mass{n}", "ng/cm²", two_decimals,
-     [](const OvertoneRowValues& v) { return v.areal_mass_ng_per_cm2 + 0.0; }, "Δm", "ng/cm²",
-     1.0, 1},
+     [](const OvertoneRowValues& v) { return v.areal_mass_ng_per_cm2 + 0.0; }, "Δm", "ng/cm²", 1.0,
+     1},
 };
 
 const std::vector<RowColumn> leading_columns{
@@ -40,7 +39,9 @@ const std::vector<RowColumn> leading_columns{
      [](const CombinedReading& r) { return two_decimals.text(r.temperature); }},
 };
 
-const std::vector<RowColumn> trailing_columns{};
+const std::vector<RowColumn> trailing_columns{
+    {"Status", "", [](const CombinedReading& r) { return FileStorage::csv_field(r.status); }},
+};
 
 }  // namespace
 

@@ -122,6 +122,19 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
     }
 }
 
+// A harmonic whose sweep failed in the latest cycle has no values in it: its row shows
+// dashes, never the values of an earlier row.
+TEST(OvertoneInformation, AHarmonicWithoutValuesShowsDashes) {
+    const std::vector<OvertoneRowValues> values{{1, 4995000.0, 2e-6, -1.0, 1e-8, 17.7},
+                                                {5, 24975000.0, 1e-5, -1.0, 1e-8, 17.7}};
+    const QStringList rows =
+        QString::fromStdString(OvertoneInformation::text({1, 3, 5}, &values)).split("<tr>");
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[3].count(">&nbsp;-<"), 0);
+    EXPECT_EQ(rows[4].count(">&nbsp;-<"), 5) << rows[4].toStdString();
+    EXPECT_EQ(rows[5].count(">&nbsp;-<"), 0);
+}
+
 class OvertoneSettings : public ::testing::Test {
   protected:
     testsupport::TempDir dir;

@@ -41,7 +41,7 @@ TEST(CombinedColumns, HeaderNamesFiveColumnsPerHarmonicAscending) {
     for (const std::vector<int>& harmonics : {std::vector<int>{1, 3}, {3, 1}})
         EXPECT_EQ(CombinedColumns::csv_header(harmonics),
                   "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,"
-                  "F3,D3,DeltaF3_n,DeltaD3,Mass3\r\n");
+                  "F3,D3,DeltaF3_n,DeltaD3,Mass3,Status\r\n");
 }
 
 TEST(CombinedColumns, RowRoundsLikeTheMeasurementLog) {
@@ -60,23 +60,28 @@ TEST(CombinedColumns, RowRoundsLikeTheMeasurementLog) {
         {{7, 1.0, -0.0, -0.0, -0.0, -0.0}, "1.0,-0.0,0.0,0.0,0.0"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CombinedColumns::csv_row(
-                      reading(at(2019, 5, 3, 14, 22, 6), 12.304, 25.005, {c.values}),
-                      {c.values.harmonic}),
-                  std::string("2019-05-03,14:22:06,12.3,25.0,") + c.fields + "\r\n");
+        EXPECT_EQ(
+            CombinedColumns::csv_row(reading(at(2019, 5, 3, 14, 22, 6), 12.304, 25.005, {c.values}),
+                                     {c.values.harmonic}),
+            std::string("2019-05-03,14:22:06,12.3,25.0,") + c.fields + ",\r\n");
     }
     // The harmonics follow one another, ascending.
     const std::vector<OvertoneRowValues> two{{3, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6}};
-    EXPECT_EQ(CombinedColumns::csv_row(reading(at(2020, 1, 2, 3, 4, 5), 0, 1, two),
-                                       harmonics_of(two)),
-              "2020-01-02,03:04:05,0.0,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,9.0,10.0,11.0\r\n");
+    EXPECT_EQ(
+        CombinedColumns::csv_row(reading(at(2020, 1, 2, 3, 4, 5), 0, 1, two), harmonics_of(two)),
+        "2020-01-02,03:04:05,0.0,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,9.0,10.0,11.0,\r\n");
 }
 
-TEST(CombinedColumns, AHarmonicWithoutValuesKeepsItsCellsEmpty) {
-    const std::vector<OvertoneRowValues> only_fifth{{5, 2, 3, 4, 5, 6}};
-    EXPECT_EQ(CombinedColumns::csv_row(reading(at(2020, 1, 2, 3, 4, 5), 1, 2, only_fifth),
-                                       {1, 3, 5}),
-              "2020-01-02,03:04:05,1.0,2.0,,,,,,,,,,,2.0,3.0,4.0,5.0,6.0\r\n");
+TEST(CombinedColumns, AHarmonicWithoutValuesKeepsItsCellsEmptyAndTheStatusSaysWhy) {
+    CombinedReading r = reading(at(2020, 1, 2, 3, 4, 5), 1, 2, {{5, 2, 3, 4, 5, 6}});
+    r.status = "n=1: sweep failed; n=3: sweep failed";
+    EXPECT_EQ(CombinedColumns::csv_row(r, {1, 3, 5}),
+              "2020-01-02,03:04:05,1.0,2.0,,,,,,,,,,,2.0,3.0,4.0,5.0,6.0,"
+              "n=1: sweep failed; n=3: sweep failed\r\n");
+    // A status is one field, whatever it holds.
+    r.status = "a, \"b\"";
+    EXPECT_EQ(CombinedColumns::csv_row(r, {5}),
+              "2020-01-02,03:04:05,1.0,2.0,2.0,3.0,4.0,5.0,6.0,\"a, \"\"b\"\"\"\r\n");
 }
 
 TEST(CombinedColumns, TheDescriptionNamesEveryColumnWithItsUnit) {
@@ -86,11 +91,12 @@ TEST(CombinedColumns, TheDescriptionNamesEveryColumnWithItsUnit) {
     for (const auto& c : columns) names += (names.empty() ? "" : ",") + c.name;
     EXPECT_EQ(names + "\r\n", header) << "the same columns as the file, in its order";
     const std::pair<const char*, const char*> units[] = {
-        {"Relative_time", "s"}, {"Temperature", "°C"}, {"F3", "Hz"},
-        {"D3", "1"},            {"DeltaF1_n", "Hz"},   {"Mass1", "ng/cm²"}};
+        {"Relative_time", "s"}, {"Temperature", "°C"}, {"F3", "Hz"}, {"D3", "1"},
+        {"DeltaF1_n", "Hz"},    {"Mass1", "ng/cm²"}};
     for (const auto& [name, unit] : units) {
-        const auto it = std::find_if(columns.begin(), columns.end(),
-                                     [&](const CombinedColumns::Named& c) { return c.name == name; });
+        const auto it =
+            std::find_if(columns.begin(), columns.end(),
+                         [&](const CombinedColumns::Named& c) { return c.name == name; });
         ASSERT_NE(it, columns.end()) << name;
         EXPECT_EQ(it->unit, unit) << name;
     }
