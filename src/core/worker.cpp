@@ -296,9 +296,10 @@ void Worker::set_average(std::size_t sweeps) {
 void Worker::set_physics(PhysicsSettings physics) {
     const bool changed = physics_text(physics) != physics_text(_physics);
     _physics = std::move(physics);
+    // A run that has stopped keeps the description it ended with.
+    if (!_markers.active()) return;
     if (_overtone_log) _overtone_log->set_physics(_physics);
-    if (changed && _source == SourceType::serial)
-        _markers.add(physics_text(_physics), LocalClock::now_as_if_utc_us());
+    if (changed) _markers.add(physics_text(_physics), LocalClock::now_as_if_utc_us());
 }
 
 std::optional<std::string> Worker::combined_log_path() const {

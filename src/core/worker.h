@@ -58,9 +58,9 @@ class Worker {
     // 50). std::invalid_argument outside.
     void set_average(std::size_t sweeps);
     // The constants and the load the combined log's mass and validity check use. Set
-    // during a measurement run they apply from the next row on, the combined log's
-    // description is rewritten with them, and a marker records the new values (none when
-    // they are the ones already in use).
+    // during a measurement run (from its start to its stop) they apply from the next row
+    // on, the combined log's description is rewritten with them, and a marker records the
+    // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
 
