@@ -234,6 +234,6 @@ void SerialProcess::elaborate(MeasurementSequence& sequence, SweepOutcome outcom
     }
     if (step.published)
         parser().add_sweep(step.published->amplitude, step.published->phase, step.published->sample,
-                           step.published->track);
+                           step.published->track, step.published->cycle);
     parser().add_status(step.status);
 }
