@@ -57,6 +57,24 @@ TEST(MeasurementSequence, ResonancesAreSweptInTurnAndEachWarmsUpOnItsOwnSweeps) 
     EXPECT_THROW(sequence.commit(outcome(1, ExchangeStatus::ok, 25.0, true)), std::logic_error);
 }
 
+// Each published sweep carries its cycle, so that sweeps of one cycle can be told from a
+// harmonic's earlier one when a sweep in between failed.
+TEST(MeasurementSequence, PublishedSweepsCarryTheirCycleAcrossFailures) {
+    MeasurementSequence sequence = sequence_of({0, 1}, 1);
+    std::vector<std::pair<std::size_t, long>> published;
+    for (int i = 0; i < 8; ++i) {
+        const std::size_t r = sequence.next();
+        // The second resonance's sweep of cycle 2 fails, the first's of cycle 3 is given up.
+        const bool failed = r == 1 && i / 2 == 2;
+        const bool processed = !(r == 0 && i / 2 == 3);
+        const SequenceStep step = sequence.commit(outcome(
+            r, failed ? ExchangeStatus::exchange_failure : ExchangeStatus::ok, 25.0, processed));
+        if (step.published) published.emplace_back(step.published->track, step.published->cycle);
+    }
+    EXPECT_EQ(published, (std::vector<std::pair<std::size_t, long>>{
+                             {0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 3}}));
+}
+
 struct StepCase {
     const char* label;
     std::vector<SweepOutcome> exchanges;
