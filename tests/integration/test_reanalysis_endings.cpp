@@ -64,6 +64,7 @@ bool written_again(const std::string& name) {
 struct Ending {
     const char* name;
     std::function<void(const fs::path& live)> record;
+    QStringList reanalyse = {};  // more options of the re-analysis
 };
 
 QCoreApplication& application() {
@@ -148,8 +149,10 @@ TEST_P(RunEndings, ReanalysedWithTheRecordedSettingsGiveTheLiveFilesByteForByte)
     const std::map<std::string, std::string> written =
         files_below(live.path() / "logged_data", written_again);
     ASSERT_FALSE(written.empty()) << "the live run stored no row";
-    const program::Outcome r = program::run(
-        again.path(), {"--reanalyse", q(live.path() / "raw"), "--out", q(again.path() / "out")});
+    const program::Outcome r =
+        program::run(again.path(),
+                     with({"--reanalyse", q(live.path() / "raw"), "--out", q(again.path() / "out")},
+                          GetParam().reanalyse));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::map<std::string, std::string> rewritten =
         files_below(again.path() / "out" / "logged_data",
@@ -181,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"count_with_sweep_files",
                [](const fs::path& live) {
                    program_run(live, {"--count", "7", "--export"});
-               }},
+               },
+               {"--export"}},
         Ending{"count_several_overtones",
                [](const fs::path& live) {
                    program_run(live, {"--overtones", "1,3,5", "--average", "2", "--count", "5"});
