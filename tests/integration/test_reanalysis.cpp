@@ -475,6 +475,45 @@ INSTANTIATE_TEST_SUITE_P(
                          "lies inside the recording", true}),
     [](const ::testing::TestParamInfo<HostileRecording>& p) { return p.param.name; });
 
+// An interrupt ends a re-analysis at once, whatever it is doing, with nothing written: no
+// log, no temporary directory. The recording is made long (its exchanges repeated, as hard
+// links) so that the interrupt falls in the middle.
+TEST_F(Reanalysis, AnInterruptEndsItCleanlyWithNothingWritten) {
+    testsupport::TempDir dir;
+    const fs::path raw = dir.path() / "raw";
+    copy_recording(raw);
+    QJsonObject manifest = manifest_of(raw);
+    manifest.remove("last_exchange");
+    write_manifest(raw, manifest);
+    std::size_t recorded = 0;
+    while (fs::exists(raw / numbered(recorded + 1, ".command"))) ++recorded;
+    ASSERT_GT(recorded, 2u);
+    std::string times = testsupport::read_file(raw / "times.csv");
+    const std::size_t long_run = 20000;
+    for (std::size_t n = recorded + 1; n <= long_run; ++n) {
+        const std::size_t from = 1 + (n - 1) % recorded;
+        for (const char* extension : {".command", ".reply"})
+            fs::create_hard_link(raw / numbered(from, extension), raw / numbered(n, extension));
+        times += std::to_string(n) + "," + std::to_string(1700000000000000 + n * 200000) + "," +
+                 std::to_string(n * 200000000) + "\n";
+    }
+    testsupport::write_file(raw / "times.csv", times);
+
+    const fs::path out = dir.path() / "out";
+    program::Program p(dir.path(), {"--reanalyse", q(raw), "--out", q(out)},
+                       program::Display::none);
+    ASSERT_TRUE(p.wait_for_output(" sweeps/s")) << p.output_so_far();
+    p.send(SIGTERM);
+    const program::Outcome r = p.finish(60000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" Re-analysis failed: " + raw.string() +
+                                 ": interrupted, nothing is written\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Re-analysis ended")));
+    EXPECT_EQ(entries_in(out), 0u) << "a temporary directory or a file was left";
+    EXPECT_FALSE(fs::exists(dir.path() / "logged_data")) << "the program's log went outside --out";
+}
+
 TEST_F(Reanalysis, AnOldRecordingIsReanalysedWithTheCurrentCalibrationAndAWarning) {
     testsupport::TempDir dir;
     calibrate(dir.path());
