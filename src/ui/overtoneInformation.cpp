@@ -6,9 +6,10 @@
 
 namespace {
 
+// Every row of a column with the column's decimals, so that the numbers line up.
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return OvertoneInformation::unknown;
-    return NumberFormat::fixed_round_trip(value, decimals);
+    return NumberFormat::fixed(value, decimals);
 }
 
 std::string cell(const std::string& text) {
@@ -30,9 +31,9 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
     // Units in a row of their own: the table keeps to the narrow window. A last blank
     // column keeps the numbers off the label's border.
     const std::string edge = "<td>&nbsp;</td>";
-    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + head("n") + head("F") +
+    std::string t = "<table cellspacing=0 cellpadding=2 width=100%><tr>" + head("n") + head("F") +
                     head("D") + head("Δf/n") + head("ΔD") + head("Δm") + edge + "</tr><tr>" +
-                    unit("") + unit("Hz") + unit("e-6") + unit("Hz") + unit("e-6") +
+                    unit("") + unit("Hz") + unit("e-06") + unit("Hz") + unit("e-06") +
                     unit("ng/cm²") + edge + "</tr>";
     for (int n : harmonics) {
         const OvertoneRowValues* row = nullptr;

@@ -285,7 +285,20 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     EXPECT_EQ(window.objectName(), "");
     EXPECT_EQ(window.minimumSize(), QSize(268, 518));
     EXPECT_EQ(window.windowTitle(), "Information GUI");
-    check_frame(window, ui.gridLayout, ui.gridLayout_2, "gridLayout_2", 3, 1);
+    // The rows scroll: the outer grid's only item is the scroll area that holds them.
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName(), "centralwidget");
+    EXPECT_EQ(window.centralWidget()->layout(), ui.gridLayout);
+    EXPECT_EQ(ui.gridLayout->objectName(), "gridLayout");
+    ASSERT_EQ(ui.gridLayout->count(), 1);
+    EXPECT_EQ(ui.gridLayout->itemAt(0)->widget(), ui.scrollArea);
+    int r, c, rs, cs;
+    ui.gridLayout->getItemPosition(0, &r, &c, &rs, &cs);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(ui.scrollArea->widget(), ui.rowsWidget);
+    EXPECT_EQ(ui.rowsWidget->layout(), ui.gridLayout_2);
+    EXPECT_EQ(ui.gridLayout_2->objectName(), "gridLayout_2");
 
     const QString setup_header =
         "<font color=#ffffff > Setup Information" + QString("&nbsp;").repeated(33) + "</font>";
@@ -349,17 +362,26 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
 }
 
 // Every row of the information window shows its whole line as it opens, and still once the
-// optional film rows appear.
-TEST(InfoLayout, NoRowIsCutWhenRowsAppear) {
+// optional rows appear; the window keeps its height all along (the rows scroll instead), so
+// that it never grows over the control window below it.
+TEST(InfoLayout, NoRowIsCutAndTheWindowKeepsItsHeightWhenRowsAppear) {
     InfoWindow window;
     Ui_Info& ui = window.ui3;
     window.show();
-    for (bool optional_rows : {false, true}) {
+    QApplication::processEvents();
+    const QSize opened = window.size();
+    QList<QLabel*> optional = {ui.lfilm,      ui.lmass,    ui.lthickness, ui.ltotal,
+                               ui.lsauerbrey, ui.lliquidf, ui.lliquidd,   ui.lovertones};
+    ui.lovertones->setText(
+        "<table><tr><td>n</td></tr><tr><td>1</td></tr><tr><td>3</td></tr>"
+        "<tr><td>5</td></tr><tr><td>7</td></tr><tr><td>9</td></tr></table>");
+    for (bool optional_rows : {false, true, false}) {
         SCOPED_TRACE(optional_rows ? "with the optional rows" : "without them");
-        for (QLabel* row : {ui.ltotal, ui.lliquidf, ui.lliquidd}) row->setVisible(optional_rows);
-        ui.fit_rows(&window);
+        for (QLabel* row : optional) row->setVisible(optional_rows);
         QApplication::processEvents();
         ui.gridLayout->activate();
+        ui.gridLayout_2->activate();
+        EXPECT_EQ(window.size(), opened);
         for (QLabel* label : window.findChildren<QLabel*>()) {
             if (label->isHidden()) continue;
             EXPECT_GE(label->height(), QFontMetrics(label->font()).height())
