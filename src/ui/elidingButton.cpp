@@ -1,5 +1,6 @@
 #include "ui/elidingButton.h"
 
+#include <QApplication>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -16,7 +17,8 @@ QSize ElidingButton::_size_for(const QString& text) const {
 }
 
 QSize ElidingButton::sizeHint() const {
-    return _size_for(_least).expandedTo(QPushButton::minimumSizeHint());
+    // (QPushButton's own minimum size hint is its size hint: not asked here.)
+    return _size_for(_least).expandedTo(QApplication::globalStrut());
 }
 
 QSize ElidingButton::minimumSizeHint() const {

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,8 +46,10 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
         // refusal the field can get: the dialog keeps its size as refusals come and go, so
         // that a dialog opened near the bottom of a small screen never pushes its buttons
         // off it, and the fields never shift under the user's pointer.
-        const QFontMetrics metrics(refusal->font());
-        refusal->setMinimumWidth(metrics.horizontalAdvance(longest_refusal(bounds)) + 4);
+        refusal->setText(longest_refusal(bounds));
+        refusal->setMinimumWidth(refusal->sizeHint().width());
+        refusal->setFixedHeight(refusal->sizeHint().height());
+        refusal->clear();
         QSizePolicy policy = refusal->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         refusal->setSizePolicy(policy);

@@ -292,10 +292,10 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     EXPECT_EQ(ui.gridLayout->objectName(), "gridLayout");
     ASSERT_EQ(ui.gridLayout->count(), 1);
     EXPECT_EQ(ui.gridLayout->itemAt(0)->widget(), ui.scrollArea);
-    int r, c, rs, cs;
-    ui.gridLayout->getItemPosition(0, &r, &c, &rs, &cs);
-    EXPECT_EQ(r, 3);
-    EXPECT_EQ(c, 1);
+    int at_row = 0, at_column = 0, rows_spanned = 0, columns_spanned = 0;
+    ui.gridLayout->getItemPosition(0, &at_row, &at_column, &rows_spanned, &columns_spanned);
+    EXPECT_EQ(at_row, 3);
+    EXPECT_EQ(at_column, 1);
     EXPECT_EQ(ui.scrollArea->widget(), ui.rowsWidget);
     EXPECT_EQ(ui.rowsWidget->layout(), ui.gridLayout_2);
     EXPECT_EQ(ui.gridLayout_2->objectName(), "gridLayout_2");

@@ -187,7 +187,9 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
     saved.controls_window = w.choices().controls_window;
     saved.plots_window = QRect(20, 30, 720, 540);
     saved.info_window = QRect(500, 10, 290, 580);
+    saved.window_frame = w.choices().window_frame;  // the offscreen platform's
     w.apply(saved);
+    QApplication::processEvents();  // a shown window moves when its platform says so
 
     const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
@@ -229,6 +231,7 @@ TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaultsOrArePulledOn
     const Ui_Controls& ui = w.controls_window().ui1;
     const QString default_port = ui.cBox_Port->currentText();
     const QString default_resonance = ui.cBox_Speed->currentText();
+    QApplication::processEvents();  // the update check's answer
     console.clear();
 
     UserChoices saved;
@@ -264,6 +267,7 @@ TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
     }
     MainWindow second(context());
     second.apply(UserSettings(file).load());
+    QApplication::processEvents();
     const Ui_Controls& ui = second.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(ui.cBox_Speed->currentText(), "44982000.0");
