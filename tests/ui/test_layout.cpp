@@ -2,6 +2,8 @@
 #include "popUpRecorder.h"
 #include "test_support.h"
 #include "ui/appWindows.h"
+#include "ui/elidingButton.h"
+#include "ui/elidingComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,35 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
     const int stretch[] = {0, 2, 2, 2, 2, 0};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(ui.Layout_controls->columnStretch(column), stretch[column]) << column;
+}
+
+// Long texts in the lists and on the overtones button (every harmonic chosen) are cut with
+// an ellipsis, and move no control of the window.
+TEST(ControlsLayout, LongChoicesAreElidedAndMoveNothing) {
+    ControlsWindow window;
+    Ui_Controls& ui = window.ui1;
+    window.show();
+    const auto geometries = [&] {
+        window.centralWidget()->layout()->activate();
+        std::vector<QRect> g;
+        for (int i = 0; i < ui.Layout_controls->count(); ++i)
+            if (QWidget* w = ui.Layout_controls->itemAt(i)->widget()) g.push_back(w->geometry());
+        g.push_back(ui.pButton_Overtones->geometry());
+        return g;
+    };
+    const std::vector<QRect> before = geometries();
+    ui.pButton_Overtones->setText("Overtones n = 1, 3, 5, 7, 9 (N = 50)");
+    ui.cBox_Port->addItem("SIMULATED-K5 on a port with a very long name indeed");
+    ui.cBox_Speed->addItem("@10MHz_QCM, a crystal type named at great length");
+    EXPECT_EQ(geometries(), before);
+    const auto* button = static_cast<ElidingButton*>(ui.pButton_Overtones);
+    EXPECT_TRUE(button->shown_text().endsWith(QChar(0x2026))) << button->shown_text().toStdString();
+    for (QComboBox* list : {ui.cBox_Port, ui.cBox_Speed}) {
+        const auto* eliding = static_cast<ElidingComboBox*>(list);
+        EXPECT_TRUE(eliding->elided());
+        EXPECT_TRUE(eliding->shown_text().endsWith(QChar(0x2026)))
+            << eliding->shown_text().toStdString();
+    }
 }
 
 // The marker field and button read well from the window's smallest size to a large one:
