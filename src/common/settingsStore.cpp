@@ -209,6 +209,30 @@ std::optional<std::vector<int>> SettingsStore::whole_numbers(
     return numbers;
 }
 
+std::optional<std::vector<int>> SettingsStore::number_row(const std::string& key, int count,
+                                                          int min, int max) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    const auto text = as_text(*v);
+    std::vector<int> numbers;
+    bool ok = text.has_value();
+    if (ok)
+        for (const QString& part : text->split(' ', Qt::SkipEmptyParts)) {
+            bool whole = false;
+            const int n = part.toInt(&whole);
+            ok = whole && n >= min && n <= max;
+            if (!ok) break;
+            numbers.push_back(n);
+        }
+    if (!ok || int(numbers.size()) != count) {
+        reject(key, *v,
+               "not " + std::to_string(count) + " whole numbers from " + std::to_string(min) +
+                   " to " + std::to_string(max));
+        return std::nullopt;
+    }
+    return numbers;
+}
+
 std::optional<QRect> SettingsStore::rectangle(const std::string& key, const QRect& bounds) const {
     const auto v = value(key);
     if (!v) return std::nullopt;

@@ -39,6 +39,9 @@ class SettingsStore {
     // answered in ascending order.
     std::optional<std::vector<int>> whole_numbers(const std::string& key,
                                                   const std::vector<int>& allowed) const;
+    // Exactly `count` blank-separated whole numbers, each within the bounds, in their order.
+    std::optional<std::vector<int>> number_row(const std::string& key, int count, int min,
+                                               int max) const;
     // A rectangle whose corners lie within `bounds` and that is not empty.
     std::optional<QRect> rectangle(const std::string& key, const QRect& bounds) const;
 

@@ -145,6 +145,37 @@ TEST_F(Markers, ClearPlotsTakesTheLinesWithThePointsAndANewStartBeginsAgain) {
     w.stop();
 }
 
+// STOP, written as the run ends just after its last point, is drawn; every label shows
+// whole inside its plot (on the left of a line near the right edge), and a label whose
+// line is out of view is hidden rather than left as a fragment at the edge.
+TEST_F(Markers, LabelsShowWholeInsideThePlotAndOnlyWithTheirLine) {
+    MainWindow w(context());
+    monitor(w);
+    w.stop();
+    PlotPanels& panels = MainWindowProbe(w).panels();
+    panels.add_marker(1.0, "long before the data");
+    panels.replot();
+    for (QCPAxisRect* rect : {panels.history_rect(), panels.temperature_rect()}) {
+        const auto lines = panels.marker_lines(rect);
+        ASSERT_EQ(lines.size(), 3u);
+        const QCPRange shown = rect->axis(QCPAxis::atBottom)->range();
+        EXPECT_EQ(lines[1].label->text(), "STOP");
+        EXPECT_TRUE(shown.contains(lines[1].line->point1->key()));
+        EXPECT_FALSE(shown.contains(lines[2].line->point1->key()));
+        for (const auto& line : lines) {
+            SCOPED_TRACE(line.label->text().toStdString());
+            const bool in_view = shown.contains(line.line->point1->key());
+            EXPECT_EQ(line.label->visible(), in_view);
+            if (!in_view) continue;
+            const QRectF box(line.label->topLeft->pixelPosition(),
+                             line.label->bottomRight->pixelPosition());
+            EXPECT_TRUE(QRectF(rect->rect()).contains(box))
+                << box.left() << ".." << box.right() << " in " << rect->left() << ".."
+                << rect->right();
+        }
+    }
+}
+
 TEST_F(Markers, LongTextsAreLabelledByTheirFirstLineCut) {
     MainWindow w(context());
     calibrate(w);
