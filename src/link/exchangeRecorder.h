@@ -21,7 +21,10 @@ struct RunDescription {
     std::string peak_frequencies_path;
 };
 
-// Observes every exchange as sent and received (raw recording, pacing); optional.
+// Observes what a run does (the raw recording): every exchange as sent and received, on
+// the acquisition thread; the run's description as it starts and each event marker of a
+// measurement (START, STOP, reference presses, typed notes) as it is added, on the
+// user-interface thread. Only `record` is required.
 class ExchangeRecorder {
   public:
     virtual ~ExchangeRecorder() = default;
@@ -30,4 +33,5 @@ class ExchangeRecorder {
     // A run starts, before its first exchange; only a recorder that keeps the run's
     // description needs it.
     virtual void begin_run(const RunDescription& /*run*/) {}
+    virtual void add_marker(const SessionMarker& /*marker*/) {}
 };

@@ -12,3 +12,7 @@ void ExchangeRecorders::record(const std::string& command, const std::string& re
 void ExchangeRecorders::begin_run(const RunDescription& run) {
     for (const auto& recorder : recorders_) recorder->begin_run(run);
 }
+
+void ExchangeRecorders::add_marker(const SessionMarker& marker) {
+    for (const auto& recorder : recorders_) recorder->add_marker(marker);
+}
