@@ -125,11 +125,8 @@ bool LUNARO::_start_recording() {
         Logger::report_warning(std::string("Raw recording failed: ") + e.what());
         return false;
     }
+    // Its manifest keeps the run's event markers as well.
     _context.recorders.add(recording);
-    // The recording's manifest keeps the run's event markers.
-    _context.marker_observer = [recording](const SessionMarker& marker) {
-        recording->add_marker(marker);
-    };
     Logger::report_info("Raw recording in: " + *directory);
     return true;
 }

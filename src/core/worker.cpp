@@ -69,7 +69,8 @@ Worker::Worker(RunContext context, std::optional<std::string> port,
       _source(source),
       _export(export_enabled),
       _log("", export_enabled, {}),
-      _markers(_context.marker_observer) {}
+      // Every marker goes to the recorders too: a recording keeps them in its manifest.
+      _markers([this](const SessionMarker& marker) { _context.recorders.add_marker(marker); }) {}
 
 Worker::~Worker() {
     // Nobody drains the channels once the Worker is gone, so a run still going has no
@@ -488,4 +489,35 @@ std::tuple<std::string, double, double> Worker::get_overtone() const {
 
 void Worker::join_all_runs() {
     AcquisitionProcess::join_all();
+}
+
+RunView Worker::view() const {
+    RunView view;
+    view.source = _source;
+    const bool measurement = _source == SourceType::serial;
+    const std::size_t shown = tracks_several() ? _tracks.size() : (_histories ? 1 : 0);
+    for (std::size_t i = 0; i < shown; ++i) {
+        ResonanceView resonance;
+        if (i < _tracked.size() && measurement) resonance.resonance = _tracked[i];
+        resonance.amplitude = amplitude_of(i);
+        resonance.phase = phase_of(i);
+        if (measurement) {
+            resonance.latest = latest_sample_of(i);
+            resonance.frequency = history(i, HistoryValue::frequency);
+            resonance.dissipation = history(i, HistoryValue::dissipation);
+            resonance.temperature = history(i, HistoryValue::temperature);
+            resonance.time = history(i, HistoryValue::time);
+        }
+        view.resonances.push_back(std::move(resonance));
+    }
+    if (measurement) {
+        view.measurement =
+            MeasurementStatus{_status[0] != 0, _status[1] != 0, _status[2], _status[3]};
+    } else {
+        view.calibration = CalibrationStatus{_status[0] != 0, _status[1] != 0, _status[3]};
+        view.calibration_outcome = _outcome;
+    }
+    view.combined = latest_combined();
+    view.markers = _markers.markers();
+    return view;
 }

@@ -5,6 +5,7 @@
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/runView.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
 
@@ -107,6 +108,11 @@ class Worker {
     // outcome and the latest status. Answers the number of samples taken. `each_status`,
     // when given, sees every status message taken (a check of the sweep indices).
     std::size_t drain(const std::function<void(const StatusMessage&)>& each_status = nullptr);
+
+    // What the run shows now, after the latest drain: every tracked resonance with its
+    // sweep and histories, the status with named fields, a calibration's outcome, the
+    // latest combined row and the markers. The numbered getters below read the same state.
+    RunView view() const;
 
     void consume_queue1();
     void consume_queue2();

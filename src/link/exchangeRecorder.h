@@ -28,7 +28,10 @@ struct RunEnding {
     std::optional<std::int64_t> last_stored_stamp_us;
 };
 
-// Observes every exchange as sent and received (raw recording, pacing); optional.
+// Observes what a run does (the raw recording): every exchange as sent and received, on
+// the acquisition thread; the run's description as it starts and each event marker of a
+// measurement (START, STOP, reference presses, typed notes) as it is added, on the
+// user-interface thread. Only `record` is required.
 class ExchangeRecorder {
   public:
     virtual ~ExchangeRecorder() = default;
@@ -40,4 +43,5 @@ class ExchangeRecorder {
     // The run that began last has stored its last sample; what it records after this
     // (a sweep still in flight) was not used.
     virtual void end_run(const RunEnding& /*ending*/) {}
+    virtual void add_marker(const SessionMarker& /*marker*/) {}
 };

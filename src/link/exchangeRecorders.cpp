@@ -16,3 +16,7 @@ void ExchangeRecorders::begin_run(const RunDescription& run) {
 void ExchangeRecorders::end_run(const RunEnding& ending) {
     for (const auto& recorder : recorders_) recorder->end_run(ending);
 }
+
+void ExchangeRecorders::add_marker(const SessionMarker& marker) {
+    for (const auto& recorder : recorders_) recorder->add_marker(marker);
+}

@@ -63,7 +63,7 @@ class RawRecording : public ExchangeRecorder {
     void end_run(const RunEnding& ending) override;
     // Adds the marker to the manifest of the run going on and writes it again; a
     // recording without a manifest yet keeps none.
-    void add_marker(const SessionMarker& marker);
+    void add_marker(const SessionMarker& marker) override;
 
     const std::string& directory() const { return directory_; }
     // Pairs written completely so far.

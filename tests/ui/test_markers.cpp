@@ -1,6 +1,6 @@
 // Event markers in the windows: START, STOP and the reference presses mark a measurement
 // by themselves, the marker field adds typed notes, every marker is in the markers file
-// at once, handed to the run context's observer and drawn as a labelled line on the
+// at once, handed to the run context's recorders and drawn as a labelled line on the
 // history plots.
 #include "controllerFixture.h"
 #include "core/markerLog.h"
@@ -11,12 +11,24 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Keeps the markers a run tells its recorders of, as a raw recording does in its manifest.
+class MarkerWatch : public ExchangeRecorder {
+  public:
+    explicit MarkerWatch(std::vector<SessionMarker>& seen) : seen_(seen) {}
+    void record(const std::string&, const std::string&, const ExchangeTimes&) override {}
+    void add_marker(const SessionMarker& marker) override { seen_.push_back(marker); }
+
+  private:
+    std::vector<SessionMarker>& seen_;
+};
 
 class Markers : public SimulatedRunFixture {
   protected:
@@ -28,7 +40,7 @@ class Markers : public SimulatedRunFixture {
 
     RunContext context() override {
         RunContext context = SimulatedRunFixture::context();
-        context.marker_observer = [this](const SessionMarker& m) { observed.push_back(m); };
+        context.recorders.add(std::make_shared<MarkerWatch>(observed));
         return context;
     }
 
