@@ -185,7 +185,16 @@ void LUNARO::_run_reanalysis() {
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // The re-analysis runs on this thread without the event loop: it looks at the events
+    // (an interrupt among them) between exchanges, and ends when one asked it to.
+    bool interrupted = false;
+    _signals->set_on_quit([&interrupted] { interrupted = true; });
+    options.stop_requested = [&interrupted] {
+        QCoreApplication::processEvents();
+        return interrupted;
+    };
     _status = ReanalysisRun::exec(std::move(options));
+    _signals->set_on_quit([] {});
     _print_closing();
 }
 

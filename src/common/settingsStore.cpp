@@ -14,14 +14,33 @@
 
 namespace {
 
+// Characters a terminal would not show (controls, blanks other than the space, marks of
+// no width) as \u escapes: "1\u00a0" must not read as the valid "1".
+std::string visible(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        const bool invisible = c.category() == QChar::Other_Control ||
+                               c.category() == QChar::Other_Format ||
+                               (c.isSpace() && c != QLatin1Char(' '));
+        if (invisible)
+            out += QString("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.toStdString();
+}
+
 std::string shown(const QVariant& value) {
     if (value.type() == QVariant::Rect) {
         const QRect r = value.toRect();
         return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
                std::to_string(r.width()) + " " + std::to_string(r.height());
     }
-    if (value.type() == QVariant::StringList) return value.toStringList().join(", ").toStdString();
-    return value.toString().toStdString();
+    // A list is what an unquoted comma makes of a line: say so, or "1, 2" reads as a text.
+    if (value.type() == QVariant::StringList)
+        return "a list of " + std::to_string(value.toStringList().size()) + ": " +
+               visible(value.toStringList().join(", "));
+    return visible(value.toString());
 }
 
 std::string status_text(QSettings::Status status) {
@@ -96,6 +115,7 @@ std::optional<QVariant> SettingsStore::value(const std::string& key) const {
 
 void SettingsStore::reject(const std::string& key, const QVariant& value,
                            const std::string& why) const {
+    rejected_.insert(key);
     Logger::report_warning("Warning: setting " + key + " = '" + shown(value) + "' ignored: " + why);
 }
 
@@ -216,6 +236,8 @@ bool SettingsStore::save() {
     if (!used_ && QFileInfo(file).isFile()) QFile::remove(file);
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(format_key, format_version);
+    for (const std::string& key : rejected_)
+        if (!written_.count(key)) settings.remove(QString::fromStdString(key));
     for (const auto& [key, value] : written_) settings.setValue(QString::fromStdString(key), value);
     settings.sync();
     if (settings.status() == QSettings::NoError) return true;

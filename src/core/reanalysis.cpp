@@ -8,6 +8,7 @@
 #include "core/measurementLog.h"
 #include "link/rawRecording.h"
 #include "link/recordingReader.h"
+#include "link/recordingRules.h"
 #include "processors/measurementSequence.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
@@ -86,9 +87,20 @@ std::string shown(std::string command) {
     return "\"" + command + "\"";
 }
 
-Polynomial baseline_from(const std::string& calibration_path) {
-    NumericTable::Rows columns =
-        NumericTable::read_columns(calibration_path, NumericTable::Values::finite);
+Polynomial baseline_from(const std::string& calibration_path, bool in_recording) {
+    NumericTable::Rows columns;
+    if (in_recording) {
+        try {
+            const std::string text =
+                RecordingRules::read_file(calibration_path, RecordingRules::largest_copy_bytes);
+            columns = NumericTable::transpose(
+                NumericTable::parse(text, calibration_path, NumericTable::Values::finite));
+        } catch (const RecordingFileError& e) {
+            throw ReanalysisError(e.what());
+        }
+    } else {
+        columns = NumericTable::read_columns(calibration_path, NumericTable::Values::finite);
+    }
     if (columns.size() < 3)
         throw ReanalysisError(calibration_path + ": expected 3 columns, found " +
                               std::to_string(columns.size()));
@@ -151,6 +163,20 @@ class StagingDirectory {
     fs::path path_;
 };
 
+// True when `inner` is `outer` or lies below it (both as they resolve on disk).
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(fs::absolute(inner, error), error);
+    const fs::path b = fs::weakly_canonical(fs::absolute(outer, error), error);
+    if (error) return false;
+    auto i = a.begin();
+    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the trailing "" of a path ending in a separator
+        if (i == a.end() || *i != *o) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
@@ -161,6 +187,13 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         throw ReanalysisError(e.what());
     }
     RecordingReader& reader = *opened;
+    const fs::path root =
+        options.output_root.empty() ? fs::path(".") : fs::path(options.output_root);
+    // The recording stays as it was made: nothing is ever written into it.
+    if (lies_within(root, options.recording))
+        throw ReanalysisError(root.string() + ": lies inside the recording " + options.recording +
+                              ", which is never written to; choose another output directory "
+                              "(--out)");
     if (reader.torn_last())
         Logger::report_warning("Warning: " + options.recording +
                                ": the last exchange is torn and left out (" + *reader.torn_last() +
@@ -168,6 +201,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
 
     SessionManifest manifest;
     std::string calibration_path;
+    bool calibration_in_recording = false;
     try {
         if (reader.manifest()) {
             manifest = *reader.manifest();
@@ -184,6 +218,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                                       std::to_string(manifest.first_exchange) +
                                       " is not in the recording");
             calibration_path = reader.path_of(manifest.calibration_file);
+            calibration_in_recording = true;
         } else {
             reader.start_at(1);
             const std::optional<RecordedExchange> first = reader.next();
@@ -216,7 +251,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
 
     Polynomial baseline;
     try {
-        baseline = baseline_from(calibration_path);
+        baseline = baseline_from(calibration_path, calibration_in_recording);
     } catch (const NumericTableError& e) {
         throw ReanalysisError(e.what());
     }
@@ -231,8 +266,6 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     }
 
     // Nothing that exists is overwritten: every target is checked before anything is made.
-    const fs::path root =
-        options.output_root.empty() ? fs::path(".") : fs::path(options.output_root);
     const fs::path logged = root / Constants::csv_export_path;
     const std::string session_name = manifest.start_stamp + "_session.json";
     std::vector<std::string> targets{session_name};
@@ -255,9 +288,24 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                           place);
     MeasurementSequence sequence(std::move(baseline), std::move(tracks));
 
+    // The exchanges the live run used: up to the one of its last stored sample, when the
+    // manifest says which; what was recorded after it was never part of the logs.
     const std::uint64_t first = static_cast<std::uint64_t>(manifest.first_exchange);
-    const std::uint64_t total = reader.exchanges() - first + 1;
+    std::uint64_t last = reader.exchanges();
+    if (manifest.last_exchange) {
+        const auto used = static_cast<std::uint64_t>(*manifest.last_exchange);
+        if (used > last)
+            Logger::report_warning("Warning: " + options.recording + ": the recording ends at " +
+                                   "exchange " + std::to_string(last) + ", before exchange " +
+                                   std::to_string(used) + " of the run's last row");
+        last = std::min(last, used);
+    }
+    const std::uint64_t total = last + 1 > first ? last + 1 - first : 0;
     reader.start_at(first);
+    const auto stop_if_asked = [&options] {
+        if (options.stop_requested && options.stop_requested())
+            throw ReanalysisError(options.recording + ": interrupted, nothing is written");
+    };
 
     ReanalysisOutcome outcome;
     const unsigned threads = std::max(1u, options.threads);
@@ -280,9 +328,14 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     };
 
     try {
+        std::uint64_t read = 0;
         for (;;) {
+            stop_if_asked();
             std::optional<RecordedExchange> exchange;
-            if (in_flight.size() < window) exchange = reader.next();
+            if (in_flight.size() < window && read < total) {
+                exchange = reader.next();
+                ++read;
+            }
             if (exchange) {
                 if (exchange->command != commands[resonance])
                     throw ReanalysisError(

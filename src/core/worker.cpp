@@ -76,6 +76,9 @@ Worker::~Worker() {
     // purpose left; its thread finishes the current sweep on its own (the registry of
     // run threads keeps it for the program's exit).
     if (_acquisition_process && _acquisition_process->is_alive()) _acquisition_process->stop();
+    // Nothing is stored after this: a recording of the run learns which of its exchanges
+    // gave the last row, and that what it recorded after that was not used.
+    if (_run_described) _context.recorders.end_run(RunEnding{_last_stored_stamp});
 }
 
 bool Worker::start() {
@@ -159,6 +162,7 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
         if (plans) {
             _context.recorders.begin_run(RecordedPlan::measurement(
                 *plans, _average, port, SerialProcess::load_frequencies_file()));
+            _run_described = true;
         } else {
             const auto* calibration = dynamic_cast<CalibrationProcess*>(_acquisition_process.get());
             _context.recorders.begin_run(RecordedPlan::calibration(
@@ -245,6 +249,7 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     track.latest = sample;
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
     track.log.store(sample, track.amplitude, track.phase);
+    _last_stored_stamp = sample.timestamp;
     return _overtone_log && _overtone_log->add(sweep.track, sample, sweep.cycle) ? 1 : 0;
 }
 
@@ -383,6 +388,7 @@ void Worker::_drain_status(const std::function<void(const StatusMessage&)>& each
 void Worker::store_data() {
     if (_source != SourceType::serial) return;
     _log.store(_latest_sample, _amplitude, _phase);
+    _last_stored_stamp = _latest_sample.timestamp;
 }
 
 std::vector<double> Worker::get_value1_buffer() const {

@@ -207,6 +207,11 @@ class Worker {
     MeasurementLog _log;
     MarkerLog _markers;
 
+    // A measurement run told to the recorders, which hear of its end from the destructor,
+    // after the last drain; and the time stamp of the last sample stored in a log.
+    bool _run_described = false;
+    std::optional<std::int64_t> _last_stored_stamp;
+
     // Why start refused a run it could not set up.
     std::optional<std::string> _start_failure;
 

@@ -2,6 +2,7 @@
 #include "link/sessionManifest.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // When an exchange ended (its reply complete, or the exchange failed), read once from
@@ -21,6 +22,12 @@ struct RunDescription {
     std::string peak_frequencies_path;
 };
 
+// How a measurement run ended, told once its last sample has been stored: the time stamp
+// of that sample (its exchange's stamp_us), nullopt when it stored none.
+struct RunEnding {
+    std::optional<std::int64_t> last_stored_stamp_us;
+};
+
 // Observes every exchange as sent and received (raw recording, pacing); optional.
 class ExchangeRecorder {
   public:
@@ -30,4 +37,7 @@ class ExchangeRecorder {
     // A run starts, before its first exchange; only a recorder that keeps the run's
     // description needs it.
     virtual void begin_run(const RunDescription& /*run*/) {}
+    // The run that began last has stored its last sample; what it records after this
+    // (a sweep still in flight) was not used.
+    virtual void end_run(const RunEnding& /*ending*/) {}
 };

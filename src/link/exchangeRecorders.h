@@ -16,6 +16,7 @@ class ExchangeRecorders : public ExchangeRecorder {
     void record(const std::string& command, const std::string& reply_bytes,
                 const ExchangeTimes& times) override;
     void begin_run(const RunDescription& run) override;
+    void end_run(const RunEnding& ending) override;
 
   private:
     std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@ struct SessionMarker {
 
 // What a recording needs besides its exchanges to be re-analysed on another machine:
 // "session.json" in the recording's directory. Unknown or missing keys are errors, so a
-// manifest from a newer program, or a damaged one, is refused rather than half-read.
+// manifest from a newer program, or a damaged one, is refused rather than half-read; the
+// names it gives are checked against the forms the program writes (the start stamp, the
+// overtone names, the names of the copies), since they become parts of paths, and its
+// texts are bounded (RecordingRules).
 struct SessionManifest {
     static constexpr int format = 1;
     static constexpr const char* file_name = "session.json";
@@ -53,6 +57,12 @@ struct SessionManifest {
     std::string calibration_file;
     std::string peak_frequencies_file;
     std::vector<SessionMarker> markers;
+    // Written when the run has ended: the number of the last exchange whose sample went
+    // into a measurement log (first_exchange - 1 when none did). The exchanges after it
+    // were recorded but not used: a sweep in flight when the run ended, samples beyond the
+    // sample count or never drained. Absent while the run goes on, and for a run that was
+    // killed.
+    std::optional<std::int64_t> last_exchange;
 
     std::string to_json() const;
     // `source` names the bytes in error messages (the file's path).

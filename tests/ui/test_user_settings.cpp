@@ -155,6 +155,27 @@ TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
     }
 }
 
+// A remembered choice that is refused is not written back: its warning comes at one start,
+// not at every start after it.
+TEST_F(UserSettingsFile, ARefusedOvertoneChoiceIsDroppedOnceWarned) {
+    std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    std::string file = kEveryChoice;
+    file.insert(file.find("resonance="), "overtones=1 2 3\n");
+    testsupport::write_file(path(), file);
+    {
+        UserSettings settings(path());
+        const UserChoices c = settings.load();
+        EXPECT_FALSE(c.overtones);
+        EXPECT_THAT(console.text(), HasSubstr(" Warning: setting controls/overtones = '1 2 3' "));
+        ASSERT_TRUE(settings.save(c));
+    }
+    console.clear();
+    const UserChoices again = UserSettings(path()).load();
+    EXPECT_EQ(console.text(), "");
+    EXPECT_FALSE(again.overtones);
+    expect_same(again, every_choice());
+}
+
 TEST(WindowPlaces, FitOnlyWithinTheScreensOfToday) {
     const QRect laptop(0, 0, 1366, 768);
     const QRect right(1366, 0, 1920, 1080);  // taller screen to the right
