@@ -40,4 +40,7 @@ class ExchangeRecorder {
     // The run that began last has stored its last sample; what it records after this
     // (a sweep still in flight) was not used.
     virtual void end_run(const RunEnding& /*ending*/) {}
+    // The user changed the run's combined overtone log (reference, constants); a
+    // recording keeps it, so that a re-analysis makes the same change at the same row.
+    virtual void combined_change(const CombinedChange& /*change*/) {}
 };

@@ -16,3 +16,7 @@ void ExchangeRecorders::begin_run(const RunDescription& run) {
 void ExchangeRecorders::end_run(const RunEnding& ending) {
     for (const auto& recorder : recorders_) recorder->end_run(ending);
 }
+
+void ExchangeRecorders::combined_change(const CombinedChange& change) {
+    for (const auto& recorder : recorders_) recorder->combined_change(change);
+}

@@ -17,6 +17,7 @@ class ExchangeRecorders : public ExchangeRecorder {
                 const ExchangeTimes& times) override;
     void begin_run(const RunDescription& run) override;
     void end_run(const RunEnding& ending) override;
+    void combined_change(const CombinedChange& change) override;
 
   private:
     std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;
