@@ -379,9 +379,13 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
             combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
         std::int64_t first_stamp = 0;
         if (manifest.run_start_stamp.empty()) {
-            reader.start_at(static_cast<std::uint64_t>(manifest.first_exchange));
-            if (const std::optional<RecordedExchange> e = reader.next())
-                first_stamp = e->times.stamp_us;
+            try {
+                reader.start_at(static_cast<std::uint64_t>(manifest.first_exchange));
+                if (const std::optional<RecordedExchange> e = reader.next())
+                    first_stamp = e->times.stamp_us;
+            } catch (const RecordingError& e) {
+                throw ReanalysisError(e.what());
+            }
         }
         combined_stem = manifest.start_stamp + "_" + run_start_stamp(manifest, first_stamp);
     }

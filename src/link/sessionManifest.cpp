@@ -126,7 +126,7 @@ QJsonObject physics_json(const RecordedPhysics& physics) {
     p["quartz_acoustic_impedance_kg_per_m2_s"] = physics.quartz_acoustic_impedance;
     p["film_density_g_per_cm3"] = physics.film_density_g_per_cm3;
     p["electrode_area_cm2"] = physics.electrode_area_cm2 ? QJsonValue(*physics.electrode_area_cm2)
-                                                        : QJsonValue(QJsonValue::Null);
+                                                         : QJsonValue(QJsonValue::Null);
     if (physics.liquid) {
         QJsonObject liquid;
         liquid["density_kg_per_m3"] = physics.liquid->density_kg_per_m3;
