@@ -38,13 +38,20 @@ struct ReanalysisOutcome {
     std::uint64_t exchanges = 0;    // of the run
     std::uint64_t rows = 0;         // rows written, all logs together
     std::vector<std::string> logs;  // the measurement logs, one per resonance with rows
-    std::string manifest_path;      // what was used
+    // A run of several resonances: the combined overtone log (empty when it has no row) and
+    // its description.
+    std::string combined_log;
+    std::string combined_description;
+    std::string manifest_path;  // what was used
     SessionManifest manifest;
 };
 
 // Runs a recorded measurement (RecordingReader) through the measurement's own bookkeeping
 // (MeasurementSequence) and writes the files the live run wrote (MeasurementLog, one per
-// tracked resonance): with the recorded times and unchanged settings, the same bytes.
+// tracked resonance) and, for a run of several resonances, the combined overtone log and
+// its description (OvertoneLog) under the live run's names: with the recorded times and
+// unchanged settings, the same bytes. The reference set or reset and the constants changed
+// during the run are changed again after the same row (CombinedChange).
 //
 // The recording's manifest and its copies of the calibration files give the settings; a
 // recording without them (made before recordings kept them) is re-analysed with the

@@ -208,6 +208,7 @@ class Worker {
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
+    std::string _run_start_stamp;  // in the combined log's name
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
     MeasurementLog _log;
@@ -230,5 +231,6 @@ class Worker {
     std::size_t _take_tracked(PublishedSweep sweep);
     void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
     Histories* _histories_of(std::size_t track) const;
+    void _tell_combined_change(const char* kind);
     std::optional<std::vector<double>> _found_peaks;
 };

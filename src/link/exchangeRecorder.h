@@ -44,4 +44,7 @@ class ExchangeRecorder {
     // (a sweep still in flight) was not used.
     virtual void end_run(const RunEnding& /*ending*/) {}
     virtual void add_marker(const SessionMarker& /*marker*/) {}
+    // The user changed the run's combined overtone log (reference, constants); a
+    // recording keeps it, so that a re-analysis makes the same change at the same row.
+    virtual void combined_change(const CombinedChange& /*change*/) {}
 };

@@ -20,3 +20,7 @@ void ExchangeRecorders::end_run(const RunEnding& ending) {
 void ExchangeRecorders::add_marker(const SessionMarker& marker) {
     for (const auto& recorder : recorders_) recorder->add_marker(marker);
 }
+
+void ExchangeRecorders::combined_change(const CombinedChange& change) {
+    for (const auto& recorder : recorders_) recorder->combined_change(change);
+}

@@ -18,6 +18,7 @@ class ExchangeRecorders : public ExchangeRecorder {
     void begin_run(const RunDescription& run) override;
     void end_run(const RunEnding& ending) override;
     void add_marker(const SessionMarker& marker) override;
+    void combined_change(const CombinedChange& change) override;
 
   private:
     std::vector<std::shared_ptr<ExchangeRecorder>> recorders_;

@@ -133,6 +133,7 @@ void RawRecording::begin_run(const RunDescription& run) {
     manifest.calibration_file.clear();
     manifest.peak_frequencies_file.clear();
     manifest.markers.clear();
+    manifest.combined_changes.clear();
     manifest.last_exchange.reset();
     run_open_ = true;
     recent_stamps_.clear();
@@ -182,6 +183,13 @@ void RawRecording::add_marker(const SessionMarker& marker) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!manifest_) return;
     manifest_->markers.push_back(marker);
+    write_manifest();
+}
+
+void RawRecording::combined_change(const CombinedChange& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manifest_) return;
+    manifest_->combined_changes.push_back(change);
     write_manifest();
 }
 

@@ -61,6 +61,8 @@ class RawRecording : public ExchangeRecorder {
                 const ExchangeTimes& times) override;
     void begin_run(const RunDescription& run) override;
     void end_run(const RunEnding& ending) override;
+    // Kept in the manifest like a marker.
+    void combined_change(const CombinedChange& change) override;
     // Adds the marker to the manifest of the run going on and writes it again; a
     // recording without a manifest yet keeps none.
     void add_marker(const SessionMarker& marker) override;

@@ -52,6 +52,17 @@ class ObjectReader {
         return value;
     }
     bool has(const char* key) const { return object_.contains(key); }
+    // A key that must be there, holding null (seen) or another value (read it next).
+    bool is_null(const char* key) {
+        if (take(key).isNull()) return true;
+        seen_.erase(key);
+        return false;
+    }
+    QJsonObject object(const char* key) {
+        const QJsonValue v = take(key);
+        if (!v.isObject()) fail(key, "is not an object");
+        return v.toObject();
+    }
     double number(const char* key) {
         const QJsonValue v = take(key);
         if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(key, "is not a finite number");
@@ -110,12 +121,61 @@ QJsonObject object_at(const QJsonArray& array, int i, const std::string& where,
     return array.at(i).toObject();
 }
 
+QJsonObject physics_json(const RecordedPhysics& physics) {
+    QJsonObject p;
+    p["quartz_acoustic_impedance_kg_per_m2_s"] = physics.quartz_acoustic_impedance;
+    p["film_density_g_per_cm3"] = physics.film_density_g_per_cm3;
+    p["electrode_area_cm2"] = physics.electrode_area_cm2 ? QJsonValue(*physics.electrode_area_cm2)
+                                                         : QJsonValue(QJsonValue::Null);
+    if (physics.liquid) {
+        QJsonObject liquid;
+        liquid["density_kg_per_m3"] = physics.liquid->density_kg_per_m3;
+        liquid["viscosity_pa_s"] = physics.liquid->viscosity_pa_s;
+        p["liquid"] = liquid;
+    } else {
+        p["liquid"] = QJsonValue(QJsonValue::Null);
+    }
+    return p;
+}
+
+RecordedPhysics physics_from_json(const QJsonObject& object, const std::string& where,
+                                  const std::string& source) {
+    ObjectReader p(object, where, source);
+    RecordedPhysics physics;
+    physics.quartz_acoustic_impedance = p.number("quartz_acoustic_impedance_kg_per_m2_s");
+    physics.film_density_g_per_cm3 = p.number("film_density_g_per_cm3");
+    if (!p.is_null("electrode_area_cm2"))
+        physics.electrode_area_cm2 = p.number("electrode_area_cm2");
+    if (!p.is_null("liquid")) {
+        ObjectReader l(p.object("liquid"), where + "'s liquid", source);
+        physics.liquid =
+            RecordedPhysics::Liquid{l.number("density_kg_per_m3"), l.number("viscosity_pa_s")};
+        l.finish();
+    }
+    p.finish();
+    return physics;
+}
+
 }  // namespace
 
 bool ResonanceSettings::operator==(const ResonanceSettings& o) const {
     return name == o.name && value == o.value && start == o.start && stop == o.stop &&
            step == o.step && filter_window == o.filter_window && spline_factor == o.spline_factor &&
            average == o.average;
+}
+
+bool RecordedPhysics::Liquid::operator==(const Liquid& o) const {
+    return density_kg_per_m3 == o.density_kg_per_m3 && viscosity_pa_s == o.viscosity_pa_s;
+}
+
+bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
+    return quartz_acoustic_impedance == o.quartz_acoustic_impedance &&
+           film_density_g_per_cm3 == o.film_density_g_per_cm3 &&
+           electrode_area_cm2 == o.electrode_area_cm2 && liquid == o.liquid;
+}
+
+bool CombinedChange::operator==(const CombinedChange& o) const {
+    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics;
 }
 
 bool SessionMarker::operator==(const SessionMarker& o) const {
@@ -128,7 +188,8 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            first_exchange == o.first_exchange && resonances == o.resonances &&
            calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
-           last_exchange == o.last_exchange;
+           last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
+           physics == o.physics && combined_changes == o.combined_changes;
 }
 
 std::string SessionManifest::to_json() const {
@@ -166,6 +227,20 @@ std::string SessionManifest::to_json() const {
     root["peak_frequencies_file"] = q(peak_frequencies_file);
     root["markers"] = marks;
     if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
+    if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
+    if (physics) root["physics"] = physics_json(*physics);
+    if (!combined_changes.empty()) {
+        QJsonArray changes;
+        for (const CombinedChange& c : combined_changes) {
+            QJsonObject o;
+            o["kind"] = q(c.kind);
+            o["after_row_us"] = c.after_row_us ? QJsonValue(static_cast<double>(*c.after_row_us))
+                                               : QJsonValue(QJsonValue::Null);
+            if (c.physics) o["physics"] = physics_json(*c.physics);
+            changes.append(o);
+        }
+        root["combined_changes"] = changes;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -247,6 +322,30 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
             throw SessionManifestError(source +
                                        ": the manifest: \"last_exchange\" comes before the "
                                        "run's first exchange");
+    }
+    // Optional: kept for runs of several resonances, absent in older recordings.
+    if (root.has("run_start_stamp"))
+        m.run_start_stamp = root.name("run_start_stamp", RecordingRules::is_start_stamp,
+                                      "a start stamp like \"2019-May-03_14-22-05\"");
+    if (root.has("physics"))
+        m.physics = physics_from_json(root.object("physics"), "the physics", source);
+    if (root.has("combined_changes")) {
+        const QJsonArray changes = root.array("combined_changes");
+        for (int i = 0; i < changes.size(); ++i) {
+            const std::string where = "combined change " + std::to_string(i + 1);
+            ObjectReader r(object_at(changes, i, "combined change", source), where, source);
+            CombinedChange c;
+            c.kind = r.text("kind", short_text_chars);
+            if (c.kind != CombinedChange::set_reference &&
+                c.kind != CombinedChange::reset_reference && c.kind != CombinedChange::new_physics)
+                throw SessionManifestError(source + ": " + where + ": unknown kind \"" + c.kind +
+                                           "\"");
+            if (!r.is_null("after_row_us")) c.after_row_us = r.whole64("after_row_us");
+            if (c.kind == CombinedChange::new_physics)
+                c.physics = physics_from_json(r.object("physics"), where + "'s physics", source);
+            r.finish();
+            m.combined_changes.push_back(c);
+        }
     }
     root.finish();
     return m;

@@ -39,6 +39,20 @@ bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
+// The one file of `dir` whose name ends with `suffix`.
+fs::path only_file(const fs::path& dir, const std::string& suffix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            found.push_back(entry.path());
+    }
+    if (found.size() != 1)
+        throw std::runtime_error("expected one *" + suffix + " in " + dir.string());
+    return found.front();
+}
+
 // Every file below `dir`, by its path relative to `dir`, with its bytes; `keep` chooses.
 std::map<std::string, std::string> files_below(
     const fs::path& dir, const std::function<bool(const std::string&)>& keep) {
@@ -52,11 +66,11 @@ std::map<std::string, std::string> files_below(
     return files;
 }
 
-// What a re-analysis writes again: the measurement logs and their sweep files. The
-// program's log, the markers and the combined overtone files are the live run's alone.
+// What a re-analysis writes again: the measurement logs and their sweep files, and with
+// several resonances the combined overtone log and its description. The program's log and
+// the markers are the live run's alone.
 bool written_again(const std::string& name) {
-    return !contains(name, "Real-Time Lunaro GUI.log") && !contains(name, "_markers") &&
-           !contains(name, "_overtones");
+    return !contains(name, "Real-Time Lunaro GUI.log") && !contains(name, "_markers");
 }
 
 // The live run's files in `live`/logged_data and its recording in `live`/raw; the working
@@ -123,6 +137,51 @@ void stopped_in_the_windows(const fs::path&, bool several) {
     ASSERT_TRUE(manifest.last_exchange);
     EXPECT_LT(static_cast<std::uint64_t>(*manifest.last_exchange), recording->recorded())
         << "exchanges after the last stored sample were recorded, but not used";
+}
+
+// The user sets the reference, changes the constants (the film, then a liquid and another
+// quartz), resets and sets the reference again while the run goes on, as the windows do:
+// the combined log's rows and its description follow each change from the row after it.
+void changed_in_the_windows(const fs::path& live) {
+    SimulatedDevice device;
+    make_log_directory();
+    record_into(device, fs::current_path());
+    {
+        DrivenRun run(device);
+        run.worker.set_tracked_rows({0, 1, 2});
+        run.worker.set_average(2);
+        PhysicsSettings film;
+        film.film.density_g_per_cm3 = 1.5;
+        film.film.electrode_area_cm2 = 0.2;
+        run.worker.set_physics(film);  // before the start: the constants it starts with
+        ASSERT_TRUE(run.worker.start());
+        const auto cycles_later = [&](std::size_t cycles) {
+            return run.until_samples(samples_drained(run.worker) + cycles);
+        };
+        ASSERT_TRUE(drive_until(
+            run.worker, [&] { return run.worker.latest_combined() || !run.worker.is_running(); }));
+        ASSERT_TRUE(cycles_later(2));
+        ASSERT_TRUE(run.worker.set_reference());
+        run.worker.add_marker("Set Reference");
+        ASSERT_TRUE(cycles_later(2));
+        PhysicsSettings liquid = film;
+        liquid.liquid = NewtonianLiquid{1050.0, 1.3e-3};
+        liquid.quartz.acoustic_impedance = 8.84e6;
+        run.worker.set_physics(liquid);
+        ASSERT_TRUE(cycles_later(2));
+        run.worker.reset_reference();
+        run.worker.add_marker("Reset Reference");
+        ASSERT_TRUE(cycles_later(2));
+        ASSERT_TRUE(run.worker.set_reference());
+        run.worker.add_marker("Set Reference");
+        ASSERT_TRUE(cycles_later(1));
+        ASSERT_TRUE(run.stop());
+    }
+    // The changes are in the live files, so the comparison shows they are made again.
+    const std::string description =
+        testsupport::read_file(only_file(live / "logged_data", "_overtones.json"));
+    EXPECT_THAT(description, HasSubstr("\"chosen_by\": \"user\""));
+    EXPECT_THAT(description, HasSubstr("\"viscosity_pa_s\": 0.0013"));
 }
 
 // The device is pulled out in its 60th reply: the headless run ends by itself.
@@ -199,6 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& live) { stopped_in_the_windows(live, false); }},
         Ending{"stop_in_the_windows_several_overtones",
                [](const fs::path& live) { stopped_in_the_windows(live, true); }},
+        Ending{"reference_and_constants_changed_in_the_windows_several_overtones",
+               changed_in_the_windows},
         Ending{"unplugged", unplugged}),
     [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 
