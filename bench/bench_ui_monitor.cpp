@@ -5,8 +5,10 @@
 // five sweeps a second) and then reads this process's CPU time from /proc over the given
 // seconds of monitoring. Run it through bench/monitor_cpu.sh, which gives it a virtual
 // display; it prints the share of one core used by the process and by its main (window)
-// thread, and the resident memory.
-//   lunaro_bench_monitor [MONITOR_SECONDS]
+// thread, and the resident memory. With HARMONICS (say 1,3,5,7,9) the measurement tracks
+// those overtones of the calibration at once, and the histories are full when every
+// overtone's is.
+//   lunaro_bench_monitor [MONITOR_SECONDS] [HARMONICS]
 
 #include "common/console.h"
 #include "common/constants.h"
@@ -14,6 +16,7 @@
 #include "device/simulatedInstrument.h"
 #include "device/simulatedPorts.h"
 #include "ui/mainWindow.h"
+#include "ui/overtoneChoice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +74,14 @@ long long cpu_ticks(const std::string& path) {
     return utime + stime;
 }
 
+// "1,3,5" as harmonics; empty for none.
+std::vector<int> harmonics_of(const char* text) {
+    std::vector<int> harmonics;
+    for (const QString& n : QString(text).split(',', Qt::SkipEmptyParts))
+        harmonics.push_back(n.trimmed().toInt());
+    return harmonics;
+}
+
 long resident_kb() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -83,6 +94,7 @@ long resident_kb() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const std::vector<int> harmonics = harmonics_of(argc > 2 ? argv[2] : "");
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());
     QDir().mkpath(Constants::csv_export_path);
@@ -106,10 +118,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    if (harmonics.size() > 1) {
+        OvertoneChoice choice;
+        choice.several = true;
+        choice.harmonics = harmonics;
+        window.set_overtone_choice(choice);
+    }
     ui.pButton_Start->click();
-    std::fprintf(stderr, "monitor: filling the histories at full speed...\n");
-    const bool full =
-        run_until([&] { return std::isfinite(window.worker().get_t1_buffer().back()); }, 1800);
+    const std::size_t tracks = window.worker().tracked().size();
+    if (tracks != std::max<std::size_t>(harmonics.size(), 1)) {
+        std::fprintf(stderr, "monitor: the calibration offers not every harmonic asked for\n");
+        return 1;
+    }
+    std::fprintf(stderr, "monitor: filling the histories of %zu resonance(s) at full speed...\n",
+                 tracks);
+    // The histories fill in turn: the last resonance's is the last to be full.
+    const auto filled = [&] {
+        return std::isfinite(
+            window.worker().history(tracks - 1, Worker::HistoryValue::time).back());
+    };
+    const bool full = run_until(filled, 3600);
     if (!full || !window.run_active()) {
         std::fprintf(stderr, "monitor: the histories did not fill\n");
         return 1;
@@ -130,6 +158,7 @@ int main(int argc, char** argv) {
     const long rss = resident_kb();
     window.stop();
 
+    std::printf("resonances tracked: %zu\n", tracks);
     std::printf("monitoring %d s with full histories, %.0f sweeps (%.1f per second)\n", seconds,
                 sweeps, sweeps / seconds);
     std::printf("process CPU:     %5.1f %% of one core\n",

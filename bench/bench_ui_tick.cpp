@@ -151,6 +151,99 @@ void BM_TickCalibrationWholeSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_TickCalibrationWholeSweep)->Unit(benchmark::kMillisecond);
 
+// The plotting half of a tick of a run that tracks five overtones with full histories, as
+// the plot window shows it at 1920x1080: one new sample of one harmonic a tick, in turn,
+// and now and then its new sweep. The data comes from memory, not from a Worker, so that
+// a profiler sees the plots alone:
+//   valgrind --tool=callgrind build/bench/lunaro_bench_ui
+//       --benchmark_filter=FiveOvertonePlots --benchmark_min_time=1x
+class OvertoneTick {
+  public:
+    explicit OvertoneTick(std::size_t samples) {
+        for (int n : {1, 3, 5, 7, 9}) {
+            OvertonePlotData::Track track;
+            track.harmonic = n;
+            track.reference_frequency = 4995000.0 * n;
+            track.reference_dissipation = 2e-6 * n;
+            track.grid = grid(501);
+            for (double& f : track.grid) f = f - 9995000.0 + 4995000.0 * n - 2500.0;
+            track.amplitude = sweep(501, 0.0);
+            track.phase = sweep(501, 45.0);
+            _data.tracks.push_back(track);
+        }
+        // The full rings at once, newest first: a sample at a time would take minutes.
+        const std::size_t ring = std::size_t(Constants::ring_buffer_samples);
+        for (std::size_t k = 0; k < samples; ++k) {
+            OvertonePlotData::Track& track = _data.tracks[k % _data.tracks.size()];
+            if (track.time.size() < ring) track.time.push_back(0.0);
+        }
+        _k = samples;
+        for (OvertonePlotData::Track& track : _data.tracks) {
+            const std::size_t m = track.time.size();
+            track.frequency.resize(m);
+            track.dissipation.resize(m);
+        }
+        for (std::size_t k = samples, i = 0; k-- > 0; ++i) {
+            OvertonePlotData::Track& track = _data.tracks[k % _data.tracks.size()];
+            const std::size_t j = i / _data.tracks.size();
+            if (j >= track.time.size()) continue;
+            _set_sample(track, j, k);
+            if (track.harmonic == 1) {
+                _data.temperature_time.push_back(track.time[j]);
+                _data.temperature.push_back(_temperature(k));
+            }
+        }
+        _window.plt.resize(1020, 330);
+        _window.pltB.resize(1020, 420);
+        _window.panels->start_overtone_run({1, 3, 5, 7, 9});
+    }
+
+    void run() {
+        _add_sample();
+        _window.panels->redraw_overtones(_data);
+    }
+
+  private:
+    // Newest first, at most the rings' length, as the Worker keeps them.
+    static void push(std::vector<double>& history, double v) {
+        history.insert(history.begin(), v);
+        if (history.size() > std::size_t(Constants::ring_buffer_samples)) history.pop_back();
+    }
+
+    static double _temperature(std::size_t k) { return 25.0 + 0.1 * std::sin(1e-3 * double(k)); }
+
+    // Sample k (counted from the run's start) in place j of the track's histories.
+    static void _set_sample(OvertonePlotData::Track& track, std::size_t j, std::size_t k) {
+        const double n = track.harmonic;
+        track.time[j] = double(t0 + std::int64_t(k) * sample_period);
+        track.frequency[j] =
+            4995000.0 * n - 10.0 * n * std::sin(1e-4 * double(k)) + 0.3 * std::sin(0.7 * double(k));
+        track.dissipation[j] = 2e-6 * n + 1e-8 * std::cos(1e-4 * double(k));
+    }
+
+    void _add_sample() {
+        OvertonePlotData::Track& track = _data.tracks[_k % _data.tracks.size()];
+        for (auto* history : {&track.time, &track.frequency, &track.dissipation})
+            push(*history, 0.0);
+        _set_sample(track, 0, _k);
+        if (track.harmonic == 1) {
+            push(_data.temperature_time, track.time[0]);
+            push(_data.temperature, _temperature(_k));
+        }
+        ++_k;
+    }
+
+    OvertonePlotData _data;
+    Window _window;
+    std::size_t _k = 0;
+};
+
+void BM_TickFiveOvertonePlotsFullHistories(benchmark::State& state) {
+    OvertoneTick tick(5 * std::size_t(Constants::ring_buffer_samples));
+    for (auto _ : state) tick.run();
+}
+BENCHMARK(BM_TickFiveOvertonePlotsFullHistories)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,8 +4,10 @@
 # histories, then reads its own CPU time from /proc over MONITOR_SECONDS (default 60) of
 # monitoring at the device's usual pace. Prints the share of one core used by the whole
 # process (windows, acquisition and simulated device) and by its main (window) thread.
+# HARMONICS (say 1,3,5,7,9) tracks those overtones of the calibration at once instead of
+# one resonance.
 #
-#   bash bench/monitor_cpu.sh [MONITOR_SECONDS]
+#   bash bench/monitor_cpu.sh [MONITOR_SECONDS] [HARMONICS]
 #
 # Needs xvfb (Debian package). BUILD_DIR (default build) names the build;
 # LUNARO_BENCH_DISPLAY (default 71) the display number. Not run by ctest: it takes a few
@@ -23,4 +25,4 @@ Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds"
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}"

@@ -2,6 +2,7 @@
 // the history plot, the sweep of one harmonic at a time in the sweep plot.
 #include "core/worker.h"
 #include "ui/plotPanels.h"
+#include "ui/plotPoints.h"
 #include "ui/plotTexts.h"
 
 #include <algorithm>
@@ -35,31 +36,17 @@ QString harmonic_name(int harmonic) {
     return QString("n = %1").arg(harmonic);
 }
 
-// A history, newest first, as the graph's points oldest first: (value - reference) ×
-// scale, from the samples after `shown_after` only; nothing before the reference is known.
-void set_shifts(QCPGraph* graph, const std::vector<double>& t, const std::vector<double>& y,
-                double reference, double scale, double shown_after) {
-    QVector<QCPGraphData> points;
-    if (std::isfinite(reference)) {
-        const std::size_t n = std::min(t.size(), y.size());
-        points.reserve(int(n));
-        for (std::size_t i = n; i-- > 0;)
-            if (std::isfinite(t[i]) && t[i] > shown_after)
-                points.append(QCPGraphData(t[i], (y[i] - reference) * scale));
-    }
-    const bool sorted =
-        std::is_sorted(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
-    graph->data()->set(points, sorted);
-}
-
-void set_sweep(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
-    if (x.size() != y.size()) {
+// A history as the graph's points: (value - reference) × scale, from the samples after
+// `shown_after` only; nothing before the reference is known.
+PlotPoints::Change set_shifts(QCPGraph* graph, const std::vector<double>& t,
+                              const std::vector<double>& y, double reference, double scale,
+                              double shown_after) {
+    if (!std::isfinite(reference)) {
+        const bool had = !graph->data()->isEmpty();
         graph->data()->clear();
-        return;
+        return had ? PlotPoints::Change::rebuilt : PlotPoints::Change::none;
     }
-    QVector<QCPGraphData> points(int(x.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) points[int(i)] = QCPGraphData(x[i], y[i]);
-    graph->data()->set(points, true);
+    return PlotPoints::show_history(graph, t, y, reference, scale, shown_after);
 }
 
 }  // namespace
@@ -106,6 +93,7 @@ void PlotPanels::start_overtone_run(const std::vector<int>& harmonics) {
     start_run();
     _harmonics = harmonics;
     _sweep_track = 0;
+    _gained.assign(harmonics.size(), false);
     QCPAxis* time = _history_rect->axis(QCPAxis::atBottom);
     QCPAxis* right = _history_rect->axis(QCPAxis::atRight);
     _plt2->setVisible(false);
@@ -224,21 +212,50 @@ bool PlotPanels::_press_sweep_tab(QCustomPlot* plot, const QPointF& pos) {
     return false;
 }
 
+// The history plot holds two wide antialiased curves per harmonic, and drawing them is
+// most of a tick's cost. The harmonics are swept in turn, one new sample each per round,
+// and on a history of thousands of samples a single one moves the curves by a fraction
+// of a pixel: the plot is drawn again once every harmonic has a new sample (or a second
+// after the first that is not drawn yet), at once for anything else that changed it.
+// What it shows then is what drawing at every tick would show at that moment.
 void PlotPanels::redraw_overtones(const OvertonePlotData& data) {
+    using PlotPoints::Change;
+    const Views before = _views();
+    bool upper = welcome_shown(), lower = welcome_shown();
     _remove_welcome_texts();
+    _gained.resize(_overtone_frequency.size(), false);
+    const bool waiting = std::find(_gained.begin(), _gained.end(), true) != _gained.end();
     for (std::size_t i = 0; i < data.tracks.size() && i < _overtone_frequency.size(); ++i) {
         const OvertonePlotData::Track& t = data.tracks[i];
-        set_shifts(_overtone_frequency[i], t.time, t.frequency, t.reference_frequency,
-                   1.0 / double(t.harmonic), data.shown_after);
-        set_shifts(_overtone_dissipation[i], t.time, t.dissipation, t.reference_dissipation, 1.0,
-                   data.shown_after);
+        const Change shift =
+            set_shifts(_overtone_frequency[i], t.time, t.frequency, t.reference_frequency,
+                       1.0 / double(t.harmonic), data.shown_after);
+        const Change loss = set_shifts(_overtone_dissipation[i], t.time, t.dissipation,
+                                       t.reference_dissipation, 1.0, data.shown_after);
+        if (shift == Change::rebuilt || loss == Change::rebuilt)
+            lower = true;
+        else if (shift == Change::appended || loss == Change::appended)
+            _gained[i] = true;
     }
     if (_sweep_track < data.tracks.size()) {
         const OvertonePlotData::Track& shown = data.tracks[_sweep_track];
-        set_sweep(_plt0, shown.grid, shown.amplitude);
-        set_sweep(_plt1, shown.grid, shown.phase);
+        upper |= PlotPoints::show_curve(_plt0, shown.grid, shown.amplitude);
+        upper |= PlotPoints::show_curve(_plt1, shown.grid, shown.phase);
     }
-    set_shifts(_plt4, data.temperature_time, data.temperature, 0.0, 1.0, data.shown_after);
+    upper |= set_shifts(_plt4, data.temperature_time, data.temperature, 0.0, 1.0,
+                        data.shown_after) != Change::none;
     _follow_data();
-    _replot();
+
+    const Views after = _views();
+    for (std::size_t r = 0; r < after.size(); ++r)
+        if (rects()[r]->parentPlot() == _plt && after[r] != before[r]) upper = true;
+    const bool gained = std::find(_gained.begin(), _gained.end(), true) != _gained.end();
+    if (gained && !waiting) _waiting_since.start();
+    const bool round = std::find(_gained.begin(), _gained.end(), false) == _gained.end();
+    if (gained && (round || _waiting_since.elapsed() >= 1000)) lower = true;
+    if (upper) _plt->replot();
+    if (lower) {
+        _pltB->replot();
+        std::fill(_gained.begin(), _gained.end(), false);
+    }
 }

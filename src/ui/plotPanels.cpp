@@ -2,6 +2,7 @@
 
 #include "core/worker.h"
 #include "ui/fittingTicker.h"
+#include "ui/plotPoints.h"
 #include "ui/plotReference.h"
 #include "ui/plotTexts.h"
 
@@ -78,34 +79,6 @@ QCPGraph* add_curve(QCPAxis* key, QCPAxis* value, int colour) {
     QCPGraph* graph = key->parentPlot()->addGraph(key, value);
     graph->setPen(QPen(plot_colour(colour)));
     return graph;
-}
-
-// A curve is drawn only against a grid of its own length; anything else (the zero arrays
-// of Clear Plots sized by the spin box, say) leaves it empty until a fitting sweep comes.
-void set_curve(QCPGraph* graph, const std::vector<double>& x, const std::vector<double>& y) {
-    if (x.size() != y.size()) {
-        graph->data()->clear();
-        return;
-    }
-    QVector<QCPGraphData> points(int(x.size()));
-    for (std::size_t i = 0; i < x.size(); ++i) points[int(i)] = QCPGraphData(x[i], y[i]);
-    graph->data()->set(points, std::is_sorted(x.begin(), x.end()));
-}
-
-// Histories come newest first; the graph wants them oldest first. Places never filled
-// have no time stamp and are left out; a NaN value with a time stamp stays in as NaN, which
-// the graph draws as a gap.
-void set_history(QCPGraph* graph, const std::vector<double>& t, const std::vector<double>& y,
-                 double offset) {
-    const std::size_t n = std::min(t.size(), y.size());
-    QVector<QCPGraphData> points;
-    points.reserve(int(n));
-    for (std::size_t i = n; i-- > 0;)
-        if (std::isfinite(t[i])) points.append(QCPGraphData(t[i], y[i] - offset));
-    // The wall clock can step back (daylight saving); the graph then orders by time.
-    const bool sorted =
-        std::is_sorted(points.begin(), points.end(), qcpLessThanSortKey<QCPGraphData>);
-    graph->data()->set(points, sorted);
 }
 
 // The range of the finite values of every curve drawn against `axis`; none when there
@@ -418,35 +391,43 @@ void PlotPanels::start_run() {
 
 void PlotPanels::redraw(const PlotData& data, const std::vector<double>& grid,
                         const PlotReference& reference) {
+    const Views before = _views();
+    const bool welcome = welcome_shown();
     _remove_welcome_texts();
     const bool relative = reference.on;
     _set_history_labels(relative);
-    _draw_sweep(data, grid);
-    set_history(_plt2, data.t1, data.d1, relative ? reference.frequency : 0.0);
+    bool sweep_changed = _draw_sweep(data, grid);
+    const auto changed = [](PlotPoints::Change c) { return c != PlotPoints::Change::none; };
+    bool history_changed = changed(
+        PlotPoints::show_history(_plt2, data.t1, data.d1, relative ? reference.frequency : 0.0));
     if (data.source == SourceType::serial) _set_view_limits(grid, reference);
-    set_history(_plt3, data.t2, data.d2, relative ? reference.dissipation : 0.0);
+    history_changed |= changed(
+        PlotPoints::show_history(_plt3, data.t2, data.d2, relative ? reference.dissipation : 0.0));
     // A calibration's outcome pair travels where temperatures do, but is none.
-    if (data.source == SourceType::calibration)
+    if (data.source == SourceType::calibration) {
+        sweep_changed |= !_plt4->data()->isEmpty();
         _plt4->data()->clear();
-    else
-        set_history(_plt4, data.t3, data.d3, 0.0);
+    } else {
+        sweep_changed |= changed(PlotPoints::show_history(_plt4, data.t3, data.d3));
+    }
     _follow_data();
-    _replot();
+    _replot_changed(before, sweep_changed,
+                    history_changed || welcome || relative != _drawn_relative);
+    _drawn_relative = relative;
 }
 
-void PlotPanels::_draw_sweep(const PlotData& data, const std::vector<double>& grid) {
+bool PlotPanels::_draw_sweep(const PlotData& data, const std::vector<double>& grid) {
     if (data.source != SourceType::calibration) {
-        set_curve(_plt0, grid, data.amplitude);
-        set_curve(_plt1, grid, data.phase);
-        return;
+        const bool amplitude = PlotPoints::show_curve(_plt0, grid, data.amplitude);
+        return PlotPoints::show_curve(_plt1, grid, data.phase) || amplitude;
     }
     // The calibration sweep grows section by section: its grid is as long as it is.
     std::vector<double> calibration_grid(data.amplitude.size());
     for (std::size_t i = 0; i < calibration_grid.size(); ++i)
         calibration_grid[i] = double(Constants::calibration_frequency_start) +
                               double(i) * double(Constants::calib_fStep);
-    set_curve(_plt0, calibration_grid, data.amplitude);
-    set_curve(_plt1, calibration_grid, data.phase);
+    const bool amplitude = PlotPoints::show_curve(_plt0, calibration_grid, data.amplitude);
+    return PlotPoints::show_curve(_plt1, calibration_grid, data.phase) || amplitude;
 }
 
 void PlotPanels::_set_view_limits(const std::vector<double>& grid, const PlotReference& reference) {
@@ -665,4 +646,28 @@ void PlotPanels::_refit_ticks(QCustomPlot* plot) {
 void PlotPanels::_replot() {
     _plt->replot();
     _pltB->replot();
+}
+
+PlotPanels::Views PlotPanels::_views() const {
+    Views views;
+    for (std::size_t r = 0; r < views.size(); ++r) {
+        const QList<QCPAxis*> axes = rects()[r]->axes();
+        for (int a = 0; a < axes.size() && a < int(views[r].size()); ++a)
+            views[r][std::size_t(a)] = axes[a]->range();
+    }
+    return views;
+}
+
+// A tick draws again only the widgets whose points or views it changed: the picture of
+// one whose points all stayed would be the one it shows. Drawing the histories' thousands
+// of antialiased points is most of a tick's cost.
+void PlotPanels::_replot_changed(const Views& before, bool upper_points, bool lower_points) {
+    const Views after = _views();
+    bool upper = upper_points, lower = lower_points;
+    for (std::size_t r = 0; r < after.size(); ++r) {
+        if (after[r] == before[r]) continue;
+        (rects()[r]->parentPlot() == _plt ? upper : lower) = true;
+    }
+    if (upper) _plt->replot();
+    if (lower) _pltB->replot();
 }

@@ -4,6 +4,7 @@
 #include "ui/viewLimits.h"
 
 #include <qcustomplot.h>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSharedPointer>
@@ -56,7 +57,8 @@ struct OvertonePlotData {
 // resonance-frequency plot with the dissipation on its right axis. A second quantity
 // shares its plot's x axis and has its own right-hand scale following its own data.
 //
-// Every redraw replaces the curves from the complete arrays. While the user has not
+// Every redraw brings the curves to the complete arrays (plotPoints.h) and draws again the
+// widgets whose curves or views changed. While the user has not
 // dragged or zoomed a plot, its axes follow the data; once the user has, the plot shows a
 // "Follow data" mark, and a click on it or a double click in the plot hands the axes back
 // to the data. The y views of the history plots are bounded by their ViewLimits. Axes
@@ -99,6 +101,9 @@ class PlotPanels : public QObject {
     // shows the latest sweep of one harmonic, chosen by the tabs in its top-left corner.
     // start_run() goes back to the single-resonance plots.
     void start_overtone_run(const std::vector<int>& harmonics);
+    // The tick of such a run: the history plot is drawn again once a round, when every
+    // harmonic has a new sample (or a second after a sample not yet drawn), and at once
+    // for any other change of its curves.
     void redraw_overtones(const OvertonePlotData& data);
     bool overtone_run() const { return !_overtone_frequency.empty(); }
     // The position (in ascending harmonic order) of the harmonic whose sweep is shown.
@@ -151,7 +156,7 @@ class PlotPanels : public QObject {
     void _layout_welcome_texts();
     void _remove_welcome_texts();
     void _set_history_labels(bool relative);
-    void _draw_sweep(const PlotData& data, const std::vector<double>& grid);
+    bool _draw_sweep(const PlotData& data, const std::vector<double>& grid);
     void _set_view_limits(const std::vector<double>& grid, const PlotReference& reference);
     void _follow_data();
     void _show_follow_state();
@@ -159,6 +164,10 @@ class PlotPanels : public QObject {
     void _take_over(QCPAxisRect* rect);
     void _refit_ticks(QCustomPlot* plot);
     void _replot();
+    // The ranges of the four axes of each plot, in the order of rects().
+    using Views = std::array<std::array<QCPRange, 4>, 3>;
+    Views _views() const;
+    void _replot_changed(const Views& before, bool upper_points, bool lower_points);
     void _remove_markers();
     void _keep_newest_marker_in_view(QCPAxisRect* rect);
     void _place_marker_labels(QCustomPlot* plot);
@@ -201,4 +210,8 @@ class PlotPanels : public QObject {
     std::vector<QCPItemText*> _sweep_tabs;
     QCPLegend* _legend = nullptr;
     std::size_t _sweep_track = 0;
+    // Overtones whose history gained samples since the history plot was last drawn.
+    std::vector<bool> _gained;
+    QElapsedTimer _waiting_since;  // the first of them
+    bool _drawn_relative = false;  // the history plot's last drawing was of relative values
 };
