@@ -3,10 +3,9 @@
 #include "link/qtSerialLink.h"
 #include "processors/sweepExchange.h"
 #include "protocol/sweepCommand.h"
-#include "test_support.h"
 
-#include <QProcess>
-#include <QStringList>
+#include "device_program.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,38 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The device program for the lifetime of the object; terminated (SIGTERM) at the end.
-class DeviceProgram {
-  public:
-    explicit DeviceProgram(QStringList args) {
-        process_.start(QString::fromStdString(
-                           (testsupport::binary_dir() / "src" / "lunaro_simdevice").string()),
-                       args);
-        // Generous bounds only so that a broken program fails instead of blocking the suite.
-        if (!process_.waitForStarted(10000)) return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        if (process_.canReadLine()) path_ = process_.readLine().trimmed().toStdString();
-    }
-    ~DeviceProgram() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    const std::string& path() const { return path_; }
-
-    // Asks the program to end as a service manager would; its exit code.
-    int terminate() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-  private:
-    QProcess process_;
-    std::string path_;
-};
+using testsupport::DeviceProgram;
 
 ExchangeOptions options(std::size_t samples, bool temperature) {
     ExchangeOptions o;

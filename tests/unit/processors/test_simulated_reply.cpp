@@ -35,9 +35,8 @@ TEST(SimulatedReply, IsWrittenInTheProtocolsForm) {
     for (const double drift : {0.0, -0.5}) {
         settings.mass_rate_hz_per_s = drift;
         SimulatedInstrument instrument(settings);
-        for (const std::string& command :
-             {SweepCommand::measurement(4989500.0, 4997500.0, 16.0),
-              SweepCommand::calibration(1000000, 6000000, 1000)}) {
+        for (const std::string& command : {SweepCommand::measurement(4989500.0, 4997500.0, 16.0),
+                                           SweepCommand::calibration(1000000, 6000000, 1000)}) {
             const std::string reply =
                 instrument.reply_to(command.substr(0, command.size() - 1)).bytes;
             EXPECT_EQ(reply, rewritten(reply)) << command;

@@ -37,8 +37,7 @@ TEST(SweepCommand, MeasurementRefusesAStepWithoutWholePart) {
 
 TEST(SweepCommand, CalibrationUsesIntegers) {
     EXPECT_EQ(SweepCommand::calibration(1000000, 6000000, 1000), "1000000;6000000;1000\n");
-    EXPECT_EQ(SweepCommand::calibration(46000000, 51000000, 1000),
-              "46000000;51000000;1000\n");
+    EXPECT_EQ(SweepCommand::calibration(46000000, 51000000, 1000), "46000000;51000000;1000\n");
 }
 
 TEST(SimulatedCommand, EveryMeasurementBandAndCalibrationSectionHasItsPointCount) {

@@ -47,8 +47,8 @@ TEST(SweepReplyFormat, LinesAsTheDeviceWritesThem) {
         const char* line;
     };
     const Case cases[] = {
-        {25.0, "25.00\n"},    {24.999, "25.00\n"}, {3.14159, "3.14\n"}, {0.05, "0.05\n"},
-        {100.1, "100.10\n"},  {-0.5, "-0.50\n"},   {-7.25, "-7.25\n"},  {-0.004, "0.00\n"},
+        {25.0, "25.00\n"},   {24.999, "25.00\n"}, {3.14159, "3.14\n"}, {0.05, "0.05\n"},
+        {100.1, "100.10\n"}, {-0.5, "-0.50\n"},   {-7.25, "-7.25\n"},  {-0.004, "0.00\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(SweepReply::temperature_line(c.celsius), c.line);
 }
