@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-ExchangePacer::ExchangePacer(std::function<bool()> may_go_on, std::function<void()> drain_awaited)
+ExchangePacer::ExchangePacer(std::function<bool(const ChannelSet&)> may_go_on,
+                             std::function<void()> drain_awaited)
     : may_go_on_(std::move(may_go_on)), drain_awaited_(std::move(drain_awaited)) {}
 
-void ExchangePacer::record(const std::string& /*command*/, const std::string& /*reply_bytes*/,
-                           const ExchangeTimes& /*times*/) {
+void ExchangePacer::pass(const ChannelSet& channels) {
     std::unique_lock<std::mutex> lock(mutex_);
     in_flight_ = false;
     if (drain_due_ && !released_) {
@@ -16,7 +16,7 @@ void ExchangePacer::record(const std::string& /*command*/, const std::string& /*
     }
     // The condition also depends on things nobody wakes the gate for (the end of a
     // replay), so it is looked at again now and then.
-    while (!released_ && (draining_ || drain_due_ || !may_go_on_()))
+    while (!released_ && (draining_ || drain_due_ || !may_go_on_(channels)))
         changed_.wait_for(lock, std::chrono::milliseconds(50));
     in_flight_ = true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "processors/sweepExchange.h"
+#include "processors/runGate.h"
 
 #include <condition_variable>
 #include <functional>
@@ -12,21 +12,22 @@
 // ahead of the drains, which a sample count or an interrupt then drops unstored; held
 // here, the run asks the device for hardly more than it stores.
 //
-// Installed as an exchange recorder, it sees the acquisition thread after every exchange,
-// before the sweep is processed: the gate. There the thread waits while a drain is going
-// on or asked for, and while the condition (no undrained sample) does not hold. Between
-// leaving the gate and coming back to it after the next exchange, the sweep is "in
-// flight"; a drain asked for then is done when the thread is back at the gate.
-class ExchangePacer : public ExchangeRecorder {
+// The run's gate: the acquisition thread passes it after every exchange, before the sweep
+// is processed. There the thread waits while a drain is going on or asked for, and while
+// the condition (no undrained sample) does not hold. Between leaving the gate and coming
+// back to it after the next exchange, the sweep is "in flight"; a drain asked for then is
+// done when the thread is back at the gate.
+class ExchangePacer : public RunGate {
   public:
-    // `may_go_on`: the thread may leave the gate (asked under the pacer's lock, from the
-    // acquisition thread). `drain_awaited`: called on the acquisition thread when it is
-    // back at the gate and a drain waits for it; it must hand the drain to the main thread.
-    ExchangePacer(std::function<bool()> may_go_on, std::function<void()> drain_awaited);
+    // `may_go_on`: the thread may leave the gate, judged from the run's channels (asked
+    // under the pacer's lock, from the acquisition thread). `drain_awaited`: called on the
+    // acquisition thread when it is back at the gate and a drain waits for it; it must
+    // hand the drain to the main thread.
+    ExchangePacer(std::function<bool(const ChannelSet&)> may_go_on,
+                  std::function<void()> drain_awaited);
 
     // Acquisition thread: the gate.
-    void record(const std::string& command, const std::string& reply_bytes,
-                const ExchangeTimes& times) override;
+    void pass(const ChannelSet& channels) override;
 
     // Main thread. True: drain now, then end_drain(). False: a sweep is in flight; the
     // drain is due when drain_awaited is called, through begin_awaited_drain().
@@ -39,7 +40,7 @@ class ExchangePacer : public ExchangeRecorder {
     void release();
 
   private:
-    std::function<bool()> may_go_on_;
+    std::function<bool(const ChannelSet&)> may_go_on_;
     std::function<void()> drain_awaited_;
     std::mutex mutex_;
     std::condition_variable changed_;

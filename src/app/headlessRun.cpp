@@ -28,10 +28,6 @@ std::optional<std::vector<std::string>> listed_speeds(SourceType source) {
     }
 }
 
-double newest(const std::vector<double>& history) {
-    return history.empty() ? std::nan("") : history.front();
-}
-
 }  // namespace
 
 HeadlessRun::HeadlessRun(HeadlessOptions options, RunContext context,
@@ -73,20 +69,20 @@ int HeadlessRun::exec() {
 
     // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
     // own handling of a failed section is what a replay that does not fit should show.
-    // The pacer goes into the context before the Worker copies it; it is asked only once
+    // The pacer is the context's gate before the Worker copies it; it is asked only once
     // the run has started, when worker_ is set for good.
     if (measuring()) {
         pacer_ = std::make_shared<ExchangePacer>(
-            [this] {
+            [this](const ChannelSet& channels) {
                 // A finished replay holds the run too: only a stop may follow, so that no
                 // failed exchange after the recording's end is processed into a sample.
-                return counted_waiting() == 0 && !replay_ended();
+                return channels.samples_waiting(counted_track()) == 0 && !replay_ended();
             },
             [this] {
                 QMetaObject::invokeMethod(
                     &context_, [this] { awaited_drain(); }, Qt::QueuedConnection);
             });
-        run_context_.recorders.add(pacer_);
+        run_context_.gate = pacer_;
     }
     // Reading starts now; what arrives before the run has started waits for its START,
     // since the posted calls run only in the run's event loop.
@@ -169,8 +165,8 @@ void HeadlessRun::drain_and_check() {
     drain();
     if (options_.count && stored_ >= *options_.count)
         end_ = End::count;
-    else if (!measuring() && !std::isnan(newest(worker_->get_t3_buffer())))
-        end_ = End::calibration;  // the outcome pair has arrived
+    else if (!measuring() && worker_->view().calibration_outcome)
+        end_ = End::calibration;
 }
 
 // A drain stores every waiting sample, so it must not run while more samples wait than
@@ -264,9 +260,8 @@ int HeadlessRun::report_measurement() const {
 }
 
 int HeadlessRun::report_calibration() const {
-    const double error_flag = newest(worker_->get_t3_buffer());
-    const double peak_flag = newest(worker_->get_d3_buffer());
-    if (error_flag == 0.0 && peak_flag == 0.0) {
+    const std::optional<CalibrationOutcome> outcome = worker_->view().calibration_outcome;
+    if (outcome && outcome->error == 0 && outcome->peak_error == 0) {
         Logger::report_info("Headless run ended: calibration finished");
         return 0;
     }
@@ -276,7 +271,7 @@ int HeadlessRun::report_calibration() const {
     } else if (end_ == End::duration) {
         why = "calibration not finished within " + NumberFormat::round_trip(*options_.duration_s) +
               " seconds";
-    } else if (peak_flag == 1.0 && error_flag == 0.0) {
+    } else if (outcome && outcome->peak_error == 1 && outcome->error == 0) {
         why = "calibration rejected the peaks";
     } else if (const auto failure = worker_->run_failure()) {
         why = *failure;

@@ -125,11 +125,8 @@ bool LUNARO::_start_recording() {
         Logger::report_warning(std::string("Raw recording failed: ") + e.what());
         return false;
     }
+    // Its manifest keeps the run's event markers as well.
     _context.recorders.add(recording);
-    // The recording's manifest keeps the run's event markers.
-    _context.marker_observer = [recording](const SessionMarker& marker) {
-        recording->add_marker(marker);
-    };
     Logger::report_info("Raw recording in: " + *directory);
     return true;
 }
@@ -185,7 +182,16 @@ void LUNARO::_run_reanalysis() {
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // The re-analysis runs on this thread without the event loop: it looks at the events
+    // (an interrupt among them) between exchanges, and ends when one asked it to.
+    bool interrupted = false;
+    _signals->set_on_quit([&interrupted] { interrupted = true; });
+    options.stop_requested = [&interrupted] {
+        QCoreApplication::processEvents();
+        return interrupted;
+    };
     _status = ReanalysisRun::exec(std::move(options));
+    _signals->set_on_quit([] {});
     _print_closing();
 }
 

@@ -54,6 +54,8 @@ int ReanalysisRun::exec(ReanalysisOptions options) {
         const ReanalysisOutcome outcome = Reanalysis::run(options);
         progress.finish();
         for (const std::string& log : outcome.logs) Logger::report_info("Measurement log: " + log);
+        if (!outcome.combined_log.empty())
+            Logger::report_info("Overtone log: " + outcome.combined_log);
         Logger::report_info("Settings used: " + outcome.manifest_path);
         Logger::report_info("Re-analysis ended: " + std::to_string(outcome.exchanges) +
                             " exchanges, " + std::to_string(outcome.rows) + " rows");

@@ -270,7 +270,9 @@ LoggerLevel Arguments::log_level() const {
 }
 
 void Arguments::_parse_log_level() {
-    Logger logger(log_level(), get_user_console_log());
+    // A re-analysis writes nothing outside its output directory, the program's log
+    // included: its lines are on the console.
+    Logger logger(log_level(), get_user_console_log(), !get_reanalyse());
 }
 
 int Arguments::get_user_samples() const {

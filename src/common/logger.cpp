@@ -18,6 +18,7 @@ namespace {
 struct LogState {
     std::mutex mutex;
     std::FILE* file = nullptr;
+    bool configured = false;  // by a Logger, with or without the file
     int threshold = int(LoggerLevel::INFO);
     bool echo = false;
     bool reported_write_failure = false;
@@ -31,14 +32,15 @@ LogState& state() {
 void write_record(LoggerLevel level, const std::string& tag, const std::string& msg) {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.file || int(level) < s.threshold) return;
+    if (!s.configured || int(level) < s.threshold) return;
     const std::string asctime = Logger::format_asctime(LocalClock::now());
     const std::string name = Logger::level_name(level);
     const std::string message = "[" + tag + "] " + msg;
     // The file is opened in text mode, so "\n" becomes the system's line end.
     const std::string record = asctime + "," + name + "," + message + "\n";
-    const bool ok = std::fwrite(record.data(), 1, record.size(), s.file) == record.size() &&
-                    std::fflush(s.file) == 0;
+    const bool ok =
+        !s.file || (std::fwrite(record.data(), 1, record.size(), s.file) == record.size() &&
+                    std::fflush(s.file) == 0);
     if (!ok && !s.reported_write_failure) {
         // A log that cannot be written cannot report its own failure; say it once.
         s.reported_write_failure = true;
@@ -52,21 +54,26 @@ constexpr const char* kRule = "-----------------------------";
 
 }  // namespace
 
-Logger::Logger(LoggerLevel level, bool enable_console) {
+Logger::Logger(LoggerLevel level, bool enable_console, bool to_file) {
     const std::string dir = Constants::log_export_path;
     const std::string path = log_file_path();
-    try {
-        if (!FileManager::create_dir(dir)) throw LoggerSetupError("cannot create directory " + dir);
-    } catch (const std::filesystem::filesystem_error& err) {
-        throw LoggerSetupError("cannot create directory " + dir + ": " + err.code().message());
+    std::FILE* file = nullptr;
+    if (to_file) {
+        try {
+            if (!FileManager::create_dir(dir))
+                throw LoggerSetupError("cannot create directory " + dir);
+        } catch (const std::filesystem::filesystem_error& err) {
+            throw LoggerSetupError("cannot create directory " + dir + ": " + err.code().message());
+        }
+        file = std::fopen(path.c_str(), "a");
+        if (!file) throw LoggerSetupError("cannot open " + path + ": " + std::strerror(errno));
     }
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (!file) throw LoggerSetupError("cannot open " + path + ": " + std::strerror(errno));
     {
         LogState& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.file) std::fclose(s.file);
         s.file = file;
+        s.configured = true;
         s.threshold = int(level);
         s.echo = enable_console;
         s.reported_write_failure = false;
@@ -92,13 +99,14 @@ void Logger::close() {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
+    s.configured = false;
     s.echo = false;
 }
 
 bool Logger::is_configured() {
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.file != nullptr;
+    return s.configured;
 }
 
 void Logger::report_info(const std::string& text) {

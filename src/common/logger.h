@@ -21,8 +21,10 @@ class LoggerSetupError : public std::runtime_error {
 class Logger {
   public:
     // Throws LoggerSetupError (nothing configured then) when the log directory cannot be
-    // created or the file cannot be opened.
-    explicit Logger(LoggerLevel level, bool enable_console = true);
+    // created or the file cannot be opened. Without `to_file` nothing is created or
+    // written on disk: the records go to the console echo only (a re-analysis writes
+    // nothing outside its output directory).
+    explicit Logger(LoggerLevel level, bool enable_console = true, bool to_file = true);
 
     static void d(const std::string& tag, const std::string& msg);
     static void i(const std::string& tag, const std::string& msg);
@@ -31,6 +33,7 @@ class Logger {
 
     // Flushes and closes every output; later records go nowhere until the next Logger.
     static void close();
+    // True while a Logger's configuration is in force (with or without its file).
     static bool is_configured();
 
     // The user-facing report in its one fixed form: a console line with the text and a

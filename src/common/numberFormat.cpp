@@ -72,6 +72,14 @@ std::string NumberFormat::fixed_round_trip(double value, int decimals) {
     return round_trip(round_to(value, decimals));
 }
 
+std::string NumberFormat::fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return specials(value);
+    std::array<char, 400> buf{};
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                             decimals);
+    return std::string(buf.data(), res.ptr);
+}
+
 std::string NumberFormat::sci18(double value) {
     if (!std::isfinite(value)) return specials(value);
     std::array<char, 64> buf{};

@@ -17,6 +17,11 @@ class NumberFormat {
     // 2.675 -> "2.67", -0.004 -> "-0.0".
     static std::string fixed_round_trip(double value, int decimals);
 
+    // Exactly `decimals` decimals, trailing zeros kept, so that numbers of one column or
+    // axis line up: 4.99 with 3 decimals -> "4.990", 5.0 with 0 -> "5". NaN is "nan",
+    // infinities "inf" and "-inf".
+    static std::string fixed(double value, int decimals);
+
     // The value after rounding to a fixed number of decimals, as a double.
     static double round_to(double value, int decimals);
 

@@ -14,14 +14,33 @@
 
 namespace {
 
+// Characters a terminal would not show (controls, blanks other than the space, marks of
+// no width) as \u escapes: "1\u00a0" must not read as the valid "1".
+std::string visible(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        const bool invisible = c.category() == QChar::Other_Control ||
+                               c.category() == QChar::Other_Format ||
+                               (c.isSpace() && c != QLatin1Char(' '));
+        if (invisible)
+            out += QString("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.toStdString();
+}
+
 std::string shown(const QVariant& value) {
     if (value.type() == QVariant::Rect) {
         const QRect r = value.toRect();
         return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " +
                std::to_string(r.width()) + " " + std::to_string(r.height());
     }
-    if (value.type() == QVariant::StringList) return value.toStringList().join(", ").toStdString();
-    return value.toString().toStdString();
+    // A list is what an unquoted comma makes of a line: say so, or "1, 2" reads as a text.
+    if (value.type() == QVariant::StringList)
+        return "a list of " + std::to_string(value.toStringList().size()) + ": " +
+               visible(value.toStringList().join(", "));
+    return visible(value.toString());
 }
 
 std::string status_text(QSettings::Status status) {
@@ -96,6 +115,7 @@ std::optional<QVariant> SettingsStore::value(const std::string& key) const {
 
 void SettingsStore::reject(const std::string& key, const QVariant& value,
                            const std::string& why) const {
+    rejected_.insert(key);
     Logger::report_warning("Warning: setting " + key + " = '" + shown(value) + "' ignored: " + why);
 }
 
@@ -189,6 +209,30 @@ std::optional<std::vector<int>> SettingsStore::whole_numbers(
     return numbers;
 }
 
+std::optional<std::vector<int>> SettingsStore::number_row(const std::string& key, int count,
+                                                          int min, int max) const {
+    const auto v = value(key);
+    if (!v) return std::nullopt;
+    const auto text = as_text(*v);
+    std::vector<int> numbers;
+    bool ok = text.has_value();
+    if (ok)
+        for (const QString& part : text->split(' ', Qt::SkipEmptyParts)) {
+            bool whole = false;
+            const int n = part.toInt(&whole);
+            ok = whole && n >= min && n <= max;
+            if (!ok) break;
+            numbers.push_back(n);
+        }
+    if (!ok || int(numbers.size()) != count) {
+        reject(key, *v,
+               "not " + std::to_string(count) + " whole numbers from " + std::to_string(min) +
+                   " to " + std::to_string(max));
+        return std::nullopt;
+    }
+    return numbers;
+}
+
 std::optional<QRect> SettingsStore::rectangle(const std::string& key, const QRect& bounds) const {
     const auto v = value(key);
     if (!v) return std::nullopt;
@@ -216,6 +260,8 @@ bool SettingsStore::save() {
     if (!used_ && QFileInfo(file).isFile()) QFile::remove(file);
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(format_key, format_version);
+    for (const std::string& key : rejected_)
+        if (!written_.count(key)) settings.remove(QString::fromStdString(key));
     for (const auto& [key, value] : written_) settings.setValue(QString::fromStdString(key), value);
     settings.sync();
     if (settings.status() == QSettings::NoError) return true;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ class SettingsStore {
     // answered in ascending order.
     std::optional<std::vector<int>> whole_numbers(const std::string& key,
                                                   const std::vector<int>& allowed) const;
+    // Exactly `count` blank-separated whole numbers, each within the bounds, in their order.
+    std::optional<std::vector<int>> number_row(const std::string& key, int count, int min,
+                                               int max) const;
     // A rectangle whose corners lie within `bounds` and that is not empty.
     std::optional<QRect> rectangle(const std::string& key, const QRect& bounds) const;
 
-    // Values written by save(); keys not set keep what the file holds.
+    // Values written by save(); keys not set keep what the file holds, except values a
+    // reader refused: those are dropped from the file, so that a warning is given once.
     void set(const std::string& key, const QVariant& value);
     // Writes the set values and the format number. Leaves a newer version's file alone.
     // False, with one warning line, when the file could not be written.
@@ -60,4 +65,6 @@ class SettingsStore {
     bool newer_ = false;
     std::map<std::string, QVariant> read_;
     std::map<std::string, QVariant> written_;
+    // Keys whose value a reader refused (and reported); save() removes them unless set.
+    mutable std::set<std::string> rejected_;
 };

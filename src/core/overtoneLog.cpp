@@ -4,7 +4,9 @@
 #include "common/fileStorage.h"
 #include "common/localClock.h"
 #include "common/logger.h"
+#include "common/overtoneTables.h"
 #include "core/combinedColumns.h"
+#include "processors/resonanceTrack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,9 +42,24 @@ bool taken(const std::string& path) {
 
 }  // namespace
 
-OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem)
+TrackedResonance tracked_resonance(int row, const SweepPlan& plan) {
+    TrackedResonance t;
+    t.row = row;
+    t.harmonic = OvertoneTables::harmonic_of_row(row);
+    t.name = plan.overtone_name;
+    t.peak_hz = plan.overtone_value;
+    t.start_hz = plan.startF;
+    t.stop_hz = plan.stopF;
+    t.step_hz = plan.fStep;
+    t.sg_window = plan.SG_window;
+    t.spline_factor = plan.Spline_factor;
+    return t;
+}
+
+OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, std::string root)
     : _description(std::move(description)),
       _stem(std::move(stem)),
+      _root(std::move(root)),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
       _latest_samples(_description.tracks.size()),
       _latest_cycles(_description.tracks.size(), -1) {
@@ -55,7 +72,9 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem)
 }
 
 std::string OvertoneLog::csv_path() const {
-    return std::string(Constants::csv_export_path) + Constants::slash() + _stem + "_overtones";
+    const std::string path =
+        std::string(Constants::csv_export_path) + Constants::slash() + _stem + "_overtones";
+    return _root.empty() ? path : (std::filesystem::path(_root) / path).string();
 }
 
 std::string OvertoneLog::json_path() const {

@@ -24,6 +24,10 @@ struct TrackedResonance {
     double spline_factor = 0.0;
 };
 
+// The resonance of row `row` of the peak-frequency file that `plan` sweeps.
+struct SweepPlan;
+TrackedResonance tracked_resonance(int row, const SweepPlan& plan);
+
 // What a run of several overtones states about itself: the description file beside the
 // combined log holds all of it, so that every number of the log can be recomputed.
 struct OvertoneRunDescription {
@@ -62,7 +66,15 @@ struct OvertoneRunDescription {
 // write succeeds again, and the latest failure stays readable (last_failure).
 class OvertoneLog {
   public:
-    explicit OvertoneLog(OvertoneRunDescription description, std::string stem);
+    // The texts of the markers a run gets when the user sets and resets the reference: a
+    // recording's markers say where to set it again.
+    static constexpr const char* reference_set_marker = "Set Reference";
+    static constexpr const char* reference_reset_marker = "Reset Reference";
+
+    // `root`: the directory that holds logged_data/ (empty: the working directory, which is
+    // the data directory).
+    explicit OvertoneLog(OvertoneRunDescription description, std::string stem,
+                         std::string root = "");
 
     // Adds the sample of resonance `track` (its position in the description's tracks),
     // taken in cycle `cycle`. The combined reading when it closed a row, nullopt otherwise.
@@ -92,6 +104,7 @@ class OvertoneLog {
   private:
     OvertoneRunDescription _description;
     std::string _stem;
+    std::string _root;
     SauerbreyRelation _sauerbrey;
     std::vector<std::optional<Sample>> _latest_samples;
     std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample

@@ -6,8 +6,10 @@
 #include "common/numericTable.h"
 #include "common/overtoneTables.h"
 #include "core/measurementLog.h"
+#include "core/overtoneLog.h"
 #include "link/rawRecording.h"
 #include "link/recordingReader.h"
+#include "link/recordingRules.h"
 #include "processors/measurementSequence.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -86,9 +89,20 @@ std::string shown(std::string command) {
     return "\"" + command + "\"";
 }
 
-Polynomial baseline_from(const std::string& calibration_path) {
-    NumericTable::Rows columns =
-        NumericTable::read_columns(calibration_path, NumericTable::Values::finite);
+Polynomial baseline_from(const std::string& calibration_path, bool in_recording) {
+    NumericTable::Rows columns;
+    if (in_recording) {
+        try {
+            const std::string text =
+                RecordingRules::read_file(calibration_path, RecordingRules::largest_copy_bytes);
+            columns = NumericTable::transpose(
+                NumericTable::parse(text, calibration_path, NumericTable::Values::finite));
+        } catch (const RecordingFileError& e) {
+            throw ReanalysisError(e.what());
+        }
+    } else {
+        columns = NumericTable::read_columns(calibration_path, NumericTable::Values::finite);
+    }
     if (columns.size() < 3)
         throw ReanalysisError(calibration_path + ": expected 3 columns, found " +
                               std::to_string(columns.size()));
@@ -151,6 +165,109 @@ class StagingDirectory {
     fs::path path_;
 };
 
+// True when `inner` is `outer` or lies below it (both as they resolve on disk).
+bool lies_within(const fs::path& inner, const fs::path& outer) {
+    std::error_code error;
+    const fs::path a = fs::weakly_canonical(fs::absolute(inner, error), error);
+    const fs::path b = fs::weakly_canonical(fs::absolute(outer, error), error);
+    if (error) return false;
+    auto i = a.begin();
+    for (auto o = b.begin(); o != b.end(); ++o, ++i) {
+        if (o->empty()) continue;  // the trailing "" of a path ending in a separator
+        if (i == a.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+// The row of the peak-frequency file a resonance of this name sweeps: the names are the
+// same in both crystals' tables.
+int row_named(const std::string& name) {
+    const std::vector<double> any(5, 1.0);
+    for (int row = 0; row < static_cast<int>(any.size()); ++row)
+        if (const auto window = OvertoneTables::window_for(any, row))
+            if (window->name == name) return row;
+    throw ReanalysisError("no resonance is named \"" + name + "\"");
+}
+
+// The calibrated peaks the run read: its copy in the recording, else the current file.
+std::vector<double> recorded_peaks(const RecordingReader& reader, const SessionManifest& manifest) {
+    if (manifest.peak_frequencies_file.empty()) return SerialProcess::load_frequencies_file();
+    const std::string path = reader.path_of(manifest.peak_frequencies_file);
+    try {
+        std::vector<double> peaks;
+        for (const std::vector<double>& row : NumericTable::parse(
+                 RecordingRules::read_file(path, RecordingRules::largest_copy_bytes), path,
+                 NumericTable::Values::finite))
+            if (!row.empty()) peaks.push_back(row.front());
+        if (peaks.empty()) throw ReanalysisError(path + ": holds no peak frequency");
+        return peaks;
+    } catch (const RecordingFileError& e) {
+        throw ReanalysisError(e.what());
+    }
+}
+
+// The stamp of the run's START in its combined log's name: kept in the manifest; in a
+// recording made before it was, the time of the START marker (a moment later, the same
+// second but when the second turned in between), else of the run's first exchange.
+std::string run_start_stamp(const SessionManifest& manifest, std::int64_t first_exchange_stamp) {
+    if (!manifest.run_start_stamp.empty()) return manifest.run_start_stamp;
+    std::int64_t stamp = first_exchange_stamp;
+    for (const SessionMarker& marker : manifest.markers)
+        if (marker.text == "START") {
+            stamp = marker.timestamp_us;
+            break;
+        }
+    return Constants::format_start_stamp(LocalClock::from_as_if_utc_us(stamp).tm);
+}
+
+// The combined log of a run of several resonances, fed as the live run fed it: with every
+// stored sample, and with the user's changes (reference, constants) where the run made
+// them. The manifest keeps each change with the row it followed; a recording made before
+// it did has only the reference presses' markers, and a press is then taken to follow the
+// latest row whose sample was stamped before it.
+class CombinedReplay {
+  public:
+    CombinedReplay(OvertoneRunDescription description, const std::string& stem,
+                   const std::string& root, const SessionManifest& manifest)
+        : log_(std::move(description), stem, root) {
+        if (!manifest.run_start_stamp.empty()) {
+            changes_ = manifest.combined_changes;
+        } else {
+            for (const SessionMarker& m : manifest.markers) {
+                if (m.text == OvertoneLog::reference_set_marker)
+                    changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}});
+                else if (m.text == OvertoneLog::reference_reset_marker)
+                    changes_.push_back({CombinedChange::reset_reference, m.timestamp_us, {}});
+            }
+        }
+    }
+    void add(std::size_t track, const Sample& sample, long cycle) {
+        apply_before(sample.timestamp);
+        log_.add(track, sample, cycle);
+    }
+    // The changes after the last row.
+    void finish() { apply_before(std::numeric_limits<std::int64_t>::max()); }
+    const OvertoneLog& log() const { return log_; }
+
+  private:
+    void apply_before(std::int64_t stamp) {
+        for (; next_ < changes_.size(); ++next_) {
+            const CombinedChange& c = changes_[next_];
+            if (c.after_row_us && *c.after_row_us >= stamp) return;
+            if (c.kind == CombinedChange::set_reference)
+                log_.set_reference();
+            else if (c.kind == CombinedChange::reset_reference)
+                log_.reset_reference();
+            else if (c.physics)
+                log_.set_physics(RecordedPlan::physics_from(*c.physics));
+        }
+    }
+
+    OvertoneLog log_;
+    std::vector<CombinedChange> changes_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
@@ -161,6 +278,13 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         throw ReanalysisError(e.what());
     }
     RecordingReader& reader = *opened;
+    const fs::path root =
+        options.output_root.empty() ? fs::path(".") : fs::path(options.output_root);
+    // The recording stays as it was made: nothing is ever written into it.
+    if (lies_within(root, options.recording))
+        throw ReanalysisError(root.string() + ": lies inside the recording " + options.recording +
+                              ", which is never written to; choose another output directory "
+                              "(--out)");
     if (reader.torn_last())
         Logger::report_warning("Warning: " + options.recording +
                                ": the last exchange is torn and left out (" + *reader.torn_last() +
@@ -168,6 +292,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
 
     SessionManifest manifest;
     std::string calibration_path;
+    bool calibration_in_recording = false;
     try {
         if (reader.manifest()) {
             manifest = *reader.manifest();
@@ -184,6 +309,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                                       std::to_string(manifest.first_exchange) +
                                       " is not in the recording");
             calibration_path = reader.path_of(manifest.calibration_file);
+            calibration_in_recording = true;
         } else {
             reader.start_at(1);
             const std::optional<RecordedExchange> first = reader.next();
@@ -216,7 +342,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
 
     Polynomial baseline;
     try {
-        baseline = baseline_from(calibration_path);
+        baseline = baseline_from(calibration_path, calibration_in_recording);
     } catch (const NumericTableError& e) {
         throw ReanalysisError(e.what());
     }
@@ -230,15 +356,53 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         tracks.emplace_back(std::move(plan), static_cast<std::size_t>(r.average));
     }
 
+    // A run of several resonances also wrote their combined log and its description, named
+    // after the program's and the run's START stamps.
+    const bool several = manifest.resonances.size() > 1;
+    OvertoneRunDescription combined_description;
+    std::string combined_stem;
+    if (several) {
+        std::vector<double> peaks;
+        try {
+            peaks = recorded_peaks(reader, manifest);
+        } catch (const NumericTableError& e) {
+            throw ReanalysisError(e.what());
+        }
+        combined_description.crystal = manifest.crystal_type;
+        for (std::size_t i = 0; i < manifest.resonances.size(); ++i)
+            combined_description.tracks.push_back(
+                tracked_resonance(row_named(manifest.resonances[i].name), tracks[i].plan()));
+        combined_description.average =
+            static_cast<std::size_t>(manifest.resonances.front().average);
+        combined_description.fundamental_hz = peaks.front();
+        if (manifest.physics)
+            combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
+        std::int64_t first_stamp = 0;
+        if (manifest.run_start_stamp.empty()) {
+            try {
+                reader.start_at(static_cast<std::uint64_t>(manifest.first_exchange));
+                if (const std::optional<RecordedExchange> e = reader.next())
+                    first_stamp = e->times.stamp_us;
+            } catch (const RecordingError& e) {
+                throw ReanalysisError(e.what());
+            }
+        }
+        combined_stem = manifest.start_stamp + "_" + run_start_stamp(manifest, first_stamp);
+    }
+
     // Nothing that exists is overwritten: every target is checked before anything is made.
-    const fs::path root =
-        options.output_root.empty() ? fs::path(".") : fs::path(options.output_root);
     const fs::path logged = root / Constants::csv_export_path;
     const std::string session_name = manifest.start_stamp + "_session.json";
     std::vector<std::string> targets{session_name};
     for (const ResonanceSettings& r : manifest.resonances) {
         targets.push_back(manifest.start_stamp + "_" + r.name + "." + Constants::csv_extension);
         if (options.export_sweeps) targets.push_back(manifest.start_stamp + "_" + r.name);
+    }
+    const std::string combined_csv = combined_stem + "_overtones." + Constants::csv_extension;
+    const std::string combined_json = combined_stem + "_overtones.json";
+    if (several) {
+        targets.push_back(combined_csv);
+        targets.push_back(combined_json);
     }
     for (const std::string& name : targets) {
         std::error_code ignored;
@@ -254,10 +418,29 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         logs.emplace_back(track.plan().overtone_name, options.export_sweeps, track.plan().readFREQ,
                           place);
     MeasurementSequence sequence(std::move(baseline), std::move(tracks));
+    std::optional<CombinedReplay> combined;
+    if (several)
+        combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
+                         manifest);
 
+    // The exchanges the live run used: up to the one of its last stored sample, when the
+    // manifest says which; what was recorded after it was never part of the logs.
     const std::uint64_t first = static_cast<std::uint64_t>(manifest.first_exchange);
-    const std::uint64_t total = reader.exchanges() - first + 1;
+    std::uint64_t last = reader.exchanges();
+    if (manifest.last_exchange) {
+        const auto used = static_cast<std::uint64_t>(*manifest.last_exchange);
+        if (used > last)
+            Logger::report_warning("Warning: " + options.recording + ": the recording ends at " +
+                                   "exchange " + std::to_string(last) + ", before exchange " +
+                                   std::to_string(used) + " of the run's last row");
+        last = std::min(last, used);
+    }
+    const std::uint64_t total = last + 1 > first ? last + 1 - first : 0;
     reader.start_at(first);
+    const auto stop_if_asked = [&options] {
+        if (options.stop_requested && options.stop_requested())
+            throw ReanalysisError(options.recording + ": interrupted, nothing is written");
+    };
 
     ReanalysisOutcome outcome;
     const unsigned threads = std::max(1u, options.threads);
@@ -274,15 +457,23 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
             logs[swept].store(*step.published->sample, step.published->amplitude,
                               step.published->phase);
             ++outcome.rows;
+            if (combined)
+                combined->add(step.published->track, *step.published->sample,
+                              step.published->cycle);
         }
         ++outcome.exchanges;
         if (options.progress) options.progress(outcome.exchanges, total);
     };
 
     try {
+        std::uint64_t read = 0;
         for (;;) {
+            stop_if_asked();
             std::optional<RecordedExchange> exchange;
-            if (in_flight.size() < window) exchange = reader.next();
+            if (in_flight.size() < window && read < total) {
+                exchange = reader.next();
+                ++read;
+            }
             if (exchange) {
                 if (exchange->command != commands[resonance])
                     throw ReanalysisError(
@@ -318,6 +509,10 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     if (failures > 0)
         throw ReanalysisError(staging.path().string() + ": " + std::to_string(failures) +
                               " rows or sweep files could not be written");
+    if (combined) {
+        combined->finish();
+        if (const auto& failure = combined->log().last_failure()) throw ReanalysisError(*failure);
+    }
 
     write_manifest(manifest, staging.path() / Constants::csv_export_path / session_name);
 
@@ -332,7 +527,11 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         if (error)
             throw ReanalysisError((logged / name).string() +
                                   ": cannot be written: " + error.message());
-        if (name != session_name && !fs::is_directory(logged / name))
+        if (name == combined_csv && several)
+            outcome.combined_log = (logged / name).string();
+        else if (name == combined_json && several)
+            outcome.combined_description = (logged / name).string();
+        else if (name != session_name && !fs::is_directory(logged / name))
             outcome.logs.push_back((logged / name).string());
     }
     outcome.manifest_path = (logged / session_name).string();

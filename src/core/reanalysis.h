@@ -28,6 +28,9 @@ struct ReanalysisOptions {
     // Called on the calling thread after every exchange taken, with the exchanges done
     // and the run's total.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Asked on the calling thread before every exchange; true ends the re-analysis at once,
+    // with nothing written (a termination signal).
+    std::function<bool()> stop_requested;
 };
 
 // What a re-analysis wrote.
@@ -35,13 +38,20 @@ struct ReanalysisOutcome {
     std::uint64_t exchanges = 0;    // of the run
     std::uint64_t rows = 0;         // rows written, all logs together
     std::vector<std::string> logs;  // the measurement logs, one per resonance with rows
-    std::string manifest_path;      // what was used
+    // A run of several resonances: the combined overtone log (empty when it has no row) and
+    // its description.
+    std::string combined_log;
+    std::string combined_description;
+    std::string manifest_path;  // what was used
     SessionManifest manifest;
 };
 
 // Runs a recorded measurement (RecordingReader) through the measurement's own bookkeeping
 // (MeasurementSequence) and writes the files the live run wrote (MeasurementLog, one per
-// tracked resonance): with the recorded times and unchanged settings, the same bytes.
+// tracked resonance) and, for a run of several resonances, the combined overtone log and
+// its description (OvertoneLog) under the live run's names: with the recorded times and
+// unchanged settings, the same bytes. The reference set or reset and the constants changed
+// during the run are changed again after the same row (CombinedChange).
 //
 // The recording's manifest and its copies of the calibration files give the settings; a
 // recording without them (made before recordings kept them) is re-analysed with the
@@ -50,10 +60,19 @@ struct ReanalysisOutcome {
 // them at a time, and committed in the order they were taken: memory does not grow with
 // the recording.
 //
+// Only the exchanges the live run used are taken: up to the one that gave its last row,
+// when the manifest says which (a run that ended normally); every whole exchange
+// otherwise. With the recorded settings the logs are then the live run's, however it
+// ended.
+//
 // Everything is written below a temporary directory in the output root and moved into
 // "logged_data/" at the end, beside "<start stamp>_session.json", the manifest of what was
-// used; a failure leaves nothing behind. An output file that exists already is never
-// overwritten: the re-analysis is refused before it starts.
+// used; a failure or a stop leaves nothing behind. An output file that exists already is
+// never overwritten, and an output root inside the recording is refused: the re-analysis
+// is refused before it starts. Every name used in a path comes from the manifest, which
+// checks its form (SessionManifest), and every file of the recording is read as
+// RecordingRules allows, so that a recording made to harm can neither reach outside the
+// output root nor make the program wait or grow without bound.
 class Reanalysis {
   public:
     // ReanalysisError (also for a recording that cannot be read) naming the file.

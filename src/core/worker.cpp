@@ -26,22 +26,6 @@ std::vector<double> snapshot(const std::unique_ptr<Histories>& histories,
     return snapshot(histories.get(), history);
 }
 
-// The harmonic of a row of the peak-frequency file: both crystals list the odd
-// harmonics from the fundamental up.
-TrackedResonance tracked_of(int row, const SweepPlan& plan) {
-    TrackedResonance t;
-    t.row = row;
-    t.harmonic = OvertoneTables::harmonic_of_row(row);
-    t.name = plan.overtone_name;
-    t.peak_hz = plan.overtone_value;
-    t.start_hz = plan.startF;
-    t.stop_hz = plan.stopF;
-    t.step_hz = plan.fStep;
-    t.sg_window = plan.SG_window;
-    t.spline_factor = plan.Spline_factor;
-    return t;
-}
-
 // The marker of new constants: every value the film rows and the combined log use.
 std::string physics_text(const PhysicsSettings& p) {
     std::string text =
@@ -69,13 +53,17 @@ Worker::Worker(RunContext context, std::optional<std::string> port,
       _source(source),
       _export(export_enabled),
       _log("", export_enabled, {}),
-      _markers(_context.marker_observer) {}
+      // Every marker goes to the recorders too: a recording keeps them in its manifest.
+      _markers([this](const SessionMarker& marker) { _context.recorders.add_marker(marker); }) {}
 
 Worker::~Worker() {
     // Nobody drains the channels once the Worker is gone, so a run still going has no
     // purpose left; its thread finishes the current sweep on its own (the registry of
     // run threads keeps it for the program's exit).
     if (_acquisition_process && _acquisition_process->is_alive()) _acquisition_process->stop();
+    // Nothing is stored after this: a recording of the run learns which of its exchanges
+    // gave the last row, and that what it recorded after that was not used.
+    if (_run_described) _context.recorders.end_run(RunEnding{_last_stored_stamp});
 }
 
 bool Worker::start() {
@@ -157,8 +145,14 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
     try {
         const std::string& port = _acquisition_process->port_name();
         if (plans) {
-            _context.recorders.begin_run(RecordedPlan::measurement(
-                *plans, _average, port, SerialProcess::load_frequencies_file()));
+            RunDescription run = RecordedPlan::measurement(*plans, _average, port,
+                                                           SerialProcess::load_frequencies_file());
+            if (_overtone_log) {
+                run.manifest.run_start_stamp = _run_start_stamp;
+                run.manifest.physics = RecordedPlan::physics_of(_physics);
+            }
+            _context.recorders.begin_run(run);
+            _run_described = true;
         } else {
             const auto* calibration = dynamic_cast<CalibrationProcess*>(_acquisition_process.get());
             _context.recorders.begin_run(RecordedPlan::calibration(
@@ -245,6 +239,7 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     track.latest = sample;
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
     track.log.store(sample, track.amplitude, track.phase);
+    _last_stored_stamp = sample.timestamp;
     return _overtone_log && _overtone_log->add(sweep.track, sample, sweep.cycle) ? 1 : 0;
 }
 
@@ -252,8 +247,9 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     _tracked.clear();
     _tracks.clear();
     _overtone_log.reset();
+    _run_start_stamp.clear();
     for (std::size_t i = 0; i < plans.size() && i < rows.size(); ++i) {
-        _tracked.push_back(tracked_of(rows[i], plans[i]));
+        _tracked.push_back(tracked_resonance(rows[i], plans[i]));
         Track track;
         if (i > 0) track.histories = std::make_unique<Histories>();
         if (plans.size() > 1)
@@ -271,10 +267,11 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
-    // The run's own START in the name: a later run of the session never appends to it.
-    _overtone_log.emplace(
-        std::move(description),
-        Constants::csv_filename() + "_" + Constants::format_start_stamp(LocalClock::now().tm));
+    // The run's own START in the name: a later run of the session never appends to it. Its
+    // recording keeps the stamp, so that a re-analysis names its combined log the same.
+    _run_start_stamp = Constants::format_start_stamp(LocalClock::now().tm);
+    _overtone_log.emplace(std::move(description),
+                          Constants::csv_filename() + "_" + _run_start_stamp);
 }
 
 Histories* Worker::_histories_of(std::size_t track) const {
@@ -298,7 +295,10 @@ void Worker::set_physics(PhysicsSettings physics) {
     _physics = std::move(physics);
     // A run that has stopped keeps the description it ended with.
     if (!_markers.active()) return;
-    if (_overtone_log) _overtone_log->set_physics(_physics);
+    if (_overtone_log) {
+        _overtone_log->set_physics(_physics);
+        _tell_combined_change(CombinedChange::new_physics);
+    }
     if (changed) _markers.add(physics_text(_physics), LocalClock::now_as_if_utc_us());
 }
 
@@ -351,11 +351,26 @@ std::optional<CombinedReading> Worker::latest_combined() const {
 }
 
 bool Worker::set_reference() {
-    return _overtone_log && _overtone_log->set_reference();
+    if (!_overtone_log || !_overtone_log->set_reference()) return false;
+    _tell_combined_change(CombinedChange::set_reference);
+    return true;
 }
 
 void Worker::reset_reference() {
-    if (_overtone_log) _overtone_log->reset_reference();
+    if (!_overtone_log) return;
+    _overtone_log->reset_reference();
+    _tell_combined_change(CombinedChange::reset_reference);
+}
+
+// A recording of the run keeps the change with the row it followed.
+void Worker::_tell_combined_change(const char* kind) {
+    if (!_run_described) return;
+    CombinedChange change;
+    change.kind = kind;
+    if (const auto& latest = _overtone_log->latest()) change.after_row_us = latest->timestamp;
+    if (change.kind == CombinedChange::new_physics)
+        change.physics = RecordedPlan::physics_of(_physics);
+    _context.recorders.combined_change(change);
 }
 
 // Each sample is stored with its own sweep, whatever else waited in the same drain.
@@ -383,6 +398,7 @@ void Worker::_drain_status(const std::function<void(const StatusMessage&)>& each
 void Worker::store_data() {
     if (_source != SourceType::serial) return;
     _log.store(_latest_sample, _amplitude, _phase);
+    _last_stored_stamp = _latest_sample.timestamp;
 }
 
 std::vector<double> Worker::get_value1_buffer() const {
@@ -482,4 +498,35 @@ std::tuple<std::string, double, double> Worker::get_overtone() const {
 
 void Worker::join_all_runs() {
     AcquisitionProcess::join_all();
+}
+
+RunView Worker::view() const {
+    RunView view;
+    view.source = _source;
+    const bool measurement = _source == SourceType::serial;
+    const std::size_t shown = tracks_several() ? _tracks.size() : (_histories ? 1 : 0);
+    for (std::size_t i = 0; i < shown; ++i) {
+        ResonanceView resonance;
+        if (i < _tracked.size() && measurement) resonance.resonance = _tracked[i];
+        resonance.amplitude = amplitude_of(i);
+        resonance.phase = phase_of(i);
+        if (measurement) {
+            resonance.latest = latest_sample_of(i);
+            resonance.frequency = history(i, HistoryValue::frequency);
+            resonance.dissipation = history(i, HistoryValue::dissipation);
+            resonance.temperature = history(i, HistoryValue::temperature);
+            resonance.time = history(i, HistoryValue::time);
+        }
+        view.resonances.push_back(std::move(resonance));
+    }
+    if (measurement) {
+        view.measurement =
+            MeasurementStatus{_status[0] != 0, _status[1] != 0, _status[2], _status[3]};
+    } else {
+        view.calibration = CalibrationStatus{_status[0] != 0, _status[1] != 0, _status[3]};
+        view.calibration_outcome = _outcome;
+    }
+    view.combined = latest_combined();
+    view.markers = _markers.markers();
+    return view;
 }

@@ -5,6 +5,7 @@
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/runView.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
 
@@ -108,6 +109,11 @@ class Worker {
     // when given, sees every status message taken (a check of the sweep indices).
     std::size_t drain(const std::function<void(const StatusMessage&)>& each_status = nullptr);
 
+    // What the run shows now, after the latest drain: every tracked resonance with its
+    // sweep and histories, the status with named fields, a calibration's outcome, the
+    // latest combined row and the markers. The numbered getters below read the same state.
+    RunView view() const;
+
     void consume_queue1();
     void consume_queue2();
     void consume_queue3();
@@ -202,10 +208,16 @@ class Worker {
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
+    std::string _run_start_stamp;  // in the combined log's name
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
     MeasurementLog _log;
     MarkerLog _markers;
+
+    // A measurement run told to the recorders, which hear of its end from the destructor,
+    // after the last drain; and the time stamp of the last sample stored in a log.
+    bool _run_described = false;
+    std::optional<std::int64_t> _last_stored_stamp;
 
     // Why start refused a run it could not set up.
     std::optional<std::string> _start_failure;
@@ -219,5 +231,6 @@ class Worker {
     std::size_t _take_tracked(PublishedSweep sweep);
     void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
     Histories* _histories_of(std::size_t track) const;
+    void _tell_combined_change(const char* kind);
     std::optional<std::vector<double>> _found_peaks;
 };

@@ -145,14 +145,12 @@ std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyF
 
     std::size_t lines = request.points;
     if (fault == ReplyFault::stops_midway) lines = request.points / 2;
-    if (fault == ReplyFault::too_many_lines) lines = request.points + 1;
     const std::size_t spoilt_line = request.points / 2;
 
     std::string text;
     text.reserve(lines * 10 + 16);
     for (std::size_t i = 0; i < lines; ++i) {
-        // The extra line of too_many_lines repeats the last frequency.
-        const double f = request.frequency(std::min(i, request.points - 1));
+        const double f = request.frequency(i);
         const DetectorReading reading = model_.response(f, shift);
         const int amplitude = ConverterCounts::from_gain_db(reading.gain_db, draw());
         const int phase = ConverterCounts::from_phase_deg(reading.phase_deg, draw());
@@ -165,6 +163,9 @@ std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyF
         }
     }
     if (fault == ReplyFault::stops_midway) return text;
+    // The extra line repeats the last one, so the noise stays that of a whole reply.
+    if (fault == ReplyFault::too_many_lines && request.points > 0)
+        text += text.substr(text.rfind('\n', text.size() - 2) + 1);
     // The sensor resolves 0.01 degrees; a little reading noise on top of the drift.
     text += two_decimals(temperature + (noisy ? 0.004 * standard(rng_) : 0.0)) + "\n";
     if (fault == ReplyFault::never_ends) return text;

@@ -12,3 +12,15 @@ void ExchangeRecorders::record(const std::string& command, const std::string& re
 void ExchangeRecorders::begin_run(const RunDescription& run) {
     for (const auto& recorder : recorders_) recorder->begin_run(run);
 }
+
+void ExchangeRecorders::end_run(const RunEnding& ending) {
+    for (const auto& recorder : recorders_) recorder->end_run(ending);
+}
+
+void ExchangeRecorders::add_marker(const SessionMarker& marker) {
+    for (const auto& recorder : recorders_) recorder->add_marker(marker);
+}
+
+void ExchangeRecorders::combined_change(const CombinedChange& change) {
+    for (const auto& recorder : recorders_) recorder->combined_change(change);
+}

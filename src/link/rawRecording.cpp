@@ -10,6 +10,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Exchanges whose time stamps are kept to find the last stored sample's: far more than a
+// run publishes between two drains.
+constexpr std::size_t recent_stamps_kept = 65536;
+
 constexpr const char* command_extension = ".command";
 constexpr const char* reply_extension = ".reply";
 
@@ -81,6 +85,10 @@ void RawRecording::record(const std::string& command, const std::string& reply_b
         write_pair(number, command, reply_bytes);
         append_times(number, times);
         recorded_ = number;
+        if (run_open_) {
+            recent_stamps_.emplace_back(times.stamp_us, number);
+            if (recent_stamps_.size() > recent_stamps_kept) recent_stamps_.pop_front();
+        }
     } catch (const std::exception& e) {
         failed_ = true;
         // Console only: this runs on the acquisition thread, which does not log.
@@ -125,6 +133,10 @@ void RawRecording::begin_run(const RunDescription& run) {
     manifest.calibration_file.clear();
     manifest.peak_frequencies_file.clear();
     manifest.markers.clear();
+    manifest.combined_changes.clear();
+    manifest.last_exchange.reset();
+    run_open_ = true;
+    recent_stamps_.clear();
     try {
         // Copies, so that the recording is re-analysed with the files it was made with,
         // whatever the user has calibrated since.
@@ -145,10 +157,39 @@ void RawRecording::begin_run(const RunDescription& run) {
     write_manifest();
 }
 
+void RawRecording::end_run(const RunEnding& ending) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manifest_ || !run_open_) return;
+    run_open_ = false;
+    std::optional<std::int64_t> last;
+    if (!ending.last_stored_stamp_us) {
+        last = manifest_->first_exchange - 1;  // no exchange gave a row
+    } else {
+        for (auto it = recent_stamps_.rbegin(); it != recent_stamps_.rend(); ++it)
+            if (it->first == *ending.last_stored_stamp_us) {
+                last = static_cast<std::int64_t>(it->second);
+                break;
+            }
+    }
+    recent_stamps_.clear();
+    // Not found (a recording that stopped early): the manifest says nothing, as for a run
+    // that was killed, and a re-analysis takes every whole exchange.
+    if (!last) return;
+    manifest_->last_exchange = last;
+    write_manifest();
+}
+
 void RawRecording::add_marker(const SessionMarker& marker) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!manifest_) return;
     manifest_->markers.push_back(marker);
+    write_manifest();
+}
+
+void RawRecording::combined_change(const CombinedChange& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!manifest_) return;
+    manifest_->combined_changes.push_back(change);
     write_manifest();
 }
 

@@ -3,11 +3,13 @@
 #include "link/sessionManifest.h"
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The directory of a raw recording could not be used (not creatable, not a directory, or
 // already holding a recording that would be overwritten).
@@ -46,7 +48,9 @@ class RawRecordingFiles {
 //
 // Every run that starts (begin_run) rewrites "session.json" (SessionManifest) for itself,
 // with copies of the calibration files it reads, so the recording is re-analysed
-// without the machine it was made on; event markers are added to it as they come.
+// without the machine it was made on; event markers are added to it as they come. When the
+// run has stored its last sample (end_run), the manifest says which exchange gave it, so
+// that a re-analysis leaves out what the run recorded but did not use.
 class RawRecording : public ExchangeRecorder {
   public:
     // Creates the directory when needed. RawRecordingError when it cannot be created or
@@ -56,9 +60,12 @@ class RawRecording : public ExchangeRecorder {
     void record(const std::string& command, const std::string& reply_bytes,
                 const ExchangeTimes& times) override;
     void begin_run(const RunDescription& run) override;
+    void end_run(const RunEnding& ending) override;
+    // Kept in the manifest like a marker.
+    void combined_change(const CombinedChange& change) override;
     // Adds the marker to the manifest of the run going on and writes it again; a
     // recording without a manifest yet keeps none.
-    void add_marker(const SessionMarker& marker);
+    void add_marker(const SessionMarker& marker) override;
 
     const std::string& directory() const { return directory_; }
     // Pairs written completely so far.
@@ -77,4 +84,10 @@ class RawRecording : public ExchangeRecorder {
     bool failed_ = false;
     std::ofstream times_;
     std::optional<SessionManifest> manifest_;
+    // The run that began last has not ended yet.
+    bool run_open_ = false;
+    // The time stamps of the run's latest exchanges, oldest first, with their numbers: the
+    // last stored sample is one of the newest (a drain's worth), so a bounded window finds
+    // it without keeping a long run's every stamp.
+    std::deque<std::pair<std::int64_t, std::uint64_t>> recent_stamps_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/localClock.h"
 #include "link/rawRecording.h"
+#include "link/recordingRules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,12 +36,21 @@ std::optional<std::uint64_t> pair_number(const std::string& name, const char* ex
     return number;
 }
 
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RecordingError(path + ": cannot be read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw RecordingError(path + ": cannot be read");
-    return bytes;
+std::string read_bytes(const std::string& path, std::size_t limit) {
+    try {
+        return RecordingRules::read_file(path, limit);
+    } catch (const RecordingFileError& e) {
+        throw RecordingError(e.what());
+    }
+}
+
+// Every entry is looked at before anything is read: a regular file no larger than its kind.
+void check_entry(const std::string& path, std::size_t limit) {
+    try {
+        RecordingRules::regular_file_size(path, limit);
+    } catch (const RecordingFileError& e) {
+        throw RecordingError(e.what());
+    }
 }
 
 bool parse_whole(const std::string& text, std::int64_t& value) {
@@ -94,7 +104,7 @@ void RecordingReader::scan() {
     if (!fs::is_directory(directory_, error))
         throw RecordingError(directory_ + ": not a directory");
 
-    if (fs::exists(path_of(SessionManifest::file_name), error)) {
+    if (fs::exists(fs::symlink_status(path_of(SessionManifest::file_name), error))) {
         try {
             manifest_ = SessionManifest::read(directory_);
         } catch (const SessionManifestError& e) {
@@ -107,10 +117,13 @@ void RecordingReader::scan() {
     for (fs::directory_iterator it(directory_, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
+        const std::string path = path_of(name);
         if (const auto n = pair_number(name, command_extension)) {
+            check_entry(path, RecordingRules::largest_command_bytes);
             ++commands;
             last_command = std::max(last_command, *n);
         } else if (const auto m = pair_number(name, reply_extension)) {
+            check_entry(path, RecordingRules::largest_reply_bytes);
             ++replies;
             last_reply = std::max(last_reply, *m);
         } else if (name == RawRecordingFiles::times_file_name) {
@@ -121,8 +134,15 @@ void RecordingReader::scan() {
         } else if (manifest_ && !name.empty() &&
                    (name == manifest_->calibration_file ||
                     name == manifest_->peak_frequencies_file)) {
+            check_entry(path, RecordingRules::largest_copy_bytes);
+        } else if (!manifest_ && (RecordingRules::is_calibration_copy(name) ||
+                                  RecordingRules::is_peak_frequencies_copy(name))) {
+            // A copy the recorder keeps beside its manifest: the manifest is what is lost.
+            throw RecordingError(path_of(SessionManifest::file_name) +
+                                 ": missing: the recording keeps " + name +
+                                 " but no manifest that names it");
         } else {
-            throw RecordingError(path_of(name) + ": not a file of a recording");
+            throw RecordingError(path + ": not a file of a recording");
         }
     }
     if (error) throw RecordingError(directory_ + ": cannot be listed: " + error.message());
@@ -171,6 +191,8 @@ void RecordingReader::scan() {
 // One line per whole exchange, in order; a last line without its line end was cut short.
 void RecordingReader::check_times_file() {
     const std::string path = path_of(RawRecordingFiles::times_file_name);
+    // The header, a line per exchange and the line of a torn last one.
+    check_entry(path, (exchanges_ + 3) * RecordingRules::times_line_bytes);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RecordingError(path + ": cannot be read");
     std::string line;
@@ -240,8 +262,10 @@ std::optional<RecordedExchange> RecordingReader::next() {
     if (next_ > exchanges_) return std::nullopt;
     RecordedExchange exchange;
     exchange.number = next_++;
-    exchange.command = read_bytes(RawRecordingFiles::command_path(directory_, exchange.number));
-    exchange.reply = read_bytes(RawRecordingFiles::reply_path(directory_, exchange.number));
+    exchange.command = read_bytes(RawRecordingFiles::command_path(directory_, exchange.number),
+                                  RecordingRules::largest_command_bytes);
+    exchange.reply = read_bytes(RawRecordingFiles::reply_path(directory_, exchange.number),
+                                RecordingRules::largest_reply_bytes);
     if (has_times()) {
         exchange.times = read_times_line(exchange.number);
     } else {

@@ -28,7 +28,9 @@ struct RecordedExchange {
 // Opening checks the whole directory first, so that a damaged recording is refused before
 // anything is made of it: every file must belong to a recording (numbered pairs,
 // "times.csv", "session.json", the copies the manifest names), the pairs must be
-// numbered from 1 without a gap, each with its command, reply and times line. Only the
+// numbered from 1 without a gap, each with its command, reply and times line. Every file is
+// a regular file of the recording (no link is followed, no pipe or device opened) no
+// larger than its kind can be (RecordingRules), so that reading is bounded. Only the
 // last exchange may be torn (the program was killed while writing it): it is left out
 // and `torn_last()` says why.
 //

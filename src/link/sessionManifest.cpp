@@ -1,6 +1,7 @@
 #include "link/sessionManifest.h"
 
 #include "common/fileStorage.h"
+#include "link/recordingRules.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A version or a crystal type ("2.1", "@10MHz_QCM"): a few characters.
+constexpr std::size_t short_text_chars = 64;
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -32,10 +36,32 @@ class ObjectReader {
     ObjectReader(const QJsonObject& object, std::string where, const std::string& source)
         : object_(object), where_(std::move(where)), source_(source) {}
 
-    std::string text(const char* key) {
+    // A text of at most `chars` characters: a longer one is no text this program writes.
+    std::string text(const char* key, std::size_t chars = RecordingRules::largest_name_chars) {
         const QJsonValue v = take(key);
         if (!v.isString()) fail(key, "is not a text");
-        return v.toString().toStdString();
+        const QString text = v.toString();
+        if (static_cast<std::size_t>(text.size()) > chars)
+            fail(key, "is longer than " + std::to_string(chars) + " characters");
+        return text.toStdString();
+    }
+    // A name that becomes part of a path: it must have the form `form` says.
+    std::string name(const char* key, bool (*valid)(const std::string&), const std::string& form) {
+        const std::string value = text(key);
+        if (!valid(value)) fail(key, "is " + RecordingRules::shown(value) + ", not " + form);
+        return value;
+    }
+    bool has(const char* key) const { return object_.contains(key); }
+    // A key that must be there, holding null (seen) or another value (read it next).
+    bool is_null(const char* key) {
+        if (take(key).isNull()) return true;
+        seen_.erase(key);
+        return false;
+    }
+    QJsonObject object(const char* key) {
+        const QJsonValue v = take(key);
+        if (!v.isObject()) fail(key, "is not an object");
+        return v.toObject();
     }
     double number(const char* key) {
         const QJsonValue v = take(key);
@@ -95,12 +121,61 @@ QJsonObject object_at(const QJsonArray& array, int i, const std::string& where,
     return array.at(i).toObject();
 }
 
+QJsonObject physics_json(const RecordedPhysics& physics) {
+    QJsonObject p;
+    p["quartz_acoustic_impedance_kg_per_m2_s"] = physics.quartz_acoustic_impedance;
+    p["film_density_g_per_cm3"] = physics.film_density_g_per_cm3;
+    p["electrode_area_cm2"] = physics.electrode_area_cm2 ? QJsonValue(*physics.electrode_area_cm2)
+                                                         : QJsonValue(QJsonValue::Null);
+    if (physics.liquid) {
+        QJsonObject liquid;
+        liquid["density_kg_per_m3"] = physics.liquid->density_kg_per_m3;
+        liquid["viscosity_pa_s"] = physics.liquid->viscosity_pa_s;
+        p["liquid"] = liquid;
+    } else {
+        p["liquid"] = QJsonValue(QJsonValue::Null);
+    }
+    return p;
+}
+
+RecordedPhysics physics_from_json(const QJsonObject& object, const std::string& where,
+                                  const std::string& source) {
+    ObjectReader p(object, where, source);
+    RecordedPhysics physics;
+    physics.quartz_acoustic_impedance = p.number("quartz_acoustic_impedance_kg_per_m2_s");
+    physics.film_density_g_per_cm3 = p.number("film_density_g_per_cm3");
+    if (!p.is_null("electrode_area_cm2"))
+        physics.electrode_area_cm2 = p.number("electrode_area_cm2");
+    if (!p.is_null("liquid")) {
+        ObjectReader l(p.object("liquid"), where + "'s liquid", source);
+        physics.liquid =
+            RecordedPhysics::Liquid{l.number("density_kg_per_m3"), l.number("viscosity_pa_s")};
+        l.finish();
+    }
+    p.finish();
+    return physics;
+}
+
 }  // namespace
 
 bool ResonanceSettings::operator==(const ResonanceSettings& o) const {
     return name == o.name && value == o.value && start == o.start && stop == o.stop &&
            step == o.step && filter_window == o.filter_window && spline_factor == o.spline_factor &&
            average == o.average;
+}
+
+bool RecordedPhysics::Liquid::operator==(const Liquid& o) const {
+    return density_kg_per_m3 == o.density_kg_per_m3 && viscosity_pa_s == o.viscosity_pa_s;
+}
+
+bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
+    return quartz_acoustic_impedance == o.quartz_acoustic_impedance &&
+           film_density_g_per_cm3 == o.film_density_g_per_cm3 &&
+           electrode_area_cm2 == o.electrode_area_cm2 && liquid == o.liquid;
+}
+
+bool CombinedChange::operator==(const CombinedChange& o) const {
+    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics;
 }
 
 bool SessionMarker::operator==(const SessionMarker& o) const {
@@ -112,7 +187,9 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            port == o.port && crystal_type == o.crystal_type && start_stamp == o.start_stamp &&
            first_exchange == o.first_exchange && resonances == o.resonances &&
            calibration_file == o.calibration_file &&
-           peak_frequencies_file == o.peak_frequencies_file && markers == o.markers;
+           peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
+           last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
+           physics == o.physics && combined_changes == o.combined_changes;
 }
 
 std::string SessionManifest::to_json() const {
@@ -149,6 +226,21 @@ std::string SessionManifest::to_json() const {
     root["calibration_file"] = q(calibration_file);
     root["peak_frequencies_file"] = q(peak_frequencies_file);
     root["markers"] = marks;
+    if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
+    if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
+    if (physics) root["physics"] = physics_json(*physics);
+    if (!combined_changes.empty()) {
+        QJsonArray changes;
+        for (const CombinedChange& c : combined_changes) {
+            QJsonObject o;
+            o["kind"] = q(c.kind);
+            o["after_row_us"] = c.after_row_us ? QJsonValue(static_cast<double>(*c.after_row_us))
+                                               : QJsonValue(QJsonValue::Null);
+            if (c.physics) o["physics"] = physics_json(*c.physics);
+            changes.append(o);
+        }
+        root["combined_changes"] = changes;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -170,32 +262,38 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
                                    " is not the format " + std::to_string(format) +
                                    " this program reads");
     SessionManifest m;
-    m.program_version = root.text("program_version");
+    m.program_version = root.text("program_version", short_text_chars);
     m.operation_mode = root.text("operation_mode");
     if (m.operation_mode != "measurement" && m.operation_mode != "calibration")
         throw SessionManifestError(source + ": unknown operation mode \"" + m.operation_mode +
                                    "\"");
     m.port = root.text("port");
-    m.crystal_type = root.text("crystal_type");
-    m.start_stamp = root.text("start_stamp");
+    m.crystal_type = root.text("crystal_type", short_text_chars);
+    m.start_stamp = root.name("start_stamp", RecordingRules::is_start_stamp,
+                              "a start stamp like \"2019-May-03_14-22-05\"");
     m.first_exchange = root.whole64("first_exchange");
     if (m.first_exchange < 1)
         throw SessionManifestError(source + ": the manifest: \"first_exchange\" is less than 1");
-    m.calibration_file = root.text("calibration_file");
-    m.peak_frequencies_file = root.text("peak_frequencies_file");
-    for (const std::string* name : {&m.calibration_file, &m.peak_frequencies_file}) {
-        // Copies lie in the recording's own directory: a path would reach outside it.
-        if (!name->empty() && fs::path(*name).filename().string() != *name)
-            throw SessionManifestError(source + ": \"" + *name +
-                                       "\" is not a file name within the recording");
-    }
+    // Copies lie in the recording's own directory under the names the recorder gives them;
+    // empty when the run read none (or they could not be copied).
+    m.calibration_file = root.name(
+        "calibration_file",
+        [](const std::string& n) { return n.empty() || RecordingRules::is_calibration_copy(n); },
+        "the name of a calibration copy (Calibration_5MHz.txt, Calibration_10MHz.txt)");
+    m.peak_frequencies_file = root.name(
+        "peak_frequencies_file",
+        [](const std::string& n) {
+            return n.empty() || RecordingRules::is_peak_frequencies_copy(n);
+        },
+        "the name of a peak-frequency copy (PeakFrequencies.txt)");
 
     const QJsonArray tracked = root.array("resonances");
     for (int i = 0; i < tracked.size(); ++i) {
         const std::string where = "resonance " + std::to_string(i + 1);
         ObjectReader r(object_at(tracked, i, "resonance", source), where, source);
         ResonanceSettings s;
-        s.name = r.text("name");
+        s.name = r.name("name", RecordingRules::is_overtone_name,
+                        "the name of a resonance (\"fundamental\", \"3th Overtone\", ...)");
         s.value = r.number("value_hz");
         s.start = r.number("start_hz");
         s.stop = r.number("stop_hz");
@@ -213,9 +311,41 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
         SessionMarker s;
         s.timestamp_us = r.whole64("timestamp_us");
         s.relative_time = r.number("relative_time_s");
-        s.text = r.text("text");
+        s.text = r.text("text", RecordingRules::largest_marker_chars);
         r.finish();
         m.markers.push_back(s);
+    }
+    // Optional: only a run that has ended says which of its exchanges it used.
+    if (root.has("last_exchange")) {
+        m.last_exchange = root.whole64("last_exchange");
+        if (*m.last_exchange < m.first_exchange - 1)
+            throw SessionManifestError(source +
+                                       ": the manifest: \"last_exchange\" comes before the "
+                                       "run's first exchange");
+    }
+    // Optional: kept for runs of several resonances, absent in older recordings.
+    if (root.has("run_start_stamp"))
+        m.run_start_stamp = root.name("run_start_stamp", RecordingRules::is_start_stamp,
+                                      "a start stamp like \"2019-May-03_14-22-05\"");
+    if (root.has("physics"))
+        m.physics = physics_from_json(root.object("physics"), "the physics", source);
+    if (root.has("combined_changes")) {
+        const QJsonArray changes = root.array("combined_changes");
+        for (int i = 0; i < changes.size(); ++i) {
+            const std::string where = "combined change " + std::to_string(i + 1);
+            ObjectReader r(object_at(changes, i, "combined change", source), where, source);
+            CombinedChange c;
+            c.kind = r.text("kind", short_text_chars);
+            if (c.kind != CombinedChange::set_reference &&
+                c.kind != CombinedChange::reset_reference && c.kind != CombinedChange::new_physics)
+                throw SessionManifestError(source + ": " + where + ": unknown kind \"" + c.kind +
+                                           "\"");
+            if (!r.is_null("after_row_us")) c.after_row_us = r.whole64("after_row_us");
+            if (c.kind == CombinedChange::new_physics)
+                c.physics = physics_from_json(r.object("physics"), where + "'s physics", source);
+            r.finish();
+            m.combined_changes.push_back(c);
+        }
     }
     root.finish();
     return m;
@@ -230,10 +360,11 @@ void SessionManifest::write(const std::string& directory) const {
 }
 
 SessionManifest SessionManifest::read(const std::string& directory) {
-    const fs::path path = fs::path(directory) / file_name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SessionManifestError(path.string() + ": cannot be read");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return from_json(bytes.str(), path.string());
+    const std::string path = (fs::path(directory) / file_name).string();
+    try {
+        return from_json(RecordingRules::read_file(path, RecordingRules::largest_manifest_bytes),
+                         path);
+    } catch (const RecordingFileError& e) {
+        throw SessionManifestError(e.what());
+    }
 }

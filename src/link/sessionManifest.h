@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,9 +34,43 @@ struct SessionMarker {
     bool operator==(const SessionMarker& other) const;
 };
 
+// The physical constants a run of several resonances started with: those its combined
+// overtone log computes masses and validity with (the values of PhysicsSettings).
+struct RecordedPhysics {
+    double quartz_acoustic_impedance = 0.0;  // kg/(m² s)
+    double film_density_g_per_cm3 = 0.0;
+    std::optional<double> electrode_area_cm2;
+    struct Liquid {
+        double density_kg_per_m3 = 0.0;
+        double viscosity_pa_s = 0.0;
+        bool operator==(const Liquid& other) const;
+    };
+    std::optional<Liquid> liquid;
+
+    bool operator==(const RecordedPhysics& other) const;
+};
+
+// A change the user made to a run's combined overtone log: the reference set or reset,
+// or new physical constants. It came after the row stamped `after_row_us` (the run's
+// latest row at that moment; none: before its first row) and before the rows after it.
+struct CombinedChange {
+    static constexpr const char* set_reference = "set reference";
+    static constexpr const char* reset_reference = "reset reference";
+    static constexpr const char* new_physics = "physics";
+
+    std::string kind;
+    std::optional<std::int64_t> after_row_us;
+    std::optional<RecordedPhysics> physics;  // with new_physics
+
+    bool operator==(const CombinedChange& other) const;
+};
+
 // What a recording needs besides its exchanges to be re-analysed on another machine:
 // "session.json" in the recording's directory. Unknown or missing keys are errors, so a
-// manifest from a newer program, or a damaged one, is refused rather than half-read.
+// manifest from a newer program, or a damaged one, is refused rather than half-read; the
+// names it gives are checked against the forms the program writes (the start stamp, the
+// overtone names, the names of the copies), since they become parts of paths, and its
+// texts are bounded (RecordingRules).
 struct SessionManifest {
     static constexpr int format = 1;
     static constexpr const char* file_name = "session.json";
@@ -53,6 +88,19 @@ struct SessionManifest {
     std::string calibration_file;
     std::string peak_frequencies_file;
     std::vector<SessionMarker> markers;
+    // Written when the run has ended: the number of the last exchange whose sample went
+    // into a measurement log (first_exchange - 1 when none did). The exchanges after it
+    // were recorded but not used: a sweep in flight when the run ended, samples beyond the
+    // sample count or never drained. Absent while the run goes on, and for a run that was
+    // killed.
+    std::optional<std::int64_t> last_exchange;
+    // A run of several resonances: the stamp of its START in its combined overtone log's
+    // name, and the constants it started with. Empty in other runs and in recordings made
+    // before they were kept.
+    std::string run_start_stamp;
+    std::optional<RecordedPhysics> physics;
+    // The changes to its combined log, in the order they were made.
+    std::vector<CombinedChange> combined_changes;
 
     std::string to_json() const;
     // `source` names the bytes in error messages (the file's path).

@@ -78,6 +78,10 @@ class AcquisitionProcess {
     ParserProcess& parser() { return _parser; }
     const ExchangeTimeouts& timeouts() const { return _context.timeouts; }
     ExchangeRecorder& recorders() { return _context.recorders; }
+    // Waits at the context's gate, if it has one, with this run's channels.
+    void pass_gate() {
+        if (_context.gate) _context.gate->pass(*_parser.channels());
+    }
 
   private:
     struct RunState;

@@ -84,4 +84,26 @@ RunDescription calibration(const std::string& port, const std::string& crystal_t
     return run;
 }
 
+RecordedPhysics physics_of(const PhysicsSettings& physics) {
+    RecordedPhysics r;
+    r.quartz_acoustic_impedance = physics.quartz.acoustic_impedance;
+    r.film_density_g_per_cm3 = physics.film.density_g_per_cm3;
+    r.electrode_area_cm2 = physics.film.electrode_area_cm2;
+    if (physics.liquid)
+        r.liquid = RecordedPhysics::Liquid{physics.liquid->density_kg_per_m3,
+                                           physics.liquid->viscosity_pa_s};
+    return r;
+}
+
+PhysicsSettings physics_from(const RecordedPhysics& recorded) {
+    PhysicsSettings p;
+    p.quartz.acoustic_impedance = recorded.quartz_acoustic_impedance;
+    p.film.density_g_per_cm3 = recorded.film_density_g_per_cm3;
+    p.film.electrode_area_cm2 = recorded.electrode_area_cm2;
+    if (recorded.liquid)
+        p.liquid =
+            NewtonianLiquid{recorded.liquid->density_kg_per_m3, recorded.liquid->viscosity_pa_s};
+    return p;
+}
+
 }  // namespace RecordedPlan

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "link/exchangeRecorder.h"
 #include "link/sessionManifest.h"
 #include "processors/resonanceTrack.h"
@@ -31,5 +32,9 @@ RunDescription measurement(const std::vector<SweepPlan>& plans, std::size_t aver
                            const std::string& port, const std::vector<double>& peaks);
 // A calibration reads no calibration files; `crystal_type` is the one asked for.
 RunDescription calibration(const std::string& port, const std::string& crystal_type);
+
+// The physical constants as a manifest keeps them, and back, value for value.
+RecordedPhysics physics_of(const PhysicsSettings& physics);
+PhysicsSettings physics_from(const RecordedPhysics& recorded);
 
 }  // namespace RecordedPlan

@@ -3,8 +3,9 @@
 #include "link/linkRegistry.h"
 #include "link/serialLink.h"
 #include "link/sessionManifest.h"
+#include "processors/runGate.h"
 
-#include <functional>
+#include <memory>
 
 // Bounds of the reply wait. A real device needs a few seconds for a 5001-point
 // calibration section and well under a second for a 501-point sweep; the bounds leave a
@@ -23,7 +24,8 @@ struct ExchangeTimeouts {
 };
 
 // What a run works with besides its own settings: the device links it may open, how long
-// it waits for a reply, who watches its exchanges and who is told of its event markers.
+// it waits for a reply, who watches its exchanges and event markers, and the gate that
+// paces a measurement.
 // The program builds one from its command line and hands it to every Worker; each run
 // works on a copy of its own, made when it is configured, so nothing here changes under a
 // running acquisition. A default-made context offers no port at all: a test sees only the
@@ -32,7 +34,7 @@ struct RunContext {
     LinkRegistry links;
     ExchangeTimeouts timeouts;
     ExchangeRecorders recorders;
-    // Called on the user-interface thread for every event marker of a measurement run
-    // (START, STOP, reference presses, typed notes) as it is added; empty: nobody.
-    std::function<void(const SessionMarker&)> marker_observer;
+    // Passed by a measurement run after each exchange (a headless run's pacing); shared by
+    // every copy of the context. None: the run never waits.
+    std::shared_ptr<RunGate> gate;
 };

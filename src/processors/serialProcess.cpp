@@ -198,6 +198,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
         const std::size_t resonance = sequence.next();
         ConvertedSweep sweep = SweepExchange::run(link, sequence.track(resonance).plan().command(),
                                                   options, &recorders());
+        // Held here, before the sweep is processed, while the drains are behind.
+        pass_gate();
         // A wait cut short by STOP is no device fault: the sweep is abandoned unpublished
         // and uncounted, and the run ends.
         if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;

@@ -92,8 +92,9 @@ QSize FittingTicker::_text_size(const QFontMetrics& metrics, const QString& text
 // ---------------------------------------------------------------- numbers
 
 QString NumberTicker::text(double shown_value, int decimals) {
-    // A multiple of the step that lands next to zero is zero: no "-0.0", no "1e-17".
-    return QString::fromStdString(NumberFormat::fixed_round_trip(shown_value, decimals));
+    // Every label of an axis has the decimals of its step, trailing zeros included, so that
+    // "4.990" and "4.995" read as neighbours.
+    return QString::fromStdString(NumberFormat::fixed(shown_value, decimals));
 }
 
 int NumberTicker::decimals_for(double shown_step) {
@@ -124,6 +125,7 @@ QVector<QString> NumberTicker::texts(const QVector<double>& ticks, double step) 
     QVector<QString> result;
     result.reserve(ticks.size());
     for (double tick : ticks) {
+        // A multiple of the step that lands next to zero is zero: no "-0.0", no "1e-17".
         double shown = tick * _scale;
         if (std::abs(shown) < 1e-9 * step * std::abs(_scale)) shown = 0.0;
         result.append(text(shown, decimals));

@@ -47,13 +47,14 @@ class FittingTicker : public QCPAxisTicker {
 };
 
 // Numbers on round steps (1, 2, 5 times a power of ten) in the axis's unit times `scale`,
-// with just as many decimals as the step needs, so that no two labels read alike:
+// with just as many decimals as the step needs, the same on every label of the axis, so
+// that no two labels read alike and all line up:
 // a scale of 1e-6 shows hertz as megahertz, 1e6 shows a dissipation in units of 1e-06.
 class NumberTicker : public FittingTicker {
   public:
     explicit NumberTicker(double scale = 1.0) : _scale(scale) {}
     double scale() const { return _scale; }
-    // The text of one value shown with `decimals` decimals (round-trip form).
+    // The text of one value shown with exactly `decimals` decimals.
     static QString text(double shown_value, int decimals);
     // Decimals that tell apart multiples of a step (shown units): 0.5 -> 1, 2 -> 0.
     static int decimals_for(double shown_step);

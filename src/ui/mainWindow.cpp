@@ -48,10 +48,6 @@ QString q(const std::string& text) {
 
 MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(context)) {
     // The windows are members, created in the order control, plot, information.
-    _place_windows();
-    ControlsWin.show();
-    PlotsWin.show();
-    InfoWin.show();
     ControlsWin.set_run_query([this] { return run_active(); });
 
     // Never started: it answers the source queries and the sample-size hook until START.
@@ -66,6 +62,12 @@ MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(con
     // A change from the spin box's initial 500 gives the start-up Worker its buffers.
     ControlsWin.ui1.sBox_Samples->setValue(samples);
     _enable_ui(true);
+    // Placed once filled, at the sizes their content asks for, and before they are shown:
+    // only then does the desktop take the position as that of the frame.
+    _place_windows();
+    ControlsWin.show();
+    PlotsWin.show();
+    InfoWin.show();
     get_web_info();
 }
 
@@ -87,8 +89,12 @@ void MainWindow::_place_windows() {
     for (auto [window, frame] : {std::pair<QWidget*, QRect>{&ControlsWin, places.controls},
                                  {&PlotsWin, places.plots},
                                  {&InfoWin, places.info}}) {
+        const QSize content = WindowPlacement::content_size(frame);
+        // A screen too short for the plot window's minimum height beside the control window
+        // gives it less: the window may then be as short as it was placed.
+        if (content.height() < window->minimumHeight()) window->setMinimumHeight(content.height());
         window->move(frame.topLeft());
-        window->resize(WindowPlacement::content_size(frame));
+        window->resize(content);
     }
 }
 
@@ -140,6 +146,11 @@ void MainWindow::_source_changed() {
     if (index >= 0 && index < static_cast<int>(Constants::app_sources.size()))
         Logger::report_info(std::string("Scanning the source: ") + Constants::app_sources[index]);
 
+    // The crystal type chosen in calibration mode is the user's until they choose another:
+    // leaving the mode and coming back shows it again.
+    if (_lists_source == SourceType::calibration && ui.cBox_Speed->currentIndex() >= 0)
+        _crystal_type = ui.cBox_Speed->currentText().toStdString();
+    _lists_source = source;
     ui.cBox_Port->clear();
     ui.cBox_Speed->clear();
     if (const auto ports = Worker::get_source_ports(_context, source))
@@ -151,6 +162,9 @@ void MainWindow::_source_changed() {
         // Highest resonance first: the last entry is the fundamental.
         ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
         _show_no_calibration(ui.cBox_Speed->count() == 0);
+    } else if (source == SourceType::calibration && _crystal_type) {
+        const int kept = ui.cBox_Speed->findText(q(*_crystal_type));
+        if (kept >= 0) ui.cBox_Speed->setCurrentIndex(kept);
     }
     _show_overtone_choice();
 }

@@ -179,6 +179,10 @@ class MainWindow : public QMainWindow {
     PhysicsSettings _physics;
     std::optional<std::string> _settings_file;
     QPointer<PhysicsDialog> _physics_dialog;
+    // The source the port and resonance lists were last filled for, and the crystal type
+    // last chosen in calibration mode (kept while the other mode is shown).
+    std::optional<SourceType> _lists_source;
+    std::optional<std::string> _crystal_type;
     // How many of the run's markers have been drawn (or removed with the histories).
     std::size_t _markers_drawn = 0;
 };

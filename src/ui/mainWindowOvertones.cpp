@@ -57,11 +57,14 @@ void MainWindow::_show_overtone_choice() {
     _offered = _offered_resonances();
     const bool idle = ui.pButton_Start->isEnabled();
     const bool several = !_overtones.rows(_offered).empty();
-    ui.pButton_Overtones->setText(QString::fromStdString(_overtones.button_text(_offered)));
+    const QString text = QString::fromStdString(_overtones.button_text(_offered));
+    ui.pButton_Overtones->setText(text);
     ui.pButton_Overtones->setEnabled(idle && _offered.size() >= 2);
+    // The button may show its text cut: the tool tip names the overtones in full.
     ui.pButton_Overtones->setToolTip(
-        _offered.size() >= 2 ? "Measure several overtones of the calibration at once"
-                             : "Several overtones need a calibration and the measurement mode");
+        _offered.size() < 2 ? "Several overtones need a calibration and the measurement mode"
+        : several           ? text + "\nMeasure several overtones of the calibration at once"
+                            : "Measure several overtones of the calibration at once");
     ui.cBox_Speed->setEnabled(idle && !several);
     ui.cBox_Speed->setToolTip(several ? "Several overtones are chosen: the button beside "
                                         "tracks them, or goes back to one resonance"

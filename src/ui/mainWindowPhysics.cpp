@@ -8,6 +8,7 @@
 #include "ui/userSettings.h"
 
 #include <QLabel>
+#include <QTextDocumentFragment>
 
 #include <cmath>
 
@@ -56,11 +57,9 @@ void MainWindow::_show_film(double frequency, double dissipation) {
         // Without a reference the section would only hold dashes: it stays out of the way,
         // so the window keeps the height that fits beside the others on a small screen.
         Ui_Info& ui = InfoWin.ui3;
-        const bool was_shown = !ui.lfilm->isHidden();
         for (QLabel* row : {ui.lfilm, ui.lmass, ui.lthickness, ui.ltotal, ui.lsauerbrey,
                             ui.lliquidf, ui.lliquidd})
             row->setVisible(false);
-        if (was_shown) ui.fit_rows(&InfoWin);
         return;
     }
     _show_film_view(FilmDisplay::view(resonance->fundamental_hz,
@@ -71,10 +70,8 @@ void MainWindow::_show_film(double frequency, double dissipation) {
 
 void MainWindow::_show_film_view(const FilmView& view) {
     Ui_Info& ui = InfoWin.ui3;
-    bool rows_changed = ui.lfilm->isHidden();
     ui.lfilm->setVisible(true);
-    const auto show = [&rows_changed](QLabel* label, const std::optional<std::string>& text) {
-        rows_changed = rows_changed || label->isHidden() == text.has_value();
+    const auto show = [](QLabel* label, const std::optional<std::string>& text) {
         label->setVisible(text.has_value());
         if (text) label->setText(QString::fromStdString(*text));
     };
@@ -82,8 +79,10 @@ void MainWindow::_show_film_view(const FilmView& view) {
     show(ui.lthickness, view.thickness);
     show(ui.ltotal, view.total_mass);
     show(ui.lsauerbrey, view.validity);
+    // Wrapped, the verdict is shown whole; the tool tip says it again in one line.
+    ui.lsauerbrey->setToolTip(
+        QTextDocumentFragment::fromHtml(ui.lsauerbrey->text()).toPlainText().simplified());
     ui.lsauerbrey->setStyleSheet(QString::fromStdString(view.validity_style));
     show(ui.lliquidf, view.liquid_frequency);
     show(ui.lliquidd, view.liquid_dissipation);
-    if (rows_changed) ui.fit_rows(&InfoWin);
 }

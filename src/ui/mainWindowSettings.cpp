@@ -2,22 +2,41 @@
 // putting saved ones back.
 #include "ui/mainWindow.h"
 #include "ui/userSettings.h"
+#include "ui/windowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QWindow>
 
 namespace {
 
 QRect place_of(const QWidget& window) {
-    return QRect(window.pos(), window.size());
+    return QRect(window.frameGeometry().topLeft(), window.size());
 }
 
-// A saved place is taken only when it lies on the screens of today; otherwise the window
-// keeps the default place the controller gave it.
-void place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens) {
-    if (!saved || !UserSettings::fits(*saved, screens)) return;
-    window.resize(saved->size());
-    window.move(saved->topLeft());
+// What the desktop draws around the window; none before it has framed the window (or
+// without a window manager).
+QMargins frame_of(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect content = window.geometry();
+    return QMargins(content.left() - frame.left(), content.top() - frame.top(),
+                    frame.right() - content.right(), frame.bottom() - content.bottom());
+}
+
+// A saved place is pulled onto the screens of today where it no longer lies on them. Its
+// position is the frame's: a window already shown is moved by its frame, since a plain
+// move of a window that the desktop has not framed yet would take the position as the
+// content's, and the window would creep by its title bar's height at every start.
+void place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens,
+           const QMargins& frame) {
+    if (!saved) return;
+    const QRect pulled = WindowPlacement::pulled_onto(*saved, window.minimumSize(), screens, frame);
+    if (pulled.isEmpty()) return;
+    window.resize(pulled.size());
+    if (QWindow* handle = window.windowHandle())
+        handle->setFramePosition(pulled.topLeft());
+    else
+        window.move(pulled.topLeft());
 }
 
 // Selects the entry with that text; a choice that the list does not offer now (a port
@@ -42,8 +61,12 @@ UserChoices MainWindow::choices() const {
     c.port = current(ui.cBox_Port);
     // The list shows the crystal types in calibration mode and the resonances otherwise;
     // the choice of the other mode stays as it was saved.
-    (_get_source() == SourceType::calibration ? c.crystal_type : c.resonance) =
-        current(ui.cBox_Speed);
+    if (_get_source() == SourceType::calibration) {
+        c.crystal_type = current(ui.cBox_Speed);
+    } else {
+        c.resonance = current(ui.cBox_Speed);
+        c.crystal_type = _crystal_type;
+    }
     c.export_sweeps = ui.chBox_export->isChecked();
     c.several_overtones = _overtones.several;
     if (!_overtones.harmonics.empty()) c.overtones = _overtones.harmonics;
@@ -51,12 +74,15 @@ UserChoices MainWindow::choices() const {
     c.controls_window = place_of(ControlsWin);
     c.plots_window = place_of(PlotsWin);
     c.info_window = place_of(InfoWin);
+    c.window_frame = frame_of(ControlsWin);
     c.physics = _physics;
     return c;
 }
 
 void MainWindow::apply(const UserChoices& c) {
     Ui_Controls& ui = ControlsWin.ui1;
+    // Shown whenever calibration mode is chosen, now or later.
+    if (c.crystal_type) _crystal_type = c.crystal_type;
     // The mode first: changing it fills the port and resonance lists anew.
     if (c.operation_mode) ui.cBox_Source->setCurrentIndex(*c.operation_mode);
     select(ui.cBox_Port, c.port);
@@ -68,8 +94,9 @@ void MainWindow::apply(const UserChoices& c) {
     if (c.overtone_average) overtones.average = *c.overtone_average;
     set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
-    place(ControlsWin, c.controls_window, screens);
-    place(PlotsWin, c.plots_window, screens);
-    place(InfoWin, c.info_window, screens);
+    const QMargins frame = c.window_frame.value_or(WindowPlacement::usual_frame());
+    place(ControlsWin, c.controls_window, screens, frame);
+    place(PlotsWin, c.plots_window, screens, frame);
+    place(InfoWin, c.info_window, screens, frame);
     if (c.physics) set_physics_settings(*c.physics);
 }

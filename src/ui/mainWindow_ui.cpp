@@ -1,6 +1,8 @@
 #include "ui/mainWindow_ui.h"
 
 #include "common/constants.h"
+#include "ui/elidingButton.h"
+#include "ui/elidingComboBox.h"
 #include "ui/elidingLabel.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include <tuple>
@@ -111,9 +114,9 @@ void Ui_Controls::setupUi(QMainWindow* window) {
                     "<font color=#008EC0 >User Guide</font>");
     Layout_controls->addWidget(lg, 1, 5);
 
-    cBox_Source = named(new QComboBox(c), "cBox_Source");
+    cBox_Source = named(new ElidingComboBox(c), "cBox_Source");
     Layout_controls->addWidget(cBox_Source, 2, 0);
-    cBox_Port = named(new QComboBox(c), "cBox_Port");
+    cBox_Port = named(new ElidingComboBox(c), "cBox_Port");
     cBox_Port->setEditable(false);
     Layout_controls->addWidget(cBox_Port, 2, 1);
     sBox_Samples = named(new QSpinBox(c), "sBox_Samples");
@@ -147,7 +150,7 @@ void Ui_Controls::setupUi(QMainWindow* window) {
         QStringLiteral("<font size=4 color=#008EC0 >") + Constants::web_domain + "</font>");
     Layout_controls->addWidget(l4, 3, 5);
 
-    cBox_Speed = named(new QComboBox(c), "cBox_Speed");
+    cBox_Speed = named(new ElidingComboBox(c), "cBox_Speed");
     cBox_Speed->setEditable(false);
     Layout_controls->addWidget(cBox_Speed, 4, 1);
     chBox_export = named(new QCheckBox(c), "chBox_export");
@@ -162,7 +165,9 @@ void Ui_Controls::setupUi(QMainWindow* window) {
     l3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Layout_controls->addWidget(l3, 4, 5);
     // Beside the resonance list: the choice of several overtones in place of its one.
-    pButton_Overtones = named(new QPushButton(c), "pButton_Overtones");
+    // Its width is that of its invitation whatever overtones it then names.
+    pButton_Overtones =
+        named(new ElidingButton(QString::fromUtf8("Overtones\u2026"), c), "pButton_Overtones");
 
     // Event markers in the two free cells under the operation mode, so that the window
     // needs no more height than before. Both are off until a measurement runs.
@@ -248,14 +253,32 @@ void Ui_Plots::retranslateUi(QMainWindow* window) {
 
 void Ui_Info::setupUi(QMainWindow* window) {
     window->setMinimumSize(268, 518);
-    gridLayout_2 = build_frame(window, centralwidget, gridLayout, "gridLayout_2", 3, 1);
-    QWidget* c = centralwidget;
+    // The rows live in a scroll area, the outer grid's only item: the window keeps the
+    // height it was placed at whatever rows a run shows (film, liquid, a row per overtone),
+    // so that it never grows down over the control window; rows that do not fit scroll.
+    centralwidget = named(new QWidget(window), "centralwidget");
+    gridLayout = named(new QGridLayout(centralwidget), "gridLayout");
+    scrollArea = named(new QScrollArea(centralwidget), "scrollArea");
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    // Rows are elided to the width rather than scrolled sideways.
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsWidget = named(new QWidget(scrollArea), "rowsWidget");
+    gridLayout_2 = named(new QGridLayout(rowsWidget), "gridLayout_2");
+    gridLayout_2->setContentsMargins(0, 0, 0, 0);
+    // The rows keep to the top; the room below them stays empty.
+    gridLayout_2->setAlignment(Qt::AlignTop);
+    scrollArea->setWidget(rowsWidget);
+    gridLayout->addWidget(scrollArea, 3, 1, 1, 1);
+    QWidget* c = rowsWidget;
 
     QString setup_header = "<font color=#ffffff > Setup Information";
     for (int i = 0; i < 33; ++i) setup_header += "&nbsp;";
     setup_header += "</font>";
 
-    enum Kind { header, field, table };
+    // A wrapped row shows its whole text on as many lines as it needs (the verdict may
+    // name several reasons); the rows scroll when they need more than the window's height.
+    enum Kind { header, field, table, wrapped };
     const struct {
         QLabel** member;
         Kind kind;
@@ -284,7 +307,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&lmass, field, "<font color=#0000ff > Areal Mass </font>-"},
         {&lthickness, field, "<font color=#0000ff > Thickness </font>-"},
         {&ltotal, field, "<font color=#0000ff > Total Mass </font>-"},
-        {&lsauerbrey, field, "<font color=#000000 > Sauerbrey: </font>-"},
+        {&lsauerbrey, wrapped, "<font color=#000000 > Sauerbrey: </font>-"},
         {&lliquidf, field, "<font color=#0000ff > Liquid: \u0394f </font>-"},
         {&lliquidd, field, "<font color=#0000ff > Liquid: \u0394D </font>-"},
         {&lweb, header, "<font color=#ffffff > Info from Lunaro Website </font>"},
@@ -297,23 +320,19 @@ void Ui_Info::setupUi(QMainWindow* window) {
         *r.member = r.kind == header  ? header_label(c, text)
                     : r.kind == field ? field_label(c, text)
                                       : rich_label(c, text);  // lines of its own, never elided
-        if (r.kind == table) (*r.member)->setStyleSheet(UiTexts::field_style);
+        if (r.kind == table || r.kind == wrapped) (*r.member)->setStyleSheet(UiTexts::field_style);
+        if (r.kind == wrapped) (*r.member)->setWordWrap(true);
         gridLayout_2->addWidget(*r.member, row++, 0);
     }
     // The film section appears with a run's reference (MainWindow::_show_film).
     for (QLabel* optional : {lfilm, lmass, lthickness, ltotal, lsauerbrey, lliquidf, lliquidd})
         optional->hide();
 
-    // Shown during a run of several overtones, in a smaller font to keep to the window's
-    // width; the verdict wraps rather than being cut.
+    // Shown during a run of several overtones, in the window's font.
     lovertones->hide();
     lovertones->setWordWrap(true);
-    // Every harmonic's row stays in view: the one-line rows give way first.
     lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont table_font = lovertones->font();
-    table_font.setPointSizeF(table_font.pointSizeF() * 0.9);
-    lovertones->setFont(table_font);
 
     // The rows fit above the control window (the window is about 520 pixels high there)
     // only with little space between them.
@@ -329,15 +348,8 @@ void Ui_Info::setupUi(QMainWindow* window) {
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
     // Opens wide enough for the longest status texts ("Checking your internet connection
-    // OFFLINE", "Offline, unable to check"), at the height its rows need.
-    window->resize(360, std::max(518, window->sizeHint().height()));
-    fit_rows(window);
-}
-
-void Ui_Info::fit_rows(QMainWindow* window) {
-    gridLayout->activate();
-    const int needed = window->minimumSizeHint().height();
-    if (window->height() < needed) window->resize(window->width(), needed);
+    // OFFLINE", "Offline, unable to check"); its height is the placement's.
+    window->resize(360, 518);
 }
 
 void Ui_Info::retranslateUi(QMainWindow* window) {

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -112,6 +113,9 @@ class Ui_Info {
   public:
     QWidget* centralwidget = nullptr;
     QGridLayout* gridLayout = nullptr;
+    // The rows scroll inside the window: gridLayout_2 is the layout of rowsWidget.
+    QScrollArea* scrollArea = nullptr;
+    QWidget* rowsWidget = nullptr;
     QGridLayout* gridLayout_2 = nullptr;
 
     QLabel* info1 = nullptr;
@@ -148,10 +152,6 @@ class Ui_Info {
     QLabel* lweb3 = nullptr;
     QPushButton* pButton_Download = nullptr;
 
-    // Grows the window when it is shorter than its visible rows need, so that no row is
-    // cut when rows appear (an electrode area or a liquid given). The least height the
-    // user may drag it to stays 518, the room above the control window.
-    void fit_rows(QMainWindow* window);
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
 };

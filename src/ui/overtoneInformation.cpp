@@ -7,9 +7,10 @@
 
 namespace {
 
+// Every row of a column with the column's decimals, so that the numbers line up.
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return OvertoneInformation::unknown;
-    return NumberFormat::fixed_round_trip(value, decimals);
+    return NumberFormat::fixed(value, decimals);
 }
 
 std::string cell(const std::string& text) {
@@ -42,7 +43,7 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
         headings += head(c->heading);
         units += unit(c->shown_unit);
     }
-    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + headings + edge +
+    std::string t = "<table cellspacing=0 cellpadding=2 width=100%><tr>" + headings + edge +
                     "</tr><tr>" + units + edge + "</tr>";
     for (int n : harmonics) {
         const OvertoneRowValues* row = nullptr;

@@ -15,6 +15,12 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The longest text a refusal of a field with these bounds can have (the electrode area's
+// adds that it may stay empty).
+QString longest_refusal(const PhysicsForm::Bounds& bounds) {
+    return QString("Enter a number from %1 or leave empty").arg(bounds.range);
+}
+
 }  // namespace
 
 PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
@@ -26,7 +32,7 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
     int row = 0;
     // One field: caption, line, unit, and the refusal under the line.
     const auto add = [&](const char* caption, const char* unit, QLineEdit*& line, QLabel*& refusal,
-                         const char* hint) {
+                         const PhysicsForm::Bounds& bounds, const char* hint) {
         line = new QLineEdit(this);
         line->setPlaceholderText(hint);
         auto* label = new QLabel(caption, this);
@@ -36,16 +42,29 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
         grid->addWidget(new QLabel(QString::fromUtf8(unit), this), row, 2);
         refusal = new QLabel(this);
         refusal->setStyleSheet(refusal_style);
-        // One line: a wrapped refusal could be cut at the dialog's least height.
+        // One line, with its room kept while it is hidden and wide enough for the longest
+        // refusal the field can get: the dialog keeps its size as refusals come and go, so
+        // that a dialog opened near the bottom of a small screen never pushes its buttons
+        // off it, and the fields never shift under the user's pointer.
+        refusal->setText(longest_refusal(bounds));
+        refusal->setMinimumWidth(refusal->sizeHint().width());
+        refusal->setFixedHeight(refusal->sizeHint().height());
+        refusal->clear();
+        QSizePolicy policy = refusal->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        refusal->setSizePolicy(policy);
         refusal->hide();
         grid->addWidget(refusal, row + 1, 1, 1, 2);
+        // The refusal goes as soon as the text is one the dialog would take.
+        connect(line, &QLineEdit::textChanged, this, &PhysicsDialog::_clear_settled_refusals);
         row += 2;
     };
     add("Quartz acoustic impedance Z<sub>q</sub>", "kg m⁻² s⁻¹", _w.quartz_impedance,
-        _w.quartz_impedance_refusal, "");
-    add("Film density", "g/cm³", _w.film_density, _w.film_density_refusal, "");
+        _w.quartz_impedance_refusal, PhysicsForm::quartz_impedance, "");
+    add("Film density", "g/cm³", _w.film_density, _w.film_density_refusal,
+        PhysicsForm::film_density, "");
     add("Electrode area", "cm²", _w.electrode_area, _w.electrode_area_refusal,
-        "not given: no total mass");
+        PhysicsForm::electrode_area, "not given: no total mass");
 
     _w.liquid = new QComboBox(this);
     _w.liquid->addItem("None");
@@ -56,8 +75,10 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
     grid->addWidget(liquid_label, row, 0);
     grid->addWidget(_w.liquid, row, 1);
     row += 1;
-    add("Liquid density", "kg/m³", _w.liquid_density, _w.liquid_density_refusal, "");
-    add("Liquid viscosity", "mPa·s", _w.liquid_viscosity, _w.liquid_viscosity_refusal, "");
+    add("Liquid density", "kg/m³", _w.liquid_density, _w.liquid_density_refusal,
+        PhysicsForm::liquid_density, "");
+    add("Liquid viscosity", "mPa·s", _w.liquid_viscosity, _w.liquid_viscosity_refusal,
+        PhysicsForm::liquid_viscosity, "");
 
     _w.buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
@@ -124,6 +145,18 @@ void PhysicsDialog::_show_refusals(const PhysicsForm::Refusals& r) {
         label->setText(q(*text));
         label->setVisible(!text->empty());
     }
+}
+
+// While the user corrects refused fields, each refusal goes once its field reads well; new
+// refusals wait for the next OK, so that typing is not interrupted by red text.
+void PhysicsDialog::_clear_settled_refusals() {
+    const PhysicsForm::Refusals now = PhysicsForm::read(_fields(), _shown).refusals;
+    for (auto [label, text] : {std::pair{_w.quartz_impedance_refusal, &now.quartz_impedance},
+                               {_w.film_density_refusal, &now.film_density},
+                               {_w.electrode_area_refusal, &now.electrode_area},
+                               {_w.liquid_density_refusal, &now.liquid_density},
+                               {_w.liquid_viscosity_refusal, &now.liquid_viscosity}})
+        if (text->empty()) label->hide();
 }
 
 void PhysicsDialog::accept() {

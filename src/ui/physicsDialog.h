@@ -51,6 +51,7 @@ class PhysicsDialog : public QDialog {
     PhysicsForm::Fields _fields() const;
     void _liquid_changed();
     void _show_refusals(const PhysicsForm::Refusals& refusals);
+    void _clear_settled_refusals();
 
     Widgets _w;
     PhysicsSettings _value;

@@ -236,6 +236,8 @@ void PlotPanels::_configure_plot() {
         _watch_user(plot);
         plot->installEventFilter(this);
         connect(plot, &QCustomPlot::afterReplot, this, [this, plot] { _refit_ticks(plot); });
+        connect(plot, &QCustomPlot::beforeReplot, this,
+                [this, plot] { _place_marker_labels(plot); });
     }
 
     _sweep_rect =
@@ -520,6 +522,41 @@ void PlotPanels::add_marker(double time_us, const QString& text) {
     }
 }
 
+// A marker just after the newest point (STOP, written as the run ends) is drawn: the time
+// axis that follows the data reaches as far as that marker.
+void PlotPanels::_keep_newest_marker_in_view(QCPAxisRect* rect) {
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    if (!x->tickLabels()) return;  // no data: nothing to follow
+    const QCPRange range = x->range();
+    double newest = range.upper;
+    for (const PlacedMarker& m : _markers)
+        if (m.rect == rect && m.items.line->point1->key() > range.lower)
+            newest = std::max(newest, m.items.line->point1->key());
+    if (newest > range.upper) x->setRange(range.lower, newest + 0.02 * (newest - range.lower));
+}
+
+// Before each drawing: a label whose line is out of view is hidden rather than left as a
+// fragment at the plot's edge; a label that would run past the right edge is drawn on the
+// left of its line.
+void PlotPanels::_place_marker_labels(QCustomPlot* plot) {
+    for (const PlacedMarker& m : _markers) {
+        if (m.rect->parentPlot() != plot) continue;
+        QCPAxis* x = m.rect->axis(QCPAxis::atBottom);
+        const double at = m.items.line->point1->key();
+        const bool in_view = x->range().contains(at);
+        m.items.label->setVisible(in_view);
+        if (!in_view) continue;
+        const QMargins padding = m.items.label->padding();
+        const int width =
+            QFontMetrics(m.items.label->font()).horizontalAdvance(m.items.label->text()) +
+            padding.left() + padding.right() + 3;
+        const bool left = x->coordToPixel(at) + width > m.rect->right();
+        const QPointF offset = m.items.label->position->coords();
+        m.items.label->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        m.items.label->position->setCoords(left ? -3 : 3, offset.y());
+    }
+}
+
 std::vector<PlotPanels::MarkerLine> PlotPanels::marker_lines(QCPAxisRect* rect) const {
     std::vector<MarkerLine> lines;
     for (const PlacedMarker& m : _markers)
@@ -541,6 +578,7 @@ void PlotPanels::_follow_data() {
     for (QCPAxisRect* rect : rects()) {
         if (_user_ranged.contains(rect)) continue;
         follow(rect->axis(QCPAxis::atBottom), 1.0);
+        _keep_newest_marker_in_view(rect);
         follow(rect->axis(QCPAxis::atLeft), y_padding);
         if (rect->axis(QCPAxis::atRight)->visible())
             follow(rect->axis(QCPAxis::atRight), y_padding);

@@ -82,7 +82,11 @@ class PlotPanels : public QObject {
     // on the frequency and the temperature history plots. Added once per marker, drawn
     // by the next replot; start_run and clear_histories remove the lines.
     void add_marker(double time_us, const QString& text);
-    void replot() { _replot(); }
+    // Draws the markers added since: plots that follow their data reach to the newest.
+    void replot() {
+        _follow_data();
+        _replot();
+    }
     struct MarkerLine {
         QCPItemStraightLine* line;
         QCPItemText* label;
@@ -156,6 +160,8 @@ class PlotPanels : public QObject {
     void _refit_ticks(QCustomPlot* plot);
     void _replot();
     void _remove_markers();
+    void _keep_newest_marker_in_view(QCPAxisRect* rect);
+    void _place_marker_labels(QCustomPlot* plot);
     void _end_overtone_run();
     void _show_sweep_tabs();
     bool _press_sweep_tab(QCustomPlot* plot, const QPointF& pos);

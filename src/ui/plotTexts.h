@@ -30,7 +30,8 @@ struct PlotTexts {
     static constexpr Label frequency_axis{"Frequency", "MHz"};
     static constexpr Label amplitude_axis{"Amplitude", "dB"};
     static constexpr Label phase_axis{"Phase", "deg"};
-    static constexpr Label time_axis{"Time", "s"};
+    // Clock times (and dates where the day changes), not seconds: no unit.
+    static constexpr Label time_axis{"Time", ""};
     static constexpr Label resonance_axis{"Resonance Frequency", "Hz"};
     static constexpr Label dissipation_axis{"Dissipation", "e-06"};
     static constexpr Label temperature_axis{"Temperature", "\u00b0C"};

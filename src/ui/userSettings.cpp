@@ -7,7 +7,6 @@
 #include "ui/physicsForm.h"
 
 #include <QGuiApplication>
-#include <QRegion>
 #include <QScreen>
 
 #include <QStringList>
@@ -83,6 +82,23 @@ auto window_place() {
     return [](const SettingsStore& store, const std::string& key) {
         return store.rectangle(key, QRect(-100000, -100000, 200000, 200000));
     };
+}
+
+// A window frame as "left top right bottom", each from 0 to 200 pixels (no desktop draws
+// more around a window; none at all without a window manager).
+Setting frame_margins(const char* key, std::optional<QMargins> UserChoices::*member) {
+    return {
+        [=](const SettingsStore& store, UserChoices& choices) {
+            if (const auto v = store.number_row(key, 4, 0, 200))
+                choices.*member = QMargins((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+        },
+        [=](const UserChoices& choices, SettingsStore& store) {
+            if (!(choices.*member)) return;
+            const QMargins& m = *(choices.*member);
+            store.set(
+                key,
+                QString("%1 %2 %3 %4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()));
+        }};
 }
 
 // The chosen harmonics as "1 3 5": odd, each once, up to the ninth (the highest overtone
@@ -187,6 +203,7 @@ const std::vector<Setting>& all_settings() {
         setting("windows/controls", &UserChoices::controls_window, window_place()),
         setting("windows/plots", &UserChoices::plots_window, window_place()),
         setting("windows/information", &UserChoices::info_window, window_place()),
+        frame_margins("windows/frame", &UserChoices::window_frame),
         {[](const SettingsStore& store, UserChoices& c) { c.physics = load_physics(store); },
          [](const UserChoices& c, SettingsStore& store) {
              if (c.physics) save_physics(*c.physics, store);
@@ -214,13 +231,6 @@ UserChoices UserSettings::load() const {
 bool UserSettings::save(const UserChoices& choices) {
     for (const Setting& s : all_settings()) s.save(choices, *store_);
     return store_->save();
-}
-
-bool UserSettings::fits(const QRect& place, const std::vector<QRect>& screens) {
-    if (place.isEmpty()) return false;
-    QRegion area;
-    for (const QRect& screen : screens) area += screen;
-    return (QRegion(place) - area).isEmpty();
 }
 
 std::vector<QRect> UserSettings::available_screens() {

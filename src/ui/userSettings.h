@@ -2,6 +2,7 @@
 #include "analysis/physicsSettings.h"
 #include "common/userPaths.h"
 
+#include <QMargins>
 #include <QRect>
 
 #include <memory>
@@ -29,6 +30,10 @@ struct UserChoices {
     std::optional<QRect> controls_window;
     std::optional<QRect> plots_window;
     std::optional<QRect> info_window;
+    // What the desktop drew around the windows when they were saved (left, top, right and
+    // bottom): a restored place is checked against today's screens with the frame it will
+    // have, before the desktop has framed the window again.
+    std::optional<QMargins> window_frame;
     // The physical constants of the settings dialog; each of its values that the file holds
     // and that the dialog would take replaces the default.
     std::optional<PhysicsSettings> physics;
@@ -51,9 +56,6 @@ class UserSettings {
     // one warning line) when the file could not be written.
     bool save(const UserChoices& choices);
 
-    // True when the window place lies wholly within the screens' available area (one
-    // screen, or several side by side); otherwise the window keeps its default place.
-    static bool fits(const QRect& place, const std::vector<QRect>& screens);
     // The available areas of the screens connected now.
     static std::vector<QRect> available_screens();
 

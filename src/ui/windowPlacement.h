@@ -1,6 +1,9 @@
 #pragma once
+#include <QMargins>
 #include <QRect>
 #include <QSize>
+
+#include <vector>
 
 // Where the three windows open. Their usual places are fixed: control window at
 // (530, 568), plot window at (530, 10), information window at (1242, 10), the plot and
@@ -8,10 +11,11 @@
 // not fit inside the screen's free area (a smaller screen, a panel at the top, rows that
 // need more height in a larger font), the windows are laid out inside that area instead:
 // the information window along the right edge, the plot window above the control window
-// on the left. Either way no window covers another, as long as the area holds their
-// minimum sizes.
+// on the left. Either way no window covers another.
 //
-// Places are frames: the window's content plus the title bar a desktop adds above it.
+// Places are frames: the window's content plus what a desktop draws around it (title bar
+// above, borders). Before a window is shown its frame is not known, so room is kept for a
+// frame as large as usual desktops draw; a smaller real frame only leaves a few pixels free.
 class WindowPlacement {
   public:
     struct Wanted {
@@ -22,14 +26,31 @@ class WindowPlacement {
         QRect controls, plots, info;
     };
 
-    static constexpr int gap = 6;         // between two windows
-    static constexpr int title_bar = 32;  // room for a desktop's title bar
+    static constexpr int gap = 6;  // between two windows
+    // The plot window's content may be made shorter than its minimum down to this height
+    // on a screen too short for the three windows at their minimum sizes (1280 x 720): two
+    // plots of this height still read, a window under another one does not.
+    static constexpr int least_plot_height = 360;
+
+    static QMargins usual_frame() { return QMargins(2, 28, 2, 6); }
 
     static Places place(const QRect& available, const Wanted& controls, const Wanted& plots,
-                        const Wanted& info);
+                        const Wanted& info, const QMargins& frame = usual_frame());
 
-    // The content size of a window that takes `frame` on screen.
-    static QSize content_size(const QRect& frame) {
-        return QSize(frame.width(), frame.height() - title_bar);
+    // The content size of a window that takes `frame_rect` on screen, and back.
+    static QSize content_size(const QRect& frame_rect, const QMargins& frame = usual_frame()) {
+        return frame_rect.marginsRemoved(frame).size();
     }
+    static QRect frame_rect(const QPoint& top_left, const QSize& content,
+                            const QMargins& frame = usual_frame()) {
+        return QRect(top_left, content.grownBy(frame));
+    }
+
+    // A saved place (the frame's top-left corner and the content size) as it can be used on
+    // the screens of today: moved onto the screen it lies on most (or the nearest one) so
+    // that the whole frame is on it, and made smaller where the screen is smaller, never
+    // below `minimum`. Empty when there is no screen or the saved size is empty.
+    static QRect pulled_onto(const QRect& saved, const QSize& minimum,
+                             const std::vector<QRect>& screens,
+                             const QMargins& frame = usual_frame());
 };

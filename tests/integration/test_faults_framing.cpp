@@ -17,6 +17,8 @@
 #include "protocol/sweepReply.h"
 #include "test_runs_support.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <map>
 #include <thread>
@@ -61,11 +63,13 @@ InstrumentSettings device_settings() {
 }
 
 // The simulated K-5 on a pseudo-terminal, served by a thread of this test; the run context
-// offers only that terminal, opened by the Qt serial link, and records every exchange.
+// offers only that terminal, opened by the Qt serial link, and records every exchange. The
+// link runs on the acquisition thread as in the program, which has its application object.
 class PtyDevice {
   public:
     PtyDevice()
-        : instrument(std::make_shared<SimulatedInstrument>(device_settings())),
+        : app_(QCoreApplication::instance() ? nullptr : make_app()),
+          instrument(std::make_shared<SimulatedInstrument>(device_settings())),
           server_(*instrument),
           path_(server_.open()),
           thread_([this] { server_.serve(stop_); }) {}
@@ -86,6 +90,17 @@ class PtyDevice {
         return context;
     }
 
+  private:
+    static std::unique_ptr<QCoreApplication> make_app() {
+        static int argc = 1;
+        static char program[] = "test_integration";
+        static char* argv[] = {program, nullptr};
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    std::unique_ptr<QCoreApplication> app_;
+
+  public:
     std::shared_ptr<SimulatedInstrument> instrument;
     std::shared_ptr<ExchangeList> exchanges = std::make_shared<ExchangeList>();
 
@@ -209,8 +224,12 @@ TEST_P(FramingFault, EveryRowIsTheCleanRepliesAndTheRunRecoversAtOnce) {
     const std::size_t at = static_cast<std::size_t>(c.spoilt_reply);
 
     // The spoilt reply costs its own sweep and at most the next one; the rest are whole.
-    if (!c.may_pass) EXPECT_TRUE(!spoilt.empty() && spoilt.front() == at);
-    for (std::size_t n : spoilt) EXPECT_TRUE(n == at || n == at + 1) << "exchange " << n;
+    if (!c.may_pass) {
+        EXPECT_TRUE(!spoilt.empty() && spoilt.front() == at);
+    }
+    for (std::size_t n : spoilt) {
+        EXPECT_TRUE(n == at || n == at + 1) << "exchange " << n;
+    }
     EXPECT_EQ(occurrences(console.text(), value_warning), spoilt.size()) << "one warning each";
     const long usb_errors = worker.get_ser_error()[3];
     switch (c.counted) {

@@ -188,17 +188,19 @@ TEST(HeadlessFaults, AnUnpluggedDeviceEndsTheRunWithStatus1AndNoRowAfterIt) {
     EXPECT_EQ(HeadlessRun(options, device.context).exec(), 1);
     const std::string out = console.text();
     EXPECT_NE(out.find(" Warning: Device disconnected: SIMULATED-K5\n"), std::string::npos) << out;
-    // The 60th reply may still arrive whole before the port is found gone; the exchange
-    // that finds it gone is the last command, and every reply before it was whole. Sweep
-    // index n answers command n + 1, and samples begin with sweep 50.
-    const int commands = port.plug->writes;
-    ASSERT_TRUE(commands == 60 || commands == 61) << commands;
-    const std::size_t samples = static_cast<std::size_t>(commands - 1 - Constants::environment);
-    EXPECT_NE(out.find(" Headless run failed: Device disconnected: SIMULATED-K5\n"
-                       " Samples stored: " +
-                       std::to_string(samples) + "\n"),
-              std::string::npos)
-        << out;
+    // The 60th reply may still arrive whole before the port is found gone; the next
+    // exchange then finds it gone as it drops pending input, before its command goes out.
+    // Every reply before the 60th was whole. Sweep index n answers command n + 1, and
+    // samples begin with sweep 50.
+    ASSERT_EQ(port.plug->writes, 60);
+    const std::string failed = " Headless run failed: Device disconnected: SIMULATED-K5\n";
+    std::size_t samples = 0;
+    for (const std::size_t whole : {59u, 60u}) {
+        const std::size_t n = whole - Constants::environment;
+        if (out.find(failed + " Samples stored: " + std::to_string(n) + "\n") != std::string::npos)
+            samples = n;
+    }
+    EXPECT_NE(samples, 0u) << out;
     const std::vector<std::string> rows = lines_of(csv_path());
     EXPECT_EQ(rows.size(), samples + 1);
     expect_whole_rows(rows);

@@ -34,7 +34,10 @@ enum class Display {
 
 class Program {
   public:
-    Program(const fs::path& working_dir, const QStringList& args, Display display) {
+    // `executable`: what is started instead of the program (a shell that starts it under
+    // limits, say); the program itself when empty.
+    Program(const fs::path& working_dir, const QStringList& args, Display display,
+            const QString& executable = QString()) {
         auto env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -55,7 +58,10 @@ class Program {
         process_.setProcessEnvironment(env);
         process_.setWorkingDirectory(QString::fromStdString(working_dir.string()));
         process_.start(
-            QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string()), args);
+            executable.isEmpty()
+                ? QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string())
+                : executable,
+            args);
         process_.waitForStarted(30000);
     }
 

@@ -232,7 +232,8 @@ TYPED_TEST(SerialLinkContract, OpensClosesAndRefusesWorkWhileClosed) {
     // Open again, the link works as before.
     ASSERT_NO_THROW(link->open());
     link->write(commands()[0]);
-    const ConvertedSweep sweep = SweepReply::convert(receive(*link, replies()[0].size()), 501, true);
+    const ConvertedSweep sweep =
+        SweepReply::convert(receive(*link, replies()[0].size()), 501, true);
     EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
 }
 

@@ -1,9 +1,18 @@
 // Re-analysis of recorded measurements: the lunaro program records a run against the
 // simulated K-5 (--record-raw) and re-analyses it (--reanalyse) in working directories
 // of its own, without a display.
+#include "link/recordingRules.h"
 #include "link/sessionManifest.h"
 #include "test_headless_program.h"
 #include "test_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +20,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -282,10 +293,226 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"torn_in_the_middle",
                      [](const fs::path& raw) { fs::remove(raw / "000002.reply"); }, "000002.reply",
                      "missing, the recording is torn"},
+        // The copies are there, their manifest is not: the manifest is what the message names.
+        BadRecording{"manifest_lost", [](const fs::path& raw) { fs::remove(raw / "session.json"); },
+                     "session.json", "missing"},
         BadRecording{"missing_calibration_copy",
                      [](const fs::path& raw) { fs::remove(raw / "Calibration_5MHz.txt"); },
                      "Calibration_5MHz.txt", ""}),
     [](const ::testing::TestParamInfo<BadRecording>& p) { return p.param.name; });
+
+// A recording made to harm: names that reach outside, files that are not regular files of
+// the recording (a pipe, a device, links out of it), sizes and texts beyond any the program
+// writes, an output directory inside the recording. Each is refused with one short line
+// naming the file (and the key), status 1; nothing is written anywhere, not in the
+// recording either; and the program never grows: it runs with a bound on its memory.
+struct HostileRecording {
+    const char* name;
+    // Makes the copy of the good recording in `raw` hostile.
+    std::function<void(const fs::path& raw)> harm;
+    const char* file;         // the file the refusal names, relative to the recording
+    const char* what;         // what it says
+    bool out_inside = false;  // --out is raw/out
+};
+
+QJsonObject manifest_of(const fs::path& raw) {
+    return QJsonDocument::fromJson(
+               QByteArray::fromStdString(testsupport::read_file(raw / "session.json")))
+        .object();
+}
+
+void write_manifest(const fs::path& raw, const QJsonObject& manifest) {
+    testsupport::write_file(raw / "session.json",
+                            QJsonDocument(manifest).toJson(QJsonDocument::Indented).toStdString());
+}
+
+std::function<void(const fs::path&)> set_key(const char* key, const std::string& value) {
+    return [key, value](const fs::path& raw) {
+        QJsonObject m = manifest_of(raw);
+        m[key] = QString::fromStdString(value);
+        write_manifest(raw, m);
+    };
+}
+
+void replace_with_link(const fs::path& file, const fs::path& target) {
+    fs::remove(file);
+    fs::create_symlink(target, file);
+}
+
+// Every path below `dir`, files and directories, without following links.
+std::set<std::string> tree_of(const fs::path& dir) {
+    std::set<std::string> paths;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it)
+        paths.insert(fs::relative(it->path(), dir).string());
+    return paths;
+}
+
+// The re-analysis with its address space bounded: a read that grew without bound would
+// end it, instead of passing. Sanitizer builds reserve terabytes of address space, so
+// they run without the bound (the refusal itself is checked all the same).
+program::Outcome reanalyse_bounded(const fs::path& dir, const fs::path& raw, const fs::path& out) {
+    QStringList args{"--reanalyse", q(raw), "--out", q(out)};
+#if defined(__SANITIZE_ADDRESS__)
+    return program::run(dir, args);
+#else
+    const QString lunaro =
+        QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string());
+    // 1.5 GB: far above what the program needs, far below what reading /dev/zero takes.
+    return program::Program(
+               dir, QStringList{"-c", "ulimit -v 1500000 && exec \"$0\" \"$@\"", lunaro} + args,
+               program::Display::none, "/bin/sh")
+        .finish();
+#endif
+}
+
+class HostileRecordings : public Reanalysis,
+                          public ::testing::WithParamInterface<HostileRecording> {};
+
+TEST_P(HostileRecordings, AreRefusedInOneLineAndNothingIsWrittenAnywhere) {
+    const HostileRecording& c = GetParam();
+    testsupport::TempDir dir;
+    const fs::path raw = dir.path() / "raw";
+    copy_recording(raw);
+    c.harm(raw);
+    // Deep enough that a name climbing out of out/logged_data stays within `dir`.
+    const fs::path out = c.out_inside ? raw / "out" : dir.path() / "a" / "b" / "out";
+    if (!c.out_inside) fs::create_directories(out);
+    const std::set<std::string> before = tree_of(dir.path());
+
+    const program::Outcome r = reanalyse_bounded(dir.path(), raw, out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string named = c.out_inside ? out.string() : (raw / c.file).string();
+    const std::string line = " Re-analysis failed: " + named + ": ";
+    const auto at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string rest =
+        r.out.substr(at + line.size(), r.out.find('\n', at) - at - line.size());
+    EXPECT_THAT(rest, HasSubstr(c.what)) << r.out;
+    EXPECT_LT(rest.size(), 300u) << "one short line, whatever the recording holds";
+    EXPECT_EQ(r.out.find(" Re-analysis failed: ", at + 1), std::string::npos) << r.out;
+    EXPECT_EQ(tree_of(dir.path()), before) << "a file was written or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harm, HostileRecordings,
+    ::testing::Values(
+        HostileRecording{"stamp_climbing_out", set_key("start_stamp", "../../escaped"),
+                         "session.json", "\"start_stamp\" is \"../../escaped\", not a start stamp"},
+        HostileRecording{"stamp_with_a_line_break",
+                         set_key("start_stamp", "2019-May-03_14-22-05\n../x"), "session.json",
+                         "\"2019-May-03_14-22-05\\x0a../x\""},
+        HostileRecording{"calibration_copy_climbing_out",
+                         set_key("calibration_file", "../../Calibration_5MHz.txt"), "session.json",
+                         "\"calibration_file\" is \"../../Calibration_5MHz.txt\", not the name"},
+        HostileRecording{"peak_copy_elsewhere", set_key("peak_frequencies_file", "/etc/passwd"),
+                         "session.json", "\"peak_frequencies_file\" is \"/etc/passwd\""},
+        HostileRecording{"resonance_name_climbing_out",
+                         [](const fs::path& raw) {
+                             QJsonObject m = manifest_of(raw);
+                             QJsonArray tracked = m["resonances"].toArray();
+                             QJsonObject first = tracked[0].toObject();
+                             first["name"] = "../../../x";
+                             tracked[0] = first;
+                             m["resonances"] = tracked;
+                             write_manifest(raw, m);
+                         },
+                         "session.json", "\"name\" is \"../../../x\", not the name of a resonance"},
+        HostileRecording{"reply_is_a_pipe",
+                         [](const fs::path& raw) {
+                             fs::remove(raw / "000003.reply");
+                             ASSERT_EQ(::mkfifo((raw / "000003.reply").c_str(), 0600), 0);
+                         },
+                         "000003.reply", "not a regular file (a special file)"},
+        HostileRecording{"reply_is_a_device",
+                         [](const fs::path& raw) {
+                             fs::remove(raw / "000003.reply");
+                             // The null device itself where the system lets us make one, a link
+                             // to it otherwise.
+                             if (::mknod((raw / "000003.reply").c_str(), S_IFCHR | 0600,
+                                         makedev(1, 3)) != 0)
+                                 fs::create_symlink("/dev/null", raw / "000003.reply");
+                         },
+                         "000003.reply", "not a regular file"},
+        HostileRecording{
+            "reply_links_to_dev_zero",
+            [](const fs::path& raw) { replace_with_link(raw / "000003.reply", "/dev/zero"); },
+            "000003.reply", "not a regular file (a symbolic link)"},
+        HostileRecording{
+            "manifest_links_to_dev_zero",
+            [](const fs::path& raw) { replace_with_link(raw / "session.json", "/dev/zero"); },
+            "session.json", "not a regular file (a symbolic link)"},
+        HostileRecording{"calibration_copy_links_out",
+                         [](const fs::path& raw) {
+                             const fs::path outside = raw.parent_path() / "elsewhere.txt";
+                             fs::copy_file(raw / "Calibration_5MHz.txt", outside);
+                             replace_with_link(raw / "Calibration_5MHz.txt", outside);
+                         },
+                         "Calibration_5MHz.txt", "not a regular file (a symbolic link)"},
+        HostileRecording{"times_are_a_pipe",
+                         [](const fs::path& raw) {
+                             fs::remove(raw / "times.csv");
+                             ASSERT_EQ(::mkfifo((raw / "times.csv").c_str(), 0600), 0);
+                         },
+                         "times.csv", "not a regular file (a special file)"},
+        HostileRecording{"huge_crystal_type", set_key("crystal_type", std::string(1 << 20, 'Q')),
+                         "session.json", "\"crystal_type\" is longer than 64 characters"},
+        HostileRecording{"huge_manifest",
+                         [](const fs::path& raw) {
+                             QJsonObject m = manifest_of(raw);
+                             m["port"] = QString(17 << 20, 'P');
+                             write_manifest(raw, m);
+                         },
+                         "session.json", "bytes, more than such a file of a recording holds"},
+        HostileRecording{"huge_reply",
+                         [](const fs::path& raw) {
+                             testsupport::write_file(
+                                 raw / "000003.reply",
+                                 std::string(RecordingRules::largest_reply_bytes + 1, '7'));
+                         },
+                         "000003.reply", "bytes, more than such a file of a recording holds"},
+        HostileRecording{"out_inside_the_recording", [](const fs::path&) {}, "",
+                         "lies inside the recording", true}),
+    [](const ::testing::TestParamInfo<HostileRecording>& p) { return p.param.name; });
+
+// An interrupt ends a re-analysis at once, whatever it is doing, with nothing written: no
+// log, no temporary directory. The recording is made long (its exchanges repeated, as hard
+// links) so that the interrupt falls in the middle.
+TEST_F(Reanalysis, AnInterruptEndsItCleanlyWithNothingWritten) {
+    testsupport::TempDir dir;
+    const fs::path raw = dir.path() / "raw";
+    copy_recording(raw);
+    QJsonObject manifest = manifest_of(raw);
+    manifest.remove("last_exchange");
+    write_manifest(raw, manifest);
+    std::size_t recorded = 0;
+    while (fs::exists(raw / numbered(recorded + 1, ".command"))) ++recorded;
+    ASSERT_GT(recorded, 2u);
+    std::string times = testsupport::read_file(raw / "times.csv");
+    const std::size_t long_run = 20000;
+    for (std::size_t n = recorded + 1; n <= long_run; ++n) {
+        const std::size_t from = 1 + (n - 1) % recorded;
+        for (const char* extension : {".command", ".reply"})
+            fs::create_hard_link(raw / numbered(from, extension), raw / numbered(n, extension));
+        times += std::to_string(n) + "," + std::to_string(1700000000000000 + n * 200000) + "," +
+                 std::to_string(n * 200000000) + "\n";
+    }
+    testsupport::write_file(raw / "times.csv", times);
+
+    const fs::path out = dir.path() / "out";
+    program::Program p(dir.path(), {"--reanalyse", q(raw), "--out", q(out)},
+                       program::Display::none);
+    ASSERT_TRUE(p.wait_for_output(" sweeps/s")) << p.output_so_far();
+    p.send(SIGTERM);
+    const program::Outcome r = p.finish(60000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr(" Re-analysis failed: " + raw.string() +
+                                 ": interrupted, nothing is written\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Re-analysis ended")));
+    EXPECT_EQ(entries_in(out), 0u) << "a temporary directory or a file was left";
+    EXPECT_FALSE(fs::exists(dir.path() / "logged_data")) << "the program's log went outside --out";
+}
 
 TEST_F(Reanalysis, AnOldRecordingIsReanalysedWithTheCurrentCalibrationAndAWarning) {
     testsupport::TempDir dir;

@@ -197,7 +197,20 @@ TEST_P(SectionFailure, EndsTheScanWithTheErrorOutcome) {
               std::string::npos);
     EXPECT_EQ(out.console.find("Baseline Correction"), std::string::npos);
     EXPECT_EQ(out.console.find("peaks were found"), std::string::npos);
-    EXPECT_EQ(port.script->seen_commands().size(), static_cast<std::size_t>(fail_at + 1));
+    // The failing section is asked for three times in all, each failure but the last
+    // announcing the next try.
+    const std::vector<std::string> commands = port.script->seen_commands();
+    ASSERT_EQ(commands.size(), static_cast<std::size_t>(fail_at + 3));
+    EXPECT_EQ(commands[fail_at + 1], commands[fail_at]);
+    EXPECT_EQ(commands[fail_at + 2], commands[fail_at]);
+    for (const char* next : {"(2/3)", "(3/3)"})
+        EXPECT_NE(out.console.find(" WARNING: signal section #" + std::to_string(fail_at + 1) +
+                                   "/10 failed: the reply has 3 lines before \"s\", 5002 "
+                                   "expected; trying again " +
+                                   next + "\n"),
+                  std::string::npos)
+            << out.console;
+    EXPECT_EQ(out.console.find("(4/3)"), std::string::npos);
     EXPECT_FALSE(port.script->is_open());
     EXPECT_TRUE(fs::is_empty(Constants::csv_calibration_export_path));
 }

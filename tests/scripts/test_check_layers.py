@@ -70,6 +70,51 @@ class CheckLayers(unittest.TestCase):
                 if text:
                     self.assertIn(text, out)
 
+    def test_upward_calls(self):
+        """Callbacks and implemented interfaces: only the declared ones may reach upward."""
+        gate = "#pragma once\nclass RunGate {\n  public:\n    virtual void pass() = 0;\n};\n"
+        cases = [
+            ("a callback member below app", {
+                "core/hook.h": "#include <functional>\nstruct Hook {\n"
+                               "    std::function<void(int, std::vector<int>)> on_sample;\n};\n"},
+             1, "core/hook.h: callback 'on_sample' (std::function) is not declared"),
+            ("a callback type below app", {
+                "processors/p.h": "using Observer = std::function<void(const M&)>;\n"},
+             1, "processors/p.h: callback 'Observer'"),
+            ("a callback parameter below app", {
+                "link/l.h": "void each(const std::function<bool()>& visit);\n"},
+             1, "link/l.h: callback 'visit'"),
+            ("a declared callback, as member and setter", {
+                "ui/appWindows.h": "void set_run_query(std::function<bool()> running);\n"
+                                   "std::function<bool()> _running;\n"}, 0, None),
+            ("callbacks in app and in sources and comments are not declarations", {
+                "app/a.h": "std::function<void()> anything;\n",
+                "core/c.cpp": "std::function<void()> local;\n",
+                "core/c.h": "// a std::function<void()> hook would do\n"}, 0, None),
+            ("an undeclared interface of a lower layer implemented above", {
+                "link/recorder.h": "class Recorder {\n  public:\n    virtual void r() = 0;\n};\n",
+                "app/pacer.h": '#include "link/recorder.h"\n'
+                               "class Pacer final : public Recorder {};\n"},
+             1, "app/pacer.h: Pacer implements Recorder of link/recorder.h"),
+            ("a second base is looked at too", {
+                "core/sink.h": "struct Sink {\n    virtual ~Sink();\n};\n",
+                "ui/w.h": '#include "core/sink.h"\n'
+                          "class W : public QObject, private Sink {};\n"},
+             1, "ui/w.h: W implements Sink of core/sink.h"),
+            ("the declared gate, and an interface within its own layer", {
+                "processors/runGate.h": gate,
+                "processors/other.h": '#include "processors/runGate.h"\n'
+                                      "class Other : public RunGate {};\n",
+                "app/exchangePacer.h": '#include "processors/runGate.h"\n'
+                                       "class ExchangePacer : public RunGate {};\n"}, 0, None),
+        ]
+        for name, files, status, text in cases:
+            with self.subTest(name):
+                got_status, out = check(files)
+                self.assertEqual(got_status, status, out)
+                if text:
+                    self.assertIn(text, out)
+
     def test_the_tree_itself(self):
         run = subprocess.run([sys.executable, str(CHECK)], capture_output=True, text=True,
                              check=False)

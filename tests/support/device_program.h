@@ -14,8 +14,8 @@ namespace testsupport {
 class DeviceProgram {
   public:
     explicit DeviceProgram(const QStringList& args) {
-        process_.start(
-            QString::fromStdString((binary_dir() / "src" / "lunaro_simdevice").string()), args);
+        process_.start(QString::fromStdString((binary_dir() / "src" / "lunaro_simdevice").string()),
+                       args);
         // Generous bounds only so that a broken program fails instead of blocking the suite.
         if (!process_.waitForStarted(10000)) return;
         while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {

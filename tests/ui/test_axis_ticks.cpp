@@ -1,5 +1,6 @@
 #include "common/constants.h"
 #include "ui/appWindows.h"
+#include "ui/fittingTicker.h"
 #include "ui/plotPanels.h"
 #include "ui/plotReference.h"
 
@@ -114,6 +115,19 @@ TEST_P(TickLabels, AdjacentLabelsAreApartAndNoneRepeats) {
             // An axis that shows data names at least two places along it.
             EXPECT_GE(labels.size(), 2);
             ++axes_checked;
+            // Numbers of one axis with the same decimals ("4.990", "4.995"), so that they
+            // line up; clock times are labelled as such, without a unit of seconds.
+            if (dynamic_cast<NumberTicker*>(axis->ticker().data())) {
+                const auto decimals = [](const QString& label) {
+                    const int point = label.indexOf('.');
+                    return point < 0 ? 0 : int(label.size()) - point - 1;
+                };
+                for (const QString& label : labels)
+                    EXPECT_EQ(decimals(label), decimals(labels.front()))
+                        << label.toStdString() << " beside " << labels.front().toStdString();
+            } else if (axis->axisType() == QCPAxis::atBottom) {
+                EXPECT_EQ(axis->label(), "Time");
+            }
             // A time label reads with the date last shown on the axis (it is shown where
             // the day changes), so "06:00" on two days is no repeat.
             QSet<QString> seen;

@@ -74,27 +74,42 @@ TEST_F(Controller, SourceSwitchRefillsPortAndResonanceLists) {
     MainWindow w(context());
     const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(items(ui.cBox_Speed), five_peaks_highest_first);
+    // The crystal type chosen in calibration mode is shown again when the user comes back
+    // to it; the measurement list starts at the fundamental each time.
     const struct {
         int source;
         QStringList speeds;
         int current;
         const char* console;
+        int choose;  // the entry the user then picks, -1 for none
     } steps[] = {
         {1,
          {"@10MHz_QCM", "@5MHz_QCM"},
          0,
-         " Scanning the source: Calibration Lunaro K-5 Device\n"},
-        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n"},
+         " Scanning the source: Calibration Lunaro K-5 Device\n",
+         1},
+        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n",
+         2},
+        {1,
+         {"@10MHz_QCM", "@5MHz_QCM"},
+         1,
+         " Scanning the source: Calibration Lunaro K-5 Device\n",
+         0},
+        {0, five_peaks_highest_first, 4, " Scanning the source: Measurement Lunaro K-5 Device\n",
+         -1},
         {1,
          {"@10MHz_QCM", "@5MHz_QCM"},
          0,
-         " Scanning the source: Calibration Lunaro K-5 Device\n"},
+         " Scanning the source: Calibration Lunaro K-5 Device\n",
+         -1},
     };
     for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(&step - steps));
         console.clear();
         ui.cBox_Source->setCurrentIndex(step.source);
         EXPECT_EQ(items(ui.cBox_Speed), step.speeds);
         EXPECT_EQ(ui.cBox_Speed->currentIndex(), step.current);
+        if (step.choose >= 0) ui.cBox_Speed->setCurrentIndex(step.choose);
         EXPECT_EQ(items(ui.cBox_Port), QStringList({"/dev/ttyACM0", "/dev/ttyACM1"}));
         EXPECT_EQ(console.text().rfind(step.console, 0), 0u) << console.text();
         EXPECT_NE(console.text().find(" Port connected: ['/dev/ttyACM0', '/dev/ttyACM1']\n"),

@@ -2,6 +2,8 @@
 #include "popUpRecorder.h"
 #include "test_support.h"
 #include "ui/appWindows.h"
+#include "ui/elidingButton.h"
+#include "ui/elidingComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,35 @@ TEST(ControlsLayout, WidgetsSitInTheirCellsWithTheirTextsAndStyles) {
         EXPECT_EQ(ui.Layout_controls->columnStretch(column), stretch[column]) << column;
 }
 
+// Long texts in the lists and on the overtones button (every harmonic chosen) are cut with
+// an ellipsis, and move no control of the window.
+TEST(ControlsLayout, LongChoicesAreElidedAndMoveNothing) {
+    ControlsWindow window;
+    Ui_Controls& ui = window.ui1;
+    window.show();
+    const auto geometries = [&] {
+        window.centralWidget()->layout()->activate();
+        std::vector<QRect> g;
+        for (int i = 0; i < ui.Layout_controls->count(); ++i)
+            if (QWidget* w = ui.Layout_controls->itemAt(i)->widget()) g.push_back(w->geometry());
+        g.push_back(ui.pButton_Overtones->geometry());
+        return g;
+    };
+    const std::vector<QRect> before = geometries();
+    ui.pButton_Overtones->setText("Overtones n = 1, 3, 5, 7, 9 (N = 50)");
+    ui.cBox_Port->addItem("SIMULATED-K5 on a port with a very long name indeed");
+    ui.cBox_Speed->addItem("@10MHz_QCM, a crystal type named at great length");
+    EXPECT_EQ(geometries(), before);
+    const auto* button = static_cast<ElidingButton*>(ui.pButton_Overtones);
+    EXPECT_TRUE(button->shown_text().endsWith(QChar(0x2026))) << button->shown_text().toStdString();
+    for (QComboBox* list : {ui.cBox_Port, ui.cBox_Speed}) {
+        const auto* eliding = static_cast<ElidingComboBox*>(list);
+        EXPECT_TRUE(eliding->elided());
+        EXPECT_TRUE(eliding->shown_text().endsWith(QChar(0x2026)))
+            << eliding->shown_text().toStdString();
+    }
+}
+
 // The marker field and button read well from the window's smallest size to a large one:
 // they keep at least the room they ask for, the button's text fits, and neither overlaps
 // another widget of the window.
@@ -285,7 +316,20 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     EXPECT_EQ(window.objectName(), "");
     EXPECT_EQ(window.minimumSize(), QSize(268, 518));
     EXPECT_EQ(window.windowTitle(), "Information GUI");
-    check_frame(window, ui.gridLayout, ui.gridLayout_2, "gridLayout_2", 3, 1);
+    // The rows scroll: the outer grid's only item is the scroll area that holds them.
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName(), "centralwidget");
+    EXPECT_EQ(window.centralWidget()->layout(), ui.gridLayout);
+    EXPECT_EQ(ui.gridLayout->objectName(), "gridLayout");
+    ASSERT_EQ(ui.gridLayout->count(), 1);
+    EXPECT_EQ(ui.gridLayout->itemAt(0)->widget(), ui.scrollArea);
+    int at_row = 0, at_column = 0, rows_spanned = 0, columns_spanned = 0;
+    ui.gridLayout->getItemPosition(0, &at_row, &at_column, &rows_spanned, &columns_spanned);
+    EXPECT_EQ(at_row, 3);
+    EXPECT_EQ(at_column, 1);
+    EXPECT_EQ(ui.scrollArea->widget(), ui.rowsWidget);
+    EXPECT_EQ(ui.rowsWidget->layout(), ui.gridLayout_2);
+    EXPECT_EQ(ui.gridLayout_2->objectName(), "gridLayout_2");
 
     const QString setup_header =
         "<font color=#ffffff > Setup Information" + QString("&nbsp;").repeated(33) + "</font>";
@@ -349,17 +393,26 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
 }
 
 // Every row of the information window shows its whole line as it opens, and still once the
-// optional film rows appear.
-TEST(InfoLayout, NoRowIsCutWhenRowsAppear) {
+// optional rows appear; the window keeps its height all along (the rows scroll instead), so
+// that it never grows over the control window below it.
+TEST(InfoLayout, NoRowIsCutAndTheWindowKeepsItsHeightWhenRowsAppear) {
     InfoWindow window;
     Ui_Info& ui = window.ui3;
     window.show();
-    for (bool optional_rows : {false, true}) {
+    QApplication::processEvents();
+    const QSize opened = window.size();
+    QList<QLabel*> optional = {ui.lfilm,      ui.lmass,    ui.lthickness, ui.ltotal,
+                               ui.lsauerbrey, ui.lliquidf, ui.lliquidd,   ui.lovertones};
+    ui.lovertones->setText(
+        "<table><tr><td>n</td></tr><tr><td>1</td></tr><tr><td>3</td></tr>"
+        "<tr><td>5</td></tr><tr><td>7</td></tr><tr><td>9</td></tr></table>");
+    for (bool optional_rows : {false, true, false}) {
         SCOPED_TRACE(optional_rows ? "with the optional rows" : "without them");
-        for (QLabel* row : {ui.ltotal, ui.lliquidf, ui.lliquidd}) row->setVisible(optional_rows);
-        ui.fit_rows(&window);
+        for (QLabel* row : optional) row->setVisible(optional_rows);
         QApplication::processEvents();
         ui.gridLayout->activate();
+        ui.gridLayout_2->activate();
+        EXPECT_EQ(window.size(), opened);
         for (QLabel* label : window.findChildren<QLabel*>()) {
             if (label->isHidden()) continue;
             EXPECT_GE(label->height(), QFontMetrics(label->font()).height())

@@ -1,6 +1,6 @@
 // Event markers in the windows: START, STOP and the reference presses mark a measurement
 // by themselves, the marker field adds typed notes, every marker is in the markers file
-// at once, handed to the run context's observer and drawn as a labelled line on the
+// at once, handed to the run context's recorders and drawn as a labelled line on the
 // history plots.
 #include "controllerFixture.h"
 #include "core/markerLog.h"
@@ -11,12 +11,24 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Keeps the markers a run tells its recorders of, as a raw recording does in its manifest.
+class MarkerWatch : public ExchangeRecorder {
+  public:
+    explicit MarkerWatch(std::vector<SessionMarker>& seen) : seen_(seen) {}
+    void record(const std::string&, const std::string&, const ExchangeTimes&) override {}
+    void add_marker(const SessionMarker& marker) override { seen_.push_back(marker); }
+
+  private:
+    std::vector<SessionMarker>& seen_;
+};
 
 class Markers : public SimulatedRunFixture {
   protected:
@@ -28,7 +40,7 @@ class Markers : public SimulatedRunFixture {
 
     RunContext context() override {
         RunContext context = SimulatedRunFixture::context();
-        context.marker_observer = [this](const SessionMarker& m) { observed.push_back(m); };
+        context.recorders.add(std::make_shared<MarkerWatch>(observed));
         return context;
     }
 
@@ -143,6 +155,37 @@ TEST_F(Markers, ClearPlotsTakesTheLinesWithThePointsAndANewStartBeginsAgain) {
     ASSERT_EQ(w.worker().markers().size(), 1u);
     expect_lines(w, w.worker().markers());
     w.stop();
+}
+
+// STOP, written as the run ends just after its last point, is drawn; every label shows
+// whole inside its plot (on the left of a line near the right edge), and a label whose
+// line is out of view is hidden rather than left as a fragment at the edge.
+TEST_F(Markers, LabelsShowWholeInsideThePlotAndOnlyWithTheirLine) {
+    MainWindow w(context());
+    monitor(w);
+    w.stop();
+    PlotPanels& panels = MainWindowProbe(w).panels();
+    panels.add_marker(1.0, "long before the data");
+    panels.replot();
+    for (QCPAxisRect* rect : {panels.history_rect(), panels.temperature_rect()}) {
+        const auto lines = panels.marker_lines(rect);
+        ASSERT_EQ(lines.size(), 3u);
+        const QCPRange shown = rect->axis(QCPAxis::atBottom)->range();
+        EXPECT_EQ(lines[1].label->text(), "STOP");
+        EXPECT_TRUE(shown.contains(lines[1].line->point1->key()));
+        EXPECT_FALSE(shown.contains(lines[2].line->point1->key()));
+        for (const auto& line : lines) {
+            SCOPED_TRACE(line.label->text().toStdString());
+            const bool in_view = shown.contains(line.line->point1->key());
+            EXPECT_EQ(line.label->visible(), in_view);
+            if (!in_view) continue;
+            const QRectF box(line.label->topLeft->pixelPosition(),
+                             line.label->bottomRight->pixelPosition());
+            EXPECT_TRUE(QRectF(rect->rect()).contains(box))
+                << box.left() << ".." << box.right() << " in " << rect->left() << ".."
+                << rect->right();
+        }
+    }
 }
 
 TEST_F(Markers, LongTextsAreLabelledByTheirFirstLineCut) {

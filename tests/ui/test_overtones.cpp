@@ -113,11 +113,13 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
         const OvertoneRowValues& v = values[std::size_t((i + 1) % 3)];  // n = 1, 3, 5
         const QString row = rows[3 + i];
         EXPECT_TRUE(row.startsWith(QString("<td align=right>&nbsp;%1<").arg(v.harmonic)));
-        EXPECT_TRUE(row.contains(QString::fromStdString(
-            ">&nbsp;" + NumberFormat::fixed_round_trip(v.frequency_hz, 1) + "<")));
-        for (const std::string& shown : {NumberFormat::fixed_round_trip(2.0 * v.harmonic, 2),
-                                         NumberFormat::fixed_round_trip(0.01, 3)})  // D, ΔD
+        EXPECT_TRUE(row.contains(
+            QString::fromStdString(">&nbsp;" + NumberFormat::fixed(v.frequency_hz, 1) + "<")));
+        // Every row of a column with the column's decimals, trailing zeros included.
+        for (const std::string& shown : {NumberFormat::fixed(2.0 * v.harmonic, 2),  // D
+                                         std::string("0.010")})                     // ΔD
             EXPECT_TRUE(row.contains(QString::fromStdString(">&nbsp;" + shown + "<"))) << shown;
+        EXPECT_TRUE(row.contains(QString(">&nbsp;%1.00<").arg(2 * v.harmonic)));
         EXPECT_TRUE(row.contains(">&nbsp;177.0<"));  // its mass
     }
 }

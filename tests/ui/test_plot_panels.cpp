@@ -114,10 +114,10 @@ TEST_F(PlotPanelsTest, AxesCarryTheirLabelsUnitsAndColours) {
         {0, QCPAxis::atBottom, "Frequency (MHz)", -1},
         {0, QCPAxis::atLeft, "Amplitude (dB)", 0},
         {0, QCPAxis::atRight, "Phase (deg)", 1},
-        {1, QCPAxis::atBottom, "Time (s)", -1},
+        {1, QCPAxis::atBottom, "Time", -1},
         {1, QCPAxis::atLeft, "Resonance Frequency (Hz)", 2},
         {1, QCPAxis::atRight, "Dissipation (e-06)", 3},
-        {2, QCPAxis::atBottom, "Time (s)", -1},
+        {2, QCPAxis::atBottom, "Time", -1},
         {2, QCPAxis::atLeft, "Temperature (\u00b0C)", 4},
     };
     QCPAxisRect* rects[] = {panels->sweep_rect(), panels->history_rect(),

@@ -5,9 +5,11 @@
 #include "controllerFixture.h"
 #include "ui/mainWindow.h"
 #include "ui/userSettings.h"
+#include "ui/windowPlacement.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +32,7 @@ UserChoices every_choice() {
     c.controls_window = QRect(10, 400, 600, 150);
     c.plots_window = QRect(-1900, 0, 700, 500);
     c.info_window = QRect(620, 10, 360, 600);
+    c.window_frame = QMargins(1, 20, 1, 5);
     return c;
 }
 
@@ -42,6 +45,7 @@ void expect_same(const UserChoices& a, const UserChoices& b) {
     EXPECT_EQ(a.controls_window, b.controls_window);
     EXPECT_EQ(a.plots_window, b.plots_window);
     EXPECT_EQ(a.info_window, b.info_window);
+    EXPECT_EQ(a.window_frame, b.window_frame);
 }
 
 class UserSettingsFile : public ::testing::Test {
@@ -90,6 +94,7 @@ resonance=14994000.0
 
 [windows]
 controls=@Rect(10 400 600 150)
+frame=1 20 1 5
 information=@Rect(620 10 360 600)
 plots=@Rect(-1900 0 700 500)
 )";
@@ -101,6 +106,7 @@ struct BadChoice {
     std::optional<int> UserChoices::*number = nullptr;
     std::optional<bool> UserChoices::*flag = nullptr;
     std::optional<QRect> UserChoices::*place = nullptr;
+    std::optional<QMargins> UserChoices::*frame = nullptr;
 };
 
 std::string with_value(std::string file, const std::string& key, const std::string& value) {
@@ -131,6 +137,9 @@ TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
         {"plots", "left", nullptr, nullptr, nullptr, &UserChoices::plots_window},
         {"information", "@Rect(10 400000000 360 600)", nullptr, nullptr, nullptr,
          &UserChoices::info_window},
+        {"frame", "1 20 1", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
+        {"frame", "1 20 1 500", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
+        {"frame", "1 -20 1 5", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
     };
     std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
     int case_number = 0;
@@ -151,31 +160,30 @@ TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
         if (bad.number) expected.*bad.number = std::nullopt;
         if (bad.flag) expected.*bad.flag = std::nullopt;
         if (bad.place) expected.*bad.place = std::nullopt;
+        if (bad.frame) expected.*bad.frame = std::nullopt;
         expect_same(c, expected);
     }
 }
 
-TEST(WindowPlaces, FitOnlyWithinTheScreensOfToday) {
-    const QRect laptop(0, 0, 1366, 768);
-    const QRect right(1366, 0, 1920, 1080);  // taller screen to the right
-    const struct {
-        const char* name;
-        QRect place;
-        std::vector<QRect> screens;
-        bool fits;
-    } cases[] = {
-        {"inside one screen", QRect(530, 10, 705, 518), {laptop}, true},
-        {"filling the screen", laptop, {laptop}, true},
-        {"one pixel past the edge", QRect(662, 0, 705, 518), {laptop}, false},
-        {"left of every screen", QRect(-700, 10, 705, 518), {laptop}, false},
-        {"on the screen unplugged since", QRect(1500, 10, 705, 518), {laptop}, false},
-        {"on the second screen", QRect(1500, 10, 705, 518), {laptop, right}, true},
-        {"across both screens", QRect(1000, 10, 705, 518), {laptop, right}, true},
-        {"below the shorter screen", QRect(1000, 600, 705, 400), {laptop, right}, false},
-        {"no screen at all", QRect(0, 0, 10, 10), {}, false},
-        {"empty place", QRect(10, 10, 0, 0), {laptop}, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(UserSettings::fits(c.place, c.screens), c.fits) << c.name;
+// A remembered choice that is refused is not written back: its warning comes at one start,
+// not at every start after it.
+TEST_F(UserSettingsFile, ARefusedOvertoneChoiceIsDroppedOnceWarned) {
+    std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
+    std::string file = kEveryChoice;
+    file.insert(file.find("resonance="), "overtones=1 2 3\n");
+    testsupport::write_file(path(), file);
+    {
+        UserSettings settings(path());
+        const UserChoices c = settings.load();
+        EXPECT_FALSE(c.overtones);
+        EXPECT_THAT(console.text(), HasSubstr(" Warning: setting controls/overtones = '1 2 3' "));
+        ASSERT_TRUE(settings.save(c));
+    }
+    console.clear();
+    const UserChoices again = UserSettings(path()).load();
+    EXPECT_EQ(console.text(), "");
+    EXPECT_FALSE(again.overtones);
+    expect_same(again, every_choice());
 }
 
 class ControllerSettings : public ControllerFixture {
@@ -200,7 +208,9 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
     saved.controls_window = w.choices().controls_window;
     saved.plots_window = QRect(20, 30, 720, 540);
     saved.info_window = QRect(500, 10, 290, 580);
+    saved.window_frame = w.choices().window_frame;  // the offscreen platform's
     w.apply(saved);
+    QApplication::processEvents();  // a shown window moves when its platform says so
 
     const Ui_Controls& ui = w.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
@@ -217,27 +227,31 @@ TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {
     MainWindow w(context());
     UserChoices saved;
     saved.operation_mode = 1;
-    saved.crystal_type = "@10MHz_QCM";
+    saved.crystal_type = "@5MHz_QCM";
     saved.resonance = "14994000.0";
     w.apply(saved);
-    EXPECT_EQ(w.controls_window().ui1.cBox_Source->currentIndex(),
-              static_cast<int>(SourceType::calibration));
-    EXPECT_EQ(w.controls_window().ui1.cBox_Speed->currentText(), "@10MHz_QCM");
+    QComboBox* source = w.controls_window().ui1.cBox_Source;
+    EXPECT_EQ(source->currentIndex(), static_cast<int>(SourceType::calibration));
+    EXPECT_EQ(w.controls_window().ui1.cBox_Speed->currentText(), "@5MHz_QCM");
     const UserChoices now = w.choices();
-    EXPECT_EQ(now.crystal_type, "@10MHz_QCM");
+    EXPECT_EQ(now.crystal_type, "@5MHz_QCM");
     EXPECT_EQ(now.resonance, std::nullopt) << "the measurement's choice is not on screen";
+
+    // In measurement mode the crystal type is still the one to save, and to show again.
+    source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    EXPECT_EQ(w.choices().crystal_type, "@5MHz_QCM");
+    source->setCurrentIndex(static_cast<int>(SourceType::calibration));
+    EXPECT_EQ(w.controls_window().ui1.cBox_Speed->currentText(), "@5MHz_QCM");
 }
 
-// A port that is gone, a resonance of an older calibration and places off today's screen
-// leave the defaults as the controller set them, without a word.
-TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
+// A port that is gone and a resonance of an older calibration leave the defaults as the
+// controller set them, without a word; places off today's screen are pulled onto it (with
+// room for the usual frame, as the file holds none).
+TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaultsOrArePulledOnScreen) {
     MainWindow w(context());
     const Ui_Controls& ui = w.controls_window().ui1;
     const QString default_port = ui.cBox_Port->currentText();
     const QString default_resonance = ui.cBox_Speed->currentText();
-    const QPoint info_at = w.info_window().pos();
-    const QSize info_size = w.info_window().size();
-    const QPoint plots_at = w.plots_window().pos();
     console.clear();
 
     UserChoices saved;
@@ -246,13 +260,18 @@ TEST_F(ControllerSettings, ChoicesThatDoNotFitTodayLeaveTheDefaults) {
     saved.info_window = QRect(600, 10, 300, 560);    // partly off the 800 x 600 screen
     saved.plots_window = QRect(-2000, 0, 720, 540);  // on a screen unplugged since
     w.apply(saved);
+    QApplication::processEvents();
 
     EXPECT_EQ(ui.cBox_Port->currentText(), default_port);
     EXPECT_EQ(ui.cBox_Speed->currentText(), default_resonance);
-    EXPECT_EQ(w.info_window().pos(), info_at);
-    EXPECT_EQ(w.info_window().size(), info_size);
-    EXPECT_EQ(w.plots_window().pos(), plots_at);
-    EXPECT_EQ(console.text(), "");
+    const QMargins frame = WindowPlacement::usual_frame();
+    EXPECT_EQ(w.info_window().pos(), QPoint(800 - 300 - frame.left() - frame.right(),
+                                            600 - 560 - frame.top() - frame.bottom()));
+    EXPECT_EQ(w.info_window().size(), QSize(300, 560));
+    EXPECT_EQ(w.plots_window().pos(), QPoint(0, 0));
+    EXPECT_EQ(w.plots_window().size(), QSize(720, 540));
+    // (The update check may answer meanwhile; the choices themselves say nothing.)
+    EXPECT_EQ(console.text().find("Warning"), std::string::npos) << console.text();
 }
 
 TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
@@ -269,6 +288,7 @@ TEST_F(ControllerSettings, WhatOneRunSavesTheNextRunShows) {
     }
     MainWindow second(context());
     second.apply(UserSettings(file).load());
+    QApplication::processEvents();
     const Ui_Controls& ui = second.controls_window().ui1;
     EXPECT_EQ(ui.cBox_Port->currentText(), "/dev/ttyACM1");
     EXPECT_EQ(ui.cBox_Speed->currentText(), "44982000.0");

@@ -1,8 +1,10 @@
 #include "ui/appWindows.h"
+#include "ui/mainWindow_ui.h"
 #include "ui/windowPlacement.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 // The windows' places on screens of the usual sizes: every window whole on the screen,
@@ -23,35 +25,81 @@ WindowPlacement::Wanted wanted(const QWidget& window) {
 
 class Placement : public ::testing::TestWithParam<Screen> {};
 
+// The states that change what a window asks for: the overtone button naming every
+// harmonic, the information window with its film, liquid and overtone rows.
+void enter_state(int state, ControlsWindow& controls, InfoWindow& info) {
+    if (state >= 1) controls.ui1.pButton_Overtones->setText("Overtones n = 1, 3, 5, 7, 9 (N = 50)");
+    if (state >= 2) {
+        Ui_Info& ui = info.ui3;
+        for (QLabel* row : {ui.lfilm, ui.lmass, ui.lthickness, ui.ltotal, ui.lsauerbrey,
+                            ui.lliquidf, ui.lliquidd, ui.lovertones})
+            row->show();
+        ui.lovertones->setText(
+            "<table><tr><td>n</td></tr><tr><td>1</td></tr><tr><td>3</td>"
+            "</tr><tr><td>5</td></tr><tr><td>7</td></tr><tr><td>9</td></tr>"
+            "</table>");
+        ui.info11->setText("<font color=#0000ff > Operation Mode </font>Calibration Lunaro K-5");
+    }
+    controls.centralWidget()->layout()->activate();
+    info.centralWidget()->layout()->activate();
+}
+
+// The places are worked out before a desktop frames the windows; they hold with the frame
+// it then draws: none (no window manager), a thin one (openbox), or the one room is kept
+// for. Every window whole on the screen, none over another, each at least its minimum
+// size (the plot window at least its least height on a screen too short for more).
 TEST_P(Placement, WindowsAreInsideTheScreenApartAndHoldTheirContent) {
-    ControlsWindow controls;
-    PlotsWindow plots;
-    InfoWindow info;
-    const WindowPlacement::Places p =
-        WindowPlacement::place(GetParam().available, wanted(controls), wanted(plots), wanted(info));
-    const struct {
-        const char* name;
-        QRect frame;
-        const QWidget* window;
-    } placed[] = {
-        {"controls", p.controls, &controls}, {"plots", p.plots, &plots}, {"info", p.info, &info}};
-    for (const auto& a : placed) {
-        SCOPED_TRACE(a.name);
-        EXPECT_TRUE(GetParam().available.contains(a.frame));
-        const QSize content = WindowPlacement::content_size(a.frame);
-        EXPECT_GE(content.width(), wanted(*a.window).minimum.width());
-        EXPECT_GE(content.height(), wanted(*a.window).minimum.height());
-        for (const auto& b : placed)
-            if (a.name != b.name) {
-                EXPECT_FALSE(a.frame.intersects(b.frame)) << b.name;
+    const QMargins real_frames[] = {QMargins(0, 0, 0, 0), QMargins(1, 20, 1, 5),
+                                    WindowPlacement::usual_frame()};
+    const char* states[] = {"idle", "all overtones chosen", "film, liquid and overtone rows"};
+    for (int state = 0; state < 3; ++state) {
+        SCOPED_TRACE(states[state]);
+        ControlsWindow controls;
+        PlotsWindow plots;
+        InfoWindow info;
+        enter_state(state, controls, info);
+        const WindowPlacement::Places p = WindowPlacement::place(
+            GetParam().available, wanted(controls), wanted(plots), wanted(info));
+        for (const QMargins& real : real_frames) {
+            SCOPED_TRACE("frame " + std::to_string(real.left()) + " " + std::to_string(real.top()) +
+                         " " + std::to_string(real.right()) + " " + std::to_string(real.bottom()));
+            const struct {
+                const char* name;
+                QRect placed;
+                const QWidget* window;
+            } placed[] = {{"controls", p.controls, &controls},
+                          {"plots", p.plots, &plots},
+                          {"info", p.info, &info}};
+            for (const auto& a : placed) {
+                SCOPED_TRACE(a.name);
+                const QSize content = WindowPlacement::content_size(a.placed);
+                const QRect shown = WindowPlacement::frame_rect(a.placed.topLeft(), content, real);
+                EXPECT_TRUE(GetParam().available.contains(shown));
+                const QSize least = wanted(*a.window).minimum;
+                EXPECT_GE(content.width(), least.width());
+                EXPECT_GE(content.height(),
+                          a.window == &plots
+                              ? std::min(least.height(), int(WindowPlacement::least_plot_height))
+                              : least.height());
+                for (const auto& b : placed)
+                    if (&a != &b) {
+                        const QRect other = WindowPlacement::frame_rect(
+                            b.placed.topLeft(), WindowPlacement::content_size(b.placed), real);
+                        EXPECT_FALSE(shown.intersects(other)) << b.name;
+                    }
             }
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Placement,
                          ::testing::Values(Screen{"full_hd", QRect(0, 0, 1920, 1080)},
                                            Screen{"full_hd_taskbar", QRect(0, 0, 1920, 1040)},
+                                           Screen{"hd_plus", QRect(0, 0, 1600, 900)},
+                                           Screen{"wxga_plus", QRect(0, 0, 1440, 900)},
                                            Screen{"laptop", QRect(0, 0, 1366, 768)},
+                                           Screen{"laptop_top_panel", QRect(0, 28, 1366, 740)},
+                                           Screen{"hd", QRect(0, 0, 1280, 720)},
                                            Screen{"sxga", QRect(0, 0, 1280, 1024)},
                                            Screen{"second_screen", QRect(1920, 0, 1280, 1024)}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -78,6 +126,94 @@ TEST(Placement, TheUsualPlacesWhereTheyFit) {
         WindowPlacement::place(QRect(0, 0, 1920, 1080), controls, plots, tall_info);
     EXPECT_GE(WindowPlacement::content_size(moved.info).height(), 600);
     EXPECT_FALSE(moved.info.intersects(moved.controls));
+}
+
+}  // namespace
+
+namespace {
+
+// A saved place on the screens of today: kept where its frame lies on them, otherwise
+// pulled onto the screen it covers most (or the nearest), and shrunk where that screen is
+// smaller, never below the window's minimum. Places are (frame corner, content size) with
+// openbox's frame: 1 pixel at the sides, a 20 pixel title bar, 5 pixels at the bottom.
+TEST(SavedPlaces, ArePulledOntoTheScreensOfToday) {
+    const QMargins openbox(1, 20, 1, 5);
+    const QRect laptop(0, 0, 1366, 768);
+    const QRect right(1366, 0, 1920, 1080);  // taller screen to the right
+    const QSize plots_least(705, 518);
+    const struct {
+        const char* name;
+        QRect saved;
+        std::vector<QRect> screens;
+        QSize minimum;
+        QRect expected;
+    } cases[] = {
+        {"inside one screen",
+         QRect(530, 10, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(530, 10, 705, 518)},
+        {"its frame filling the screen",
+         QRect(0, 0, 1364, 743),
+         {laptop},
+         plots_least,
+         QRect(0, 0, 1364, 743)},
+        {"one pixel past the right edge",
+         QRect(660, 0, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(659, 0, 705, 518)},
+        {"title bar above the screen",
+         QRect(100, -15, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(100, 0, 705, 518)},
+        {"bottom border below the screen",
+         QRect(100, 300, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(100, 225, 705, 518)},
+        {"left of every screen",
+         QRect(-700, 10, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(0, 10, 705, 518)},
+        {"on the screen unplugged since",
+         QRect(1500, 10, 705, 518),
+         {laptop},
+         plots_least,
+         QRect(659, 10, 705, 518)},
+        {"on the second screen",
+         QRect(1500, 10, 705, 518),
+         {laptop, right},
+         plots_least,
+         QRect(1500, 10, 705, 518)},
+        {"across both screens",
+         QRect(1000, 10, 705, 518),
+         {laptop, right},
+         plots_least,
+         QRect(1000, 10, 705, 518)},
+        {"below the shorter screen, mostly on the taller",
+         QRect(1000, 600, 705, 518),
+         {laptop, right},
+         plots_least,
+         QRect(1366, 1080 - 518 - 25, 705, 518)},
+        {"larger than today's screen",
+         QRect(0, 0, 1900, 1000),
+         {laptop},
+         plots_least,
+         QRect(0, 0, 1364, 743)},
+        {"a screen smaller than the minimum",
+         QRect(50, 50, 980, 150),
+         {QRect(0, 0, 800, 600)},
+         QSize(980, 150),
+         QRect(0, 50, 980, 150)},
+        {"no screen at all", QRect(0, 0, 10, 10), {}, QSize(), QRect()},
+        {"empty place", QRect(10, 10, 0, 0), {laptop}, QSize(), QRect()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowPlacement::pulled_onto(c.saved, c.minimum, c.screens, openbox), c.expected)
+            << c.name;
 }
 
 }  // namespace

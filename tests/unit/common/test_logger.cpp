@@ -143,6 +143,20 @@ TEST_F(LoggerTest, NothingIsWrittenWhenNotConfiguredOrClosed) {
     EXPECT_FALSE(Logger::is_configured());
 }
 
+// Without its file the log touches nothing on disk, while the banner and the console echo
+// of the records stay as they are.
+TEST_F(LoggerTest, WithoutItsFileNothingIsWrittenOnDisk) {
+    { Logger logger(LoggerLevel::INFO, true, false); }
+    EXPECT_TRUE(Logger::is_configured());
+    Logger::report_warning("check the port");
+    Logger::close();
+    EXPECT_FALSE(fs::exists("logged_data"));
+    const auto lines = lines_of(console.text());
+    ASSERT_EQ(lines.size(), 12u) << console.text();
+    EXPECT_EQ(lines[5], " Platform: " + Architecture::get_os_name());
+    EXPECT_TRUE(is_record(lines[11], " ", "WARNING", "[] check the port"));
+}
+
 TEST_F(LoggerTest, SetupFailureNamesPathAndLeavesLoggerUnconfigured) {
     testsupport::write_file("logged_data", "a file in the way");
     try {

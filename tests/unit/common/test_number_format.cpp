@@ -61,6 +61,27 @@ TEST(NumberFormat, FixedThenRoundTrip) {
         EXPECT_EQ(NumberFormat::fixed_round_trip(c.value, c.decimals), c.text) << c.text;
 }
 
+// Every value of a column or an axis with the same decimals, trailing zeros kept.
+TEST(NumberFormat, FixedKeepsEveryDecimal) {
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {4.99, 3, "4.990"},
+        {4.995, 3, "4.995"},
+        {350.4, 2, "350.40"},
+        {92.589, 2, "92.59"},
+        {5.0, 0, "5"},
+        {2.675, 2, "2.67"},  // the binary value lies below 2.675
+        {-0.5, 1, "-0.5"},
+        {std::numeric_limits<double>::quiet_NaN(), 2, "nan"},
+        {std::numeric_limits<double>::infinity(), 1, "inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberFormat::fixed(c.value, c.decimals), c.text) << c.text;
+}
+
 TEST(NumberFormat, Sci18) {
     EXPECT_EQ(NumberFormat::sci18(4994500.0), "4.994500000000000000e+06");
     EXPECT_EQ(NumberFormat::sci18(-12.5), "-1.250000000000000000e+01");

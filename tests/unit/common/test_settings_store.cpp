@@ -149,6 +149,17 @@ TEST(SettingsStoreUnusable, GivesOneLineAndTheDefaults) {
         {"unknown format number",
          [](const fs::path& p) { testsupport::write_file(p, "[General]\nformat=two\n[a]\nv=1\n"); },
          "has an unknown format 'two'"},
+        // What was read, not what it looks like: a damaged line must not read as format 1.
+        {"format with a control character",
+         [](const fs::path& p) {
+             testsupport::write_file(p, "[General]\nformat=1\x01\n[a]\nv=1\n");
+         },
+         "has an unknown format '1\\u0001'"},
+        {"format split into a list",
+         [](const fs::path& p) {
+             testsupport::write_file(p, "[General]\nformat=1, 1\n[a]\nv=1\n");
+         },
+         "has an unknown format 'a list of 2: 1, 1'"},
     };
     for (const auto& c : cases) {
         testsupport::TempDir dir;
@@ -174,6 +185,26 @@ TEST(SettingsStoreUnusable, GivesOneLineAndTheDefaults) {
             EXPECT_EQ(quiet.text(), "") << c.name;
         }
     }
+}
+
+// A refused value is reported once: the next save drops it from the file (a value set
+// anew replaces it), while the keys nobody read stay.
+TEST_F(SettingsStoreTest, ARefusedValueIsDroppedAtTheNextSave) {
+    write("[General]\nformat=1\n[a]\nv=2\nw=one\n[later]\nkey=kept\n");
+    {
+        SettingsStore store(file());
+        EXPECT_EQ(store.whole_number("a/v", 0, 1), std::nullopt);
+        EXPECT_EQ(store.whole_number("a/w", 0, 1), std::nullopt);
+        EXPECT_EQ(lines(console.text()), 2) << console.text();
+        store.set("a/w", 1);
+        EXPECT_TRUE(store.save());
+    }
+    console.clear();
+    const SettingsStore again(file());
+    EXPECT_EQ(again.whole_number("a/v", 0, 1), std::nullopt);
+    EXPECT_EQ(again.whole_number("a/w", 0, 1), 1);
+    EXPECT_EQ(again.text("later/key"), "kept");
+    EXPECT_EQ(console.text(), "") << "the refused value is gone, so is its warning";
 }
 
 TEST_F(SettingsStoreTest, SaveIntoAPathThatCannotHoldAFileReportsOnce) {

@@ -173,10 +173,12 @@ class Pacer : public ::testing::Test {
   protected:
     std::atomic<bool> may_go_on{true};
     std::promise<void> awaited;
-    ExchangePacer pacer{[this] { return may_go_on.load(); }, [this] { awaited.set_value(); }};
+    ChannelSet channels;
+    ExchangePacer pacer{[this](const ChannelSet&) { return may_go_on.load(); },
+                        [this] { awaited.set_value(); }};
 
     std::future<void> exchange() {
-        return std::async(std::launch::async, [this] { pacer.record("c", "r", {}); });
+        return std::async(std::launch::async, [this] { pacer.pass(channels); });
     }
     static void finished(std::future<void>& f) {
         ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);

@@ -135,6 +135,62 @@ TEST_F(WorkerTest, CalibrationOutcomeLandsInTheTemperatureHistoriesAndWritesNoth
     EXPECT_TRUE(fs::is_empty(Constants::csv_export_path));
 }
 
+// The view and the numbered getters read the same state; the view names what the getters
+// number.
+TEST_F(WorkerTest, ViewOfAMeasurementNamesWhatTheGettersNumber) {
+    Worker worker{context()};
+    worker.reset_buffers(3);
+    EXPECT_EQ(worker.view().resonances.size(), 1u);
+    ParserProcess run(worker.channels());
+    run.add_sweep({1, 2, 3}, {4, 5, 6}, Sample{100, 4995000.0, 3.4e-4, 25.0});
+    run.add_sweep({7, 8, 9}, {1, 1, 1}, Sample{300, 4995002.0, 3.6e-4, 25.5});
+    run.add_status({1, 0, 51, 2});
+    worker.drain();
+
+    const RunView view = worker.view();
+    ASSERT_EQ(view.resonances.size(), 1u);
+    const ResonanceView& only = view.resonances[0];
+    EXPECT_EQ(only.amplitude, worker.get_value1_buffer());
+    EXPECT_EQ(only.phase, worker.get_value2_buffer());
+    EXPECT_EQ(only.frequency[0], 4995002.0);
+    EXPECT_EQ(only.time[1], 100.0);
+    EXPECT_EQ(only.dissipation[1], 3.4e-4);
+    EXPECT_EQ(only.temperature[0], 25.5);
+    EXPECT_EQ(only.frequency.size(), worker.get_d1_buffer().size());
+    ASSERT_TRUE(view.measurement);
+    EXPECT_TRUE(view.measurement->left_cut_off);
+    EXPECT_FALSE(view.measurement->right_cut_off);
+    EXPECT_EQ(view.measurement->sweep_index, 51);
+    EXPECT_EQ(view.measurement->usb_errors, 2);
+    EXPECT_FALSE(view.calibration);
+    EXPECT_FALSE(view.calibration_outcome);
+    EXPECT_FALSE(view.combined);
+}
+
+TEST_F(WorkerTest, ViewOfACalibrationHasItsOutcomeOnceDrained) {
+    Worker worker(context(), std::nullopt, std::string("@5MHz_QCM"), 501, SourceType::calibration);
+    worker.reset_buffers(501);
+    ParserProcess run(worker.channels());
+    run.add_status({0, 0, 0, 4});
+    worker.drain();
+    RunView view = worker.view();
+    ASSERT_TRUE(view.calibration);
+    EXPECT_EQ(view.calibration->section, 4);
+    EXPECT_FALSE(view.calibration_outcome) << "no end before the outcome arrives";
+    EXPECT_FALSE(view.measurement);
+
+    run.add_outcome({0, 1, "the peaks found fit neither crystal type"});
+    run.add_status({0, 1, 1, 9});
+    worker.drain();
+    view = worker.view();
+    ASSERT_TRUE(view.calibration_outcome);
+    EXPECT_EQ(view.calibration_outcome->error, 0);
+    EXPECT_EQ(view.calibration_outcome->peak_error, 1);
+    EXPECT_TRUE(view.calibration->peak_error);
+    EXPECT_FALSE(view.calibration->error);
+    EXPECT_EQ(view.calibration->section, 9);
+}
+
 TEST_F(WorkerTest, OnlyAFailedCalibrationHasAFailureText) {
     struct Case {
         CalibrationOutcome outcome;

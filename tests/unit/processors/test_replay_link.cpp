@@ -300,6 +300,32 @@ TEST_F(Replay, PortsOfferTheRecordingAndShareTheReplaysStatus) {
 
 }  // namespace
 
+// The end of a run names the exchange of its last stored sample (found by its time stamp);
+// a run that stored nothing used none. Exchanges recorded after the end change nothing.
+TEST(RawRecording, TheEndOfARunNamesTheExchangeOfItsLastStoredSample) {
+    struct Case {
+        std::optional<std::int64_t> last_stored_stamp;
+        std::optional<std::int64_t> last_exchange;
+    };
+    // The run begins at the recording's second exchange: its fourth is the fifth.
+    for (const Case& c :
+         {Case{1797340000400000, 5}, Case{std::nullopt, 1}, Case{1797340009999999, std::nullopt}}) {
+        testsupport::TempDir dir;
+        const fs::path where = dir.path() / "raw";
+        RawRecording recording(where.string());
+        recording.record(kSweep, kReply, {1797340000000000, 1});  // an earlier run's
+        RunDescription run;
+        run.manifest.operation_mode = "measurement";
+        run.manifest.start_stamp = "2026-Dec-15_10-11-12";
+        recording.begin_run(run);
+        for (std::int64_t n = 1; n <= 4; ++n)
+            recording.record(kSweep, kReply, {1797340000000000 + n * 100000, n});
+        recording.end_run(RunEnding{c.last_stored_stamp});
+        recording.record(kSweep, kReply, {1797340000500000, 5});  // in flight at the end
+        EXPECT_EQ(SessionManifest::read(where.string()).last_exchange, c.last_exchange);
+    }
+}
+
 TEST(RawRecording, KeepsEachExchangesTimesAndTheRunsManifestWithCopiesOfItsFiles) {
     testsupport::TempDir dir;
     const fs::path where = dir.path() / "raw";

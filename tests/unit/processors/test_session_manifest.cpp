@@ -85,11 +85,43 @@ INSTANTIATE_TEST_SUITE_P(
                         "\"filter_window\" is not a whole number"},
         BadManifestCase{"unknown_mode", "\"measurement\"", "\"socket\"",
                         "unknown operation mode \"socket\""},
+        // Names that become parts of paths have the form the program writes, nothing else.
         BadManifestCase{"path_outside", "\"PeakFrequencies.txt\"", "\"../../etc/passwd\"",
-                        "is not a file name within the recording"},
+                        "\"peak_frequencies_file\" is \"../../etc/passwd\", not the name of a "
+                        "peak-frequency copy"},
+        BadManifestCase{"another_calibration_name", "\"Calibration_5MHz.txt\"", "\"notes.txt\"",
+                        "\"calibration_file\" is \"notes.txt\", not the name"},
+        BadManifestCase{"stamp_climbing_out", "\"2026-Dec-15_10-11-12\"", "\"../../escaped\"",
+                        "\"start_stamp\" is \"../../escaped\", not a start stamp"},
+        BadManifestCase{"stamp_out_of_range", "\"2026-Dec-15_10-11-12\"",
+                        "\"2026-Dec-32_10-11-12\"", "\"start_stamp\" is"},
+        BadManifestCase{"stamp_of_another_form", "\"2026-Dec-15_10-11-12\"",
+                        "\"2026-12-15_10-11-12\"", "\"start_stamp\" is"},
+        BadManifestCase{
+            "resonance_name_climbing_out", "\"3th Overtone\"", "\"../3th Overtone\"",
+            "resonance 2: \"name\" is \"../3th Overtone\", not the name of a resonance"},
+        BadManifestCase{"long_crystal_type", "\"@5MHz_QCM\"", "\"" + std::string(65, 'Q') + "\"",
+                        "\"crystal_type\" is longer than 64 characters"},
+        BadManifestCase{"long_marker", "\"START\"", "\"" + std::string(4097, 'm') + "\"",
+                        "marker 1: \"text\" is longer than 4096 characters"},
+        BadManifestCase{"last_exchange_before_the_run", "\"first_exchange\"",
+                        "\"last_exchange\": -5, \"first_exchange\"",
+                        "\"last_exchange\" comes before the run's first exchange"},
         BadManifestCase{"marker_not_object", "\"markers\": [", "\"markers\": [ 7,",
                         "marker 1 is not an object"}),
     [](const ::testing::TestParamInfo<BadManifestCase>& p) { return p.param.name; });
+
+// A run that has ended says which exchange gave its last row; the key is optional, since a
+// run still going (or killed) has not said it.
+TEST(SessionManifest, TheLastUsedExchangeReadsBack) {
+    TempDir dir(true);
+    SessionManifest m = sample_manifest();
+    m.write(".");
+    EXPECT_FALSE(SessionManifest::read(".").last_exchange);
+    m.last_exchange = 351;
+    m.write(".");
+    EXPECT_EQ(SessionManifest::read(".").last_exchange, 351);
+}
 
 TEST(SessionManifest, AMissingFileIsNamed) {
     TempDir dir(true);

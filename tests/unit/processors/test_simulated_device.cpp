@@ -252,7 +252,8 @@ TEST(SimulatedFaults, ASpoiltReplyDrawsTheNoiseOfAWholeOne) {
     // are, so a test can tell what the device meant to send.
     for (const ReplyFault fault :
          {ReplyFault::stray_s_before, ReplyFault::stray_s_inside, ReplyFault::stray_s_after,
-          ReplyFault::random_bytes, ReplyFault::short_reply, ReplyFault::only_s}) {
+          ReplyFault::random_bytes, ReplyFault::short_reply, ReplyFault::only_s,
+          ReplyFault::too_many_lines}) {
         SCOPED_TRACE(static_cast<int>(fault));
         SimulatedInstrument spoilt(instant());
         SimulatedInstrument clean(instant());

@@ -1,0 +1,97 @@
+#pragma once
+#include "controllerFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+// Runs the controller against the simulated K-5 on the X server of this program (main.cpp),
+// and waits for the desktop to have framed and placed the windows before looking at them.
+class DesktopFixture : public SimulatedRunFixture {
+  public:
+    // Whether a window manager frames the windows (set once by main).
+    static inline bool window_manager = false;
+
+    // Until the window manager frames a window: it starts beside this program.
+    static bool wait_for_desktop() {
+        if (!window_manager) return true;
+        QWidget probe;
+        probe.resize(100, 100);
+        probe.show();
+        const bool framed = wait_until([&] { return framed_by_desktop(probe); });
+        probe.hide();
+        return framed;
+    }
+
+    static bool framed_by_desktop(const QWidget& window) {
+        return window.frameGeometry() != window.geometry();
+    }
+
+    // Lets the desktop do what the windows asked of it: until every shown window is framed
+    // (under a window manager) and no frame has moved for a while. The bound only keeps a
+    // broken desktop from hanging the test.
+    static void settle() {
+        std::vector<QRect> last;
+        int quiet = 0;
+        wait_until([&] {
+            std::vector<QRect> now;
+            bool framed = true;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) {
+                    now.push_back(w->frameGeometry());
+                    framed = framed && (!window_manager || framed_by_desktop(*w));
+                }
+            quiet = now == last && framed ? quiet + 1 : 0;
+            last = now;
+            return quiet >= 10;
+        });
+    }
+
+    static QRect screen_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The three windows wholly on the screen and none over another.
+    static void expect_placed(const MainWindow& w, const std::string& state) {
+        SCOPED_TRACE(state);
+        const QRect area = screen_area();
+        const struct {
+            const char* name;
+            QRect frame;
+        } frames[] = {{"controls", w.controls_window().frameGeometry()},
+                      {"plots", w.plots_window().frameGeometry()},
+                      {"info", w.info_window().frameGeometry()}};
+        for (const auto& a : frames) {
+            EXPECT_TRUE(area.contains(a.frame))
+                << a.name << " at " << text(a.frame) << " on " << text(area);
+            for (const auto& b : frames)
+                if (&a < &b) {
+                    EXPECT_FALSE(a.frame.intersects(b.frame))
+                        << a.name << " " << text(a.frame) << " and " << b.name << " "
+                        << text(b.frame);
+                }
+        }
+    }
+
+    static std::string text(const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+               std::to_string(r.width()) + "x" + std::to_string(r.height());
+    }
+
+  private:
+    template <class Done>
+    static bool wait_until(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (done()) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+};
