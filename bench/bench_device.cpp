@@ -2,6 +2,7 @@
 // application converting it back.
 #include "device/simulatedInstrument.h"
 #include "processors/sweepExchange.h"
+#include "protocol/sweepReply.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ void BM_ConvertReply(benchmark::State& state, Band band) {
     SimulatedInstrument instrument = make_instrument();
     const std::string reply = instrument.reply_to(band.command).bytes;
     for (auto _ : state)
-        benchmark::DoNotOptimize(SweepExchange::convert(reply, band.samples, band.samples == 501));
+        benchmark::DoNotOptimize(SweepReply::convert(reply, band.samples, band.samples == 501));
     state.SetItemsProcessed(state.iterations() * std::int64_t(band.samples));
 }
 

@@ -9,6 +9,7 @@
 #include "processors/calibrationProcess.h"
 #include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
+#include "protocol/sweepReply.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,7 +130,7 @@ void BM_FiveOvertoneCycle(benchmark::State& state) {
         command.pop_back();  // the reply plan takes the line without its "\n"
         const ReplyPlan reply = instrument.reply_to(command);
         device_s += reply.duration_s;
-        sweeps.push_back(SweepExchange::convert(reply.bytes, samples, true));
+        sweeps.push_back(SweepReply::convert(reply.bytes, samples, true));
         tracks.emplace_back(std::move(plan), Constants::environment);
     }
     MeasurementSequence sequence(SerialProcess::baseline_coeffs(), std::move(tracks));

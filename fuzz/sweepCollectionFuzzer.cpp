@@ -8,8 +8,10 @@
 // conversion (seen by the recorder) is exactly that prefix; and the outcome is the
 // conversion of that prefix, or an exchange failure with nothing kept.
 #include "fuzzCheck.h"
-#include "link/replyText.h"
 #include "processors/sweepExchange.h"
+#include "protocol/replyText.h"
+#include "protocol/sweepCommand.h"
+#include "protocol/sweepReply.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -111,9 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.read_temperature = !calibration;
     options.timeout_ms = 3600000;  // never reached: the link ends every wait by itself
     options.stop_flag = &stop;
-    const std::string command = calibration
-                                    ? SweepExchange::calibration_command(1000000, 6000000, 1000)
-                                    : SweepExchange::measurement_command(4989500, 4997500, 16);
+    const std::string command = calibration ? SweepCommand::calibration(1000000, 6000000, 1000)
+                                            : SweepCommand::measurement(4989500, 4997500, 16);
     const ConvertedSweep sweep = SweepExchange::run(link, command, options, &recorder);
 
     FUZZ_CHECK(link.written == command, "the command goes out once, whole");
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ConvertedSweep direct =
-        SweepExchange::convert(expected, options.samples, options.read_temperature);
+        SweepReply::convert(expected, options.samples, options.read_temperature);
     FUZZ_CHECK(sweep.status == direct.status && sweep.reason == direct.reason,
                "the outcome is the conversion of what was collected");
     FUZZ_CHECK(same(sweep.amplitude, direct.amplitude) && same(sweep.phase, direct.phase),

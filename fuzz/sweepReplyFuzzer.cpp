@@ -4,8 +4,9 @@
 // value for a point no data line reached, take only replies of the sweep's exact shape,
 // and say why whenever it fails.
 #include "fuzzCheck.h"
-#include "link/replyText.h"
 #include "processors/sweepExchange.h"
+#include "protocol/replyText.h"
+#include "protocol/sweepReply.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +25,7 @@ constexpr bool read_temperature = true;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data), size);
-    const ConvertedSweep sweep = SweepExchange::convert(reply, samples, read_temperature);
+    const ConvertedSweep sweep = SweepReply::convert(reply, samples, read_temperature);
 
     FUZZ_CHECK(sweep.amplitude.size() == samples, "amplitude holds exactly the sweep's points");
     FUZZ_CHECK(sweep.phase.size() == samples, "phase holds exactly the sweep's points");

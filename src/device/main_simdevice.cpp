@@ -2,7 +2,7 @@
 // standard output, then answers sweep commands until SIGTERM or SIGINT.
 #include "device/ptyDeviceServer.h"
 #include "device/simulatedInstrument.h"
-#include "link/replyText.h"
+#include "protocol/replyText.h"
 
 #include <csignal>
 #include <cstring>

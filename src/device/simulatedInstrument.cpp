@@ -1,7 +1,7 @@
 #include "device/simulatedInstrument.h"
 
-#include "device/converterCounts.h"
-#include "device/sweepRequest.h"
+#include "protocol/converterCounts.h"
+#include "protocol/sweepRequest.h"
 
 #include <algorithm>
 #include <cmath>

@@ -111,11 +111,14 @@ void ReplayLink::discard() {
     pending_.clear();
 }
 
-bool ReplayLink::discard_until_quiet(const QuietWait& /*wait*/) {
+bool ReplayLink::discard_until_quiet(const QuietWait& wait) {
     discard();
-    return true;
+    // As on any link, a stop requested before the line was seen quiet wins.
+    return !(wait.stop_flag && wait.stop_flag->load());
 }
 
 // The whole reply is pending as soon as its command is written, so there is never
 // anything to wait for.
-void ReplayLink::wait_for_input(int /*timeout_ms*/) {}
+void ReplayLink::wait_for_input(int /*timeout_ms*/) {
+    check_open();
+}

@@ -37,7 +37,9 @@ struct QuietWait {
 
 // A byte link to the device, whatever stands behind it (a serial port, a replay of a
 // recorded run, a simulated device); the link registry creates it for a port name.
-// Created and used on the acquisition thread only.
+// Created and used on the acquisition thread only. On a link that is not open every
+// operation but close() and is_open() throws SerialLinkError. Every implementation keeps
+// these promises: tests/integration/test_link_contract.cpp checks them over each.
 class SerialLink {
   public:
     virtual ~SerialLink() = default;
@@ -46,10 +48,15 @@ class SerialLink {
     virtual bool is_open() const = 0;
     virtual void write(const std::string& bytes) = 0;  // whole command in one write
     virtual std::int64_t bytes_waiting() = 0;          // count of received bytes pending
-    virtual std::string read(std::int64_t count) = 0;  // exactly what is pending, no wait
-    virtual void discard() = 0;                        // drop pending input and output
+    // At most `count` of the pending bytes, in order, without waiting; none for a count
+    // of 0 or less. What is left stays pending.
+    virtual std::string read(std::int64_t count) = 0;
+    virtual void discard() = 0;  // drop pending input and output
     // Waits up to timeout_ms for more input (so the reply wait does not spin); returns
     // at once when input is pending. May return early; never throws for a time-out.
+    // Only such a wait need bring more in: while input is left unread, bytes_waiting()
+    // may stay at what has been counted (the real port's does), so a reader reads what
+    // is pending before it waits again.
     virtual void wait_for_input(int timeout_ms) = 0;
 
     // Drops pending input and everything that arrives after it, until nothing has arrived

@@ -6,6 +6,7 @@
 #include "common/fileStorage.h"
 #include "common/numberFormat.h"
 #include "numerics/relativeMaxima.h"
+#include "protocol/sweepCommand.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ bool CalibrationProcess::_scan(SerialLink& link) {
             Constants::calibration_frequency_start + k * Constants::calib_fRange;
         options.timeout_ms = timeouts().calibration_ms;
         options.quiet_ms = timeouts().quiet_ms;
-        const std::string command = SweepExchange::calibration_command(
+        const std::string command = SweepCommand::calibration(
             start, start + Constants::calib_fRange, Constants::calib_fStep);
         ConvertedSweep section;
         int tries = 0;

@@ -2,8 +2,8 @@
 
 #include "common/constants.h"
 #include "common/overtoneTables.h"
-#include "link/replyText.h"
 #include "processors/calibrationProcess.h"
+#include "protocol/replyText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,7 @@ ConvertedSweep converted(const std::string& reply_bytes, std::size_t samples,
         sweep.status = ExchangeStatus::exchange_failure;
         sweep.reason = "recorded reply ended without its terminator";
     } else {
-        sweep = SweepExchange::convert(reply_bytes, samples, true);
+        sweep = SweepReply::convert(reply_bytes, samples, true);
     }
     sweep.timestamp = timestamp;
     return sweep;

@@ -3,6 +3,7 @@
 #include "common/overtoneTables.h"
 #include "numerics/savitzkyGolay.h"
 #include "processors/sweepExchange.h"
+#include "protocol/sweepCommand.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ SweepPlan SweepPlan::for_resonance(const std::vector<double>& peaks, int index, 
 }
 
 std::string SweepPlan::command() const {
-    return SweepExchange::measurement_command(startF, stopF, std::trunc(fStep));
+    return SweepCommand::measurement(startF, stopF, std::trunc(fStep));
 }
 
 ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average)

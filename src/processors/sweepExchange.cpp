@@ -1,23 +1,12 @@
 #include "processors/sweepExchange.h"
 
 #include "common/localClock.h"
-#include "common/numberFormat.h"
-#include "link/replyText.h"
+#include "protocol/replyText.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <stdexcept>
 
 namespace {
-
-// Volts per converter count and the detector's two output scalings.
-constexpr double volts_per_count = 3.3 / 8192;
-constexpr double centre_voltage = 0.9;
-constexpr double amplitude_divider = 2;
-constexpr double amplitude_slope = 0.03;  // V per dB
-constexpr double phase_divider = 1.5;
-constexpr double phase_slope = 0.01;  // V per degree
 
 // The longest single wait, so that a stop request is seen within this time.
 constexpr int stop_poll_ms = 100;
@@ -26,12 +15,6 @@ ConvertedSweep empty_sweep(std::size_t samples) {
     ConvertedSweep sweep;
     sweep.amplitude.assign(samples, 0.0);
     sweep.phase.assign(samples, 0.0);
-    return sweep;
-}
-
-ConvertedSweep& fail(ConvertedSweep& sweep, ExchangeStatus status, std::string reason) {
-    sweep.status = status;
-    sweep.reason = std::move(reason);
     return sweep;
 }
 
@@ -58,7 +41,7 @@ class ReplyCollector {
                 const std::string chunk = link_.read(waiting);
                 c.bytes += chunk;
                 // 's' is ASCII, so it never occurs inside a multi-byte character.
-                if (chunk.find('s') != std::string::npos) return;
+                if (chunk.find(SweepReply::terminator) != std::string::npos) return;
                 if (!still_utf8()) return;
             }
             if (options_.stop_flag && options_.stop_flag->load()) {
@@ -111,29 +94,6 @@ class ReplyCollector {
 
 }  // namespace
 
-std::string SweepExchange::measurement_command(double start, double stop, double step) {
-    // The device takes a whole-number step; a step that is not a finite number has no
-    // whole part to send.
-    if (!std::isfinite(step) || std::fabs(step) >= 9.2e18)
-        throw std::invalid_argument("sweep step is not a usable number");
-    const auto whole_step = static_cast<std::int64_t>(std::trunc(step));
-    return NumberFormat::round_trip(start) + ";" + NumberFormat::round_trip(stop) + ";" +
-           std::to_string(whole_step) + "\n";
-}
-
-std::string SweepExchange::calibration_command(std::int64_t start, std::int64_t stop,
-                                               std::int64_t step) {
-    return std::to_string(start) + ";" + std::to_string(stop) + ";" + std::to_string(step) + "\n";
-}
-
-double SweepExchange::amplitude_db(double count) {
-    return (count * volts_per_count / amplitude_divider - centre_voltage) / amplitude_slope;
-}
-
-double SweepExchange::phase_deg(double count) {
-    return (count * volts_per_count / phase_divider - centre_voltage) / phase_slope;
-}
-
 ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
                                   const ExchangeOptions& options, ExchangeRecorder* recorder) {
     ReplyCollector collector(link, options);
@@ -158,9 +118,12 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
         ConvertedSweep sweep = empty_sweep(options.samples);
         sweep.port_gone = port_gone;
         sweep.timestamp = timestamp;
-        return fail(sweep, collected.status, collected.reason);
+        sweep.status = collected.status;
+        sweep.reason = collected.reason;
+        return sweep;
     }
-    ConvertedSweep sweep = convert(collected.bytes, options.samples, options.read_temperature);
+    ConvertedSweep sweep =
+        SweepReply::convert(collected.bytes, options.samples, options.read_temperature);
     sweep.timestamp = timestamp;
     return sweep;
 }
@@ -172,54 +135,4 @@ bool SweepExchange::settle(SerialLink& link, const ExchangeOptions& options) {
     } catch (const SerialLinkError&) {
         return false;
     }
-}
-
-ConvertedSweep SweepExchange::convert(const std::string& reply_bytes, std::size_t samples,
-                                      bool read_temperature) {
-    ConvertedSweep sweep = empty_sweep(samples);
-    // Once the whole text is known to be UTF-8, splitting the raw bytes at the ASCII
-    // separators is the same as splitting the decoded text.
-    if (ReplyText::check_utf8(reply_bytes) != ReplyText::Utf8::valid)
-        return fail(sweep, ExchangeStatus::conversion_failure, "reply is not UTF-8");
-
-    // The whole sweep or nothing: one data line per point, the temperature line, and the
-    // terminator alone after the last line end. Lines missing or too many, or an "s" that
-    // came early, mean bytes lost or gained on the way or a reply to another command;
-    // the points would then sit at the wrong frequencies or be missing.
-    const auto pieces = ReplyText::split(reply_bytes, '\n');
-    const std::size_t count = pieces.size();
-    if (reply_bytes.find('s') != reply_bytes.size() - 1 || pieces.back() != "s")
-        return fail(sweep, ExchangeStatus::exchange_failure,
-                    "\"s\" is not alone on the last line of the reply");
-    if (count != samples + 2)
-        return fail(sweep, ExchangeStatus::exchange_failure,
-                    "the reply has " + std::to_string(count - 1) + " lines before \"s\", " +
-                        std::to_string(samples + 1) + " expected");
-
-    // Every piece but the last two is a data line: the last holds the terminator, the
-    // one before it the temperature.
-    const std::size_t data_lines = samples;
-    for (std::size_t i = 0; i < data_lines; ++i) {
-        const auto fields = ReplyText::split(pieces[i], ';');
-        double count_value = 0.0;
-        if (!ReplyText::parse_number(fields[0], count_value))
-            return fail(sweep, ExchangeStatus::conversion_failure,
-                        "line " + std::to_string(i) + ": amplitude is not a number");
-        sweep.amplitude[i] = amplitude_db(count_value);
-        if (fields.size() < 2)
-            return fail(sweep, ExchangeStatus::exchange_failure,
-                        "line " + std::to_string(i) + ": no phase field");
-        if (!ReplyText::parse_number(fields[1], count_value))
-            return fail(sweep, ExchangeStatus::conversion_failure,
-                        "line " + std::to_string(i) + ": phase is not a number");
-        sweep.phase[i] = phase_deg(count_value);
-    }
-
-    if (read_temperature) {
-        double temperature = 0.0;
-        if (!ReplyText::parse_number(ReplyText::split(pieces[count - 2], ';')[0], temperature))
-            return fail(sweep, ExchangeStatus::conversion_failure, "temperature is not a number");
-        sweep.temperature = temperature;
-    }
-    return sweep;
 }

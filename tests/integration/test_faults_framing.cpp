@@ -14,6 +14,7 @@
 #include "processors/calibrationProcess.h"
 #include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
+#include "protocol/sweepReply.h"
 #include "test_runs_support.h"
 
 #include <QCoreApplication>
@@ -255,7 +256,7 @@ TEST_P(FramingFault, EveryRowIsTheCleanRepliesAndTheRunRecoversAtOnce) {
     for (std::size_t n = 0; n < exchanges.size(); ++n) {
         const std::size_t track = sequence.next();
         ASSERT_EQ(exchanges[n].command, sequence.track(track).plan().command()) << n;
-        ConvertedSweep sweep = SweepExchange::convert(clean[n], 501, true);
+        ConvertedSweep sweep = SweepReply::convert(clean[n], 501, true);
         ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
         if (std::find(spoilt.begin(), spoilt.end(), n) != spoilt.end())
             sweep.status = ExchangeStatus::exchange_failure;
@@ -369,7 +370,7 @@ TEST_P(FramingSection, SpoiltSectionsAreAskedForAgainOrTheCalibrationFails) {
     std::vector<double> amplitude, phase;
     for (std::size_t n = 0; n < exchanges.size(); ++n) {
         if (std::find(spoilt.begin(), spoilt.end(), n) != spoilt.end()) continue;
-        const ConvertedSweep s = SweepExchange::convert(clean[n], 5001, false);
+        const ConvertedSweep s = SweepReply::convert(clean[n], 5001, false);
         ASSERT_EQ(s.status, ExchangeStatus::ok) << s.reason;
         const std::size_t first = amplitude.empty() ? 0 : 1;
         amplitude.insert(amplitude.end(), s.amplitude.begin() + first, s.amplitude.end());

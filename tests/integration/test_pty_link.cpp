@@ -2,10 +2,10 @@
 // lunaro_simdevice program, reached through the QtSerialPort link.
 #include "link/qtSerialLink.h"
 #include "processors/sweepExchange.h"
-#include "test_support.h"
+#include "protocol/sweepCommand.h"
 
-#include <QProcess>
-#include <QStringList>
+#include "device_program.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,38 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The device program for the lifetime of the object; terminated (SIGTERM) at the end.
-class DeviceProgram {
-  public:
-    explicit DeviceProgram(QStringList args) {
-        process_.start(QString::fromStdString(
-                           (testsupport::binary_dir() / "src" / "lunaro_simdevice").string()),
-                       args);
-        // Generous bounds only so that a broken program fails instead of blocking the suite.
-        if (!process_.waitForStarted(10000)) return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        if (process_.canReadLine()) path_ = process_.readLine().trimmed().toStdString();
-    }
-    ~DeviceProgram() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    const std::string& path() const { return path_; }
-
-    // Asks the program to end as a service manager would; its exit code.
-    int terminate() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-  private:
-    QProcess process_;
-    std::string path_;
-};
+using testsupport::DeviceProgram;
 
 ExchangeOptions options(std::size_t samples, bool temperature) {
     ExchangeOptions o;
@@ -73,7 +42,7 @@ TEST(PtyLink, MeasurementSweepAndCalibrationSectionThroughTheSerialPort) {
 
     // Around the fundamental of the simulated 5 MHz crystal (near 4995000 Hz).
     const ConvertedSweep sweep = SweepExchange::run(
-        link, SweepExchange::measurement_command(4989500.0, 4997500.0, 16.0), options(501, true));
+        link, SweepCommand::measurement(4989500.0, 4997500.0, 16.0), options(501, true));
     ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
     ASSERT_TRUE(sweep.temperature);
     EXPECT_NEAR(*sweep.temperature, 25.0, 0.5);
@@ -85,7 +54,7 @@ TEST(PtyLink, MeasurementSweepAndCalibrationSectionThroughTheSerialPort) {
     EXPECT_GT(sweep.phase[peak_index(sweep.phase)], 80.0);
 
     const ConvertedSweep section = SweepExchange::run(
-        link, SweepExchange::calibration_command(1000000, 6000000, 1000), options(5001, false));
+        link, SweepCommand::calibration(1000000, 6000000, 1000), options(5001, false));
     ASSERT_EQ(section.status, ExchangeStatus::ok) << section.reason;
     EXPECT_NEAR(1000000.0 + 1000.0 * double(peak_index(section.amplitude)), 4995000.0, 1000.0);
     EXPECT_EQ(peak_index(section.phase), peak_index(section.amplitude));
@@ -105,7 +74,7 @@ TEST(PtyLink, SymbolicLinkAndByteByByteDelivery) {
     QtSerialLink link(settings);
     ASSERT_NO_THROW(link.open());
     const ConvertedSweep sweep = SweepExchange::run(
-        link, SweepExchange::measurement_command(9982500.0, 9992500.0, 20.0), options(501, true));
+        link, SweepCommand::measurement(9982500.0, 9992500.0, 20.0), options(501, true));
     ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
     EXPECT_NEAR(9982500.0 + 20.0 * double(peak_index(sweep.amplitude)), 9990000.0, 100.0);
     link.close();
@@ -121,7 +90,7 @@ TEST(PtyLink, FaultsArriveOverTheWire) {
     settings.name = device.path();
     QtSerialLink link(settings);
     ASSERT_NO_THROW(link.open());
-    const std::string command = SweepExchange::measurement_command(4989500.0, 4997500.0, 16.0);
+    const std::string command = SweepCommand::measurement(4989500.0, 4997500.0, 16.0);
     EXPECT_EQ(SweepExchange::run(link, command, options(501, true)).status,
               ExchangeStatus::exchange_failure);
     EXPECT_EQ(SweepExchange::run(link, command, options(501, true)).status, ExchangeStatus::ok);

@@ -41,6 +41,19 @@ class CheckLayers(unittest.TestCase):
             ("numerics above common only", {"numerics/n.h": '#include "link/l.h"\n',
                                             "link/l.h": ""},
              1, "numerics may not include link"),
+            # The wire protocol lies below both of its ends, the runs and the simulated device,
+            # and below the links; it knows neither of them.
+            ("protocol below its two ends", {
+                "protocol/p.h": '#include "common/a.h"\n', "common/a.h": "",
+                "processors/x.cpp": '#include "protocol/p.h"\n',
+                "device/d.cpp": '#include "protocol/p.h"\n',
+                "link/l.cpp": '#include "protocol/p.h"\n'}, 0, None),
+            ("protocol including a link", {"protocol/p.cpp": '#include "link/l.h"\n',
+                                           "link/l.h": ""},
+             1, "protocol may not include link"),
+            ("protocol and numerics on one rung", {
+                "protocol/p.cpp": '#include "numerics/n.h"\n', "numerics/n.h": ""},
+             1, "protocol may not include numerics"),
             ("a folder of no layer", {"link/l.h": '#include "extra/x.h"\n'},
              1, 'includes "extra/x.h" of no layer'),
             ("circle between classes of one folder", {

@@ -3,11 +3,9 @@
 #include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
 #include "common/overtoneTables.h"
-#include "device/converterCounts.h"
 #include "device/simulatedInstrument.h"
 #include "device/simulatedLink.h"
 #include "device/simulatedPorts.h"
-#include "device/sweepRequest.h"
 #include "link/linkRegistry.h"
 #include "link/qtSerialLink.h"
 #include "link/systemSerialPorts.h"
@@ -15,6 +13,7 @@
 #include "numerics/relativeMaxima.h"
 #include "numerics/sweepProcessing.h"
 #include "processors/sweepExchange.h"
+#include "protocol/sweepCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +58,8 @@ Scan calibration_scan(SerialLink& link) {
             Constants::calibration_frequency_start + k * Constants::calib_fRange;
         const ConvertedSweep sweep =
             SweepExchange::run(link,
-                               SweepExchange::calibration_command(
-                                   start, start + Constants::calib_fRange, Constants::calib_fStep),
+                               SweepCommand::calibration(start, start + Constants::calib_fRange,
+                                                         Constants::calib_fStep),
                                calibration_options());
         EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
         const std::size_t first = k == 0 ? 0 : 1;
@@ -75,68 +74,6 @@ std::vector<double> frequencies_at(const std::vector<std::size_t>& indices) {
     std::vector<double> f;
     for (std::size_t i : indices) f.push_back(Constants::calibration_readFREQ()[i]);
     return f;
-}
-
-TEST(SimulatedConverter, CountsAreTheExactInverseOfTheConversion) {
-    for (int count = 0; count <= ConverterCounts::max_count; count += 7) {
-        EXPECT_EQ(ConverterCounts::from_gain_db(SweepExchange::amplitude_db(count)), count);
-        EXPECT_EQ(ConverterCounts::from_phase_deg(SweepExchange::phase_deg(count)), count);
-    }
-}
-
-TEST(SimulatedConverter, ClampsToThirteenBits) {
-    EXPECT_EQ(ConverterCounts::from_gain_db(-45.0), 0);
-    EXPECT_EQ(ConverterCounts::from_gain_db(40.0), 8191);
-    EXPECT_EQ(ConverterCounts::from_phase_deg(-120.0), 0);
-    EXPECT_EQ(ConverterCounts::from_phase_deg(180.0), 8191);
-    EXPECT_EQ(ConverterCounts::from_gain_db(std::nan("")), 0);
-    EXPECT_EQ(ConverterCounts::from_gain_db(-29.99, -3.0), 0);  // noise below the scale
-}
-
-TEST(SimulatedCommand, EveryMeasurementBandAndCalibrationSectionHasItsPointCount) {
-    std::vector<std::string> commands;
-    const std::vector<double> peaks5{4995000, 14985000, 24975000, 34965000, 44955000};
-    const std::vector<double> peaks10{9990000, 29970000, 49950000};
-    for (std::size_t i = 0; i < peaks5.size(); ++i) {
-        const auto w = Overtone_Switcher_5MHz(peaks5).overtone5MHz_to_freq_range(int(i));
-        ASSERT_TRUE(w);
-        commands.push_back(
-            SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
-    }
-    for (std::size_t i = 0; i < peaks10.size(); ++i) {
-        const auto w = Overtone_Switcher_10MHz(peaks10).overtone10MHz_to_freq_range(int(i));
-        ASSERT_TRUE(w);
-        commands.push_back(
-            SweepExchange::measurement_command(w->start, w->stop, (w->stop - w->start) / 500));
-    }
-    for (const std::string& command : commands) {
-        const auto request = SweepRequest::parse(command.substr(0, command.size() - 1), 200001);
-        ASSERT_TRUE(request) << command;
-        EXPECT_EQ(request->points, 501u) << command;
-    }
-    const auto section = SweepRequest::parse("46000000;51000000;1000", 200001);
-    ASSERT_TRUE(section);
-    EXPECT_EQ(section->points, 5001u);
-    EXPECT_EQ(section->frequency(5000), 51000000.0);
-}
-
-TEST(SimulatedCommand, LinesThatAreNoSweep) {
-    const char* lines[] = {"",
-                           "1000;2000",
-                           "1000;2000;10;5",
-                           "a;2000;10",
-                           "2000;1000;10",
-                           "1000;2000;0",
-                           "1000;2000;0.9",
-                           "1000;2000;-10",
-                           "0;2000;10",
-                           "1000;9000000;10" /* more points than the device holds */};
-    for (const char* line : lines) EXPECT_FALSE(SweepRequest::parse(line, 200001)) << line;
-    // The step is truncated to whole hertz, the stop need not lie on the grid.
-    const auto r = SweepRequest::parse("1000;1100;33.7", 200001);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->step_hz, 33.0);
-    EXPECT_EQ(r->points, 4u);
 }
 
 struct CrystalCase {
@@ -192,9 +129,8 @@ TEST(SimulatedCrystal, MeasurementSweepsFindEveryResonanceInsideItsBand) {
             SCOPED_TRACE("harmonic " + std::to_string(harmonic));
             const OvertoneWindow w = *OvertoneTables::window_for(peaks, int(i));
             const double step = (w.stop - w.start) / 500;
-            const ConvertedSweep sweep =
-                SweepExchange::run(link, SweepExchange::measurement_command(w.start, w.stop, step),
-                                   measurement_options());
+            const ConvertedSweep sweep = SweepExchange::run(
+                link, SweepCommand::measurement(w.start, w.stop, step), measurement_options());
             ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
             ASSERT_TRUE(sweep.temperature);
             EXPECT_NEAR(*sweep.temperature, 25.0, 0.5);
@@ -227,7 +163,7 @@ TEST(SimulatedCrystal, FundamentalOfTheFiveMegahertzCrystalHasAQualityNearThreeT
     const std::vector<double> peaks{4995000, 14985000, 24975000, 34965000, 44955000};
     const OvertoneWindow w = *OvertoneTables::window_for(peaks, 0);
     const ConvertedSweep sweep = SweepExchange::run(
-        link, SweepExchange::measurement_command(w.start, w.stop, 16), measurement_options());
+        link, SweepCommand::measurement(w.start, w.stop, 16), measurement_options());
     std::vector<double> grid;
     for (int k = 0; k <= 500; ++k) grid.push_back(w.start + k * 16.0);
     const auto result =
@@ -307,7 +243,7 @@ TEST(SimulatedFaults, LineEndAfterTheTerminatorStaysPendingForTheNextReply) {
     instrument.set_delivery(Delivery::byte_by_byte);
     EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
     ExchangeOptions options = calibration_options();
-    const std::string section = SweepExchange::calibration_command(1000000, 1400000, 1000);
+    const std::string section = SweepCommand::calibration(1000000, 1400000, 1000);
     EXPECT_EQ(SweepExchange::run(link, section, options).status, ExchangeStatus::exchange_failure);
 }
 
@@ -561,7 +497,7 @@ Measured measure(SerialLink& link, const Polynomial& baseline, const OvertoneWin
     const int sweeps = 4;
     for (int i = 0; i < sweeps; ++i) {
         const ConvertedSweep sweep = SweepExchange::run(
-            link, SweepExchange::measurement_command(w.start, w.stop, step), measurement_options());
+            link, SweepCommand::measurement(w.start, w.stop, step), measurement_options());
         EXPECT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
         const auto result = process_sweep(baseline, grid, sweep.amplitude, w.sg_window,
                                           std::size_t(w.stop - w.start) + 1, w.spline_factor);

@@ -1,4 +1,5 @@
 #include "processors/sweepExchange.h"
+#include "protocol/converterCounts.h"
 
 #include "scriptedLink.h"
 #include "test_support.h"
@@ -6,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,68 +45,6 @@ ConvertedSweep exchange(std::vector<std::string> chunks, std::size_t samples, bo
     options.read_temperature = temperature;
     options.timeout_ms = 200;
     return SweepExchange::run(link, "1;2;3\n", options);
-}
-
-TEST(SweepCommand, MeasurementUsesRoundTripDecimalsAndAWholeStep) {
-    struct Case {
-        double start, stop, step;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {4989500.0, 4997500.0, 16.0, "4989500.0;4997500.0;16\n"},
-        {14977500.5, 14987500.25, 20.999, "14977500.5;14987500.25;20\n"},
-        {39955000.0, 45055000.0, 10200.0, "39955000.0;45055000.0;10200\n"},
-        {1e16, 2.5e-5, -7.9, "1e+16;2.5e-05;-7\n"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SweepExchange::measurement_command(c.start, c.stop, c.step), c.expected);
-}
-
-TEST(SweepCommand, MeasurementRefusesAStepWithoutWholePart) {
-    EXPECT_THROW(SweepExchange::measurement_command(1, 2, std::nan("")), std::invalid_argument);
-    EXPECT_THROW(SweepExchange::measurement_command(1, 2, std::numeric_limits<double>::infinity()),
-                 std::invalid_argument);
-}
-
-TEST(SweepCommand, CalibrationUsesIntegers) {
-    EXPECT_EQ(SweepExchange::calibration_command(1000000, 6000000, 1000), "1000000;6000000;1000\n");
-    EXPECT_EQ(SweepExchange::calibration_command(46000000, 51000000, 1000),
-              "46000000;51000000;1000\n");
-}
-
-TEST(SweepConversion, EndsOfTheConverterScale) {
-    EXPECT_NEAR(SweepExchange::amplitude_db(0), -30.0, 1e-12);
-    EXPECT_NEAR(SweepExchange::phase_deg(0), -90.0, 1e-12);
-    EXPECT_NEAR(SweepExchange::amplitude_db(8192), 25.0, 1e-12);
-    EXPECT_NEAR(SweepExchange::phase_deg(8192), 130.0, 1e-12);
-    // The operation order is part of the result: the last digits must be these.
-    EXPECT_EQ(SweepExchange::amplitude_db(4096), ((4096 * (3.3 / 8192)) / 2 - 0.9) / 0.03);
-    EXPECT_EQ(SweepExchange::phase_deg(5941), ((5941 * (3.3 / 8192)) / 1.5 - 0.9) / 0.01);
-}
-
-TEST(SweepExchangeGolden, CalibrationSectionsJoinToTheCalibrationSweep) {
-    const fs::path dir = testsupport::golden_dir() / "crystal5" / "calibration";
-    std::vector<double> amplitude, phase;
-    for (int k = 0; k < 10; ++k) {
-        const std::string reply =
-            testsupport::read_file(dir / ("section_" + std::to_string(k) + ".reply"));
-        const ConvertedSweep sweep = SweepExchange::convert(reply, 5001, false);
-        ASSERT_EQ(sweep.status, ExchangeStatus::ok) << "section " << k << ": " << sweep.reason;
-        EXPECT_FALSE(sweep.temperature.has_value());
-        // Each section repeats the last point of the one before it.
-        const std::size_t first = k == 0 ? 0 : 1;
-        amplitude.insert(amplitude.end(), sweep.amplitude.begin() + first, sweep.amplitude.end());
-        phase.insert(phase.end(), sweep.phase.begin() + first, sweep.phase.end());
-    }
-    const auto table = testsupport::read_table(dir / "Calibration.txt");
-    const auto expected_amplitude = testsupport::column(table, 1);
-    const auto expected_phase = testsupport::column(table, 2);
-    ASSERT_EQ(amplitude.size(), 50001u);
-    ASSERT_EQ(expected_amplitude.size(), 50001u);
-    for (std::size_t i = 0; i < amplitude.size(); ++i) {
-        ASSERT_NEAR(amplitude[i], expected_amplitude[i], 1e-12) << "row " << i;
-        ASSERT_NEAR(phase[i], expected_phase[i], 1e-12) << "row " << i;
-    }
 }
 
 TEST(SweepExchangeGolden, MeasurementRepliesGiveThePhaseAndTheTemperature) {
@@ -378,10 +315,10 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
 
 TEST(SweepExchangeReplies, SingleFieldLineKeepsItsAmplitude) {
     const ConvertedSweep sweep = exchange({lines_with(501, 10, "100\n") + "25.00\ns"}, 501, true);
-    EXPECT_EQ(sweep.amplitude[10], SweepExchange::amplitude_db(100));
+    EXPECT_EQ(sweep.amplitude[10], ConverterCounts::to_gain_db(100));
     EXPECT_EQ(sweep.phase[10], 0.0);
-    EXPECT_EQ(sweep.amplitude[9], SweepExchange::amplitude_db(4096));
-    EXPECT_EQ(sweep.phase[9], SweepExchange::phase_deg(4096));
+    EXPECT_EQ(sweep.amplitude[9], ConverterCounts::to_gain_db(4096));
+    EXPECT_EQ(sweep.phase[9], ConverterCounts::to_phase_deg(4096));
 }
 
 TEST(SweepExchangeReplies, TheRestOfTheReadAfterTheTerminatorStaysUnread) {

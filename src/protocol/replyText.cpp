@@ -1,4 +1,4 @@
-#include "link/replyText.h"
+#include "protocol/replyText.h"
 
 #include "common/numberFormat.h"
 

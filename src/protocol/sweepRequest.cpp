@@ -1,6 +1,6 @@
-#include "device/sweepRequest.h"
+#include "protocol/sweepRequest.h"
 
-#include "link/replyText.h"
+#include "protocol/replyText.h"
 
 #include <cmath>
 
