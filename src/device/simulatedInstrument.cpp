@@ -28,6 +28,7 @@ std::string two_decimals(double value) {
 CrystalParameters crystal_of(const InstrumentSettings& settings) {
     CrystalParameters parameters = CrystalParameters::for_type(settings.crystal);
     parameters.load = settings.load;
+    parameters.set_circuit(settings.circuit);
     return parameters;
 }
 

@@ -33,6 +33,7 @@ struct InstrumentSettings {
     double noise_counts = 1.2;        // converter noise, standard deviation
     double mass_rate_hz_per_s = 0.0;  // fundamental frequency lost to mass loading
     CrystalLoad load;                 // film and liquid on the crystal from the start
+    CrystalCircuit circuit;           // C0, source and load resistors, detector gain
     double ppm_per_kelvin = -0.5;     // frequency change with temperature
     std::uint64_t seed = 5;
     Delivery delivery = Delivery::paced;
