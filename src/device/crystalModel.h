@@ -20,8 +20,8 @@ struct ViscoelasticFilm {
 // liquid over them, some of these or none (the crystal in air).
 struct CrystalLoad {
     double film_ng_per_cm2 = 0.0;
-    std::optional<ViscoelasticFilm> soft_film;
     std::optional<NewtonianLiquid> liquid;
+    std::optional<ViscoelasticFilm> soft_film;
 };
 
 // The parts of the measuring path that differ from one unit (and holder) to another.

@@ -13,6 +13,7 @@ namespace {
 
 // Volts per converter count and the detector's two output scalings.
 constexpr double volts_per_count = 3.3 / 8192;
+constexpr double max_count = 8191;  // the 13-bit converter's top
 constexpr double centre_voltage = 0.9;
 constexpr double amplitude_divider = 2;
 constexpr double amplitude_slope = 0.03;  // V per dB
@@ -128,6 +129,19 @@ std::string SweepExchange::calibration_command(std::int64_t start, std::int64_t 
 
 double SweepExchange::amplitude_db(double count) {
     return (count * volts_per_count / amplitude_divider - centre_voltage) / amplitude_slope;
+}
+
+ResonanceReadings SweepExchange::resonance_readings(const std::vector<double>& frequency,
+                                                    const std::vector<double>& amplitude_db,
+                                                    const std::vector<double>& phase_deg) {
+    ResonanceReadings readings{frequency, amplitude_db, phase_deg};
+    // Half a step inside the ends: the readings there are whole counts.
+    readings.amplitude_floor_db = SweepExchange::amplitude_db(0.5);
+    readings.amplitude_ceiling_db = SweepExchange::amplitude_db(max_count - 0.5);
+    readings.amplitude_resolution_db =
+        SweepExchange::amplitude_db(1) - SweepExchange::amplitude_db(0);
+    readings.phase_resolution_deg = SweepExchange::phase_deg(1) - SweepExchange::phase_deg(0);
+    return readings;
 }
 
 double SweepExchange::phase_deg(double count) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/exchangeRecorder.h"
 #include "link/serialLink.h"
+#include "numerics/resonanceFit.h"
 
 #include <atomic>
 #include <cstddef>
@@ -58,5 +59,11 @@ class SweepExchange {
 
     // Counts to physical units, in the device's exact operation order.
     static double amplitude_db(double count);
+    // A converted sweep as the resonance fit reads it: the converter's ends (the amplitude
+    // there is the scale's, not the detector's) and one step of each reading. The arrays
+    // are referred to, not copied.
+    static ResonanceReadings resonance_readings(const std::vector<double>& frequency,
+                                                const std::vector<double>& amplitude_db,
+                                                const std::vector<double>& phase_deg);
     static double phase_deg(double count);
 };

@@ -4,7 +4,6 @@
 #include "analysis/kanazawaGordon.h"
 #include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
-#include "common/numericTable.h"
 #include "common/overtoneTables.h"
 #include "device/converterCounts.h"
 #include "device/crystalModel.h"
@@ -14,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,23 @@ std::pair<double, double> band(const CrystalModel& bare, int n) {
     return {window.start, window.stop};
 }
 
+// The columns of a CSV file with one header line.
+std::vector<std::vector<double>> csv_columns(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<double>> columns;
+    std::string line;
+    if (!std::getline(in, line)) return columns;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::size_t c = 0;
+        for (std::string field; std::getline(fields, field, ','); ++c) {
+            if (columns.size() <= c) columns.resize(c + 1);
+            columns[c].push_back(std::stod(field));
+        }
+    }
+    return columns;
+}
+
 double spread(const std::vector<double>& v) {
     double mean = 0;
     for (double x : v) mean += x / double(v.size());
@@ -150,17 +168,18 @@ TEST(ResonanceFit, RecoversShiftAndWidthOfEveryLoadHarmonicAndCircuit) {
                     0.02);
                 EXPECT_LT(identified.residual, 1.3);
 
-                // The noise floor: the same unloaded crystal swept again.
+                // The noise floor of a change between two sweeps: the same unloaded crystal
+                // swept again, three standard deviations of a difference of two.
                 std::vector<double> gammas, dissipations;
-                for (int k = 0; k < 6; ++k) {
+                for (int k = 0; k < 10; ++k) {
                     const ResonanceFit again = fit_resonance(
                         readings_of(sweep(bare, first, last, rng)), identified.circuit);
                     ASSERT_TRUE(again.ok()) << again.reason;
                     gammas.push_back(again.half_bandwidth_hz);
                     dissipations.push_back(again.dissipation());
                 }
-                const double gamma_floor = 3 * spread(gammas);
-                const double dissipation_floor = 3 * spread(dissipations);
+                const double gamma_floor = 3 * std::sqrt(2.0) * spread(gammas);
+                const double dissipation_floor = 3 * std::sqrt(2.0) * spread(dissipations);
 
                 for (const Load& load : loads) {
                     SCOPED_TRACE(load.name);
@@ -178,9 +197,10 @@ TEST(ResonanceFit, RecoversShiftAndWidthOfEveryLoadHarmonicAndCircuit) {
                                 (load.rigid ? 0.005 : 0.02) * std::fabs(true_shift));
                     EXPECT_NEAR(widening, true_widening,
                                 std::max(0.05 * std::fabs(true_widening), gamma_floor));
-                    if (load.rigid)
+                    if (load.rigid) {
                         EXPECT_LT(std::fabs(fit.dissipation() - identified.dissipation()),
                                   dissipation_floor);
+                    }
                     EXPECT_LT(fit.residual, 1.3);
                 }
             }
@@ -248,7 +268,9 @@ TEST(ResonanceFit, SaysWhyItHasNoValue) {
         const ResonanceFit fit = fit_resonance(readings_of(c.readings), circuit.circuit);
         EXPECT_EQ(fit.status, c.expected) << fit.reason;
         EXPECT_FALSE(fit.reason.empty());
-        if (c.reason) EXPECT_EQ(fit.reason, c.reason);
+        if (c.reason) {
+            EXPECT_EQ(fit.reason, c.reason);
+        }
         const ResonanceFit identified = identify_resonance(readings_of(c.readings));
         EXPECT_FALSE(identified.ok());
         EXPECT_FALSE(identified.reason.empty());
@@ -287,12 +309,12 @@ TEST(CrystalLoads, SoftFilmMeetsItsLimitsAndAPublishedSolution) {
     // The reference solution (dρ, |G*₃|ρ, φ of a power-law modulus, fitted to Δf₃, Δf₅ and
     // ΔΓ₃ with f1 = 5 MHz and Z_q = 8.84e6) gives back the shifts it was fitted to.
     const std::string dir = std::string(LUNARO_GOLDEN_DIR) + "/../reference-data/viscoelastic/";
-    const NumericTable::Rows shifts =
-        NumericTable::read_columns(dir + "polymer_film_shifts.csv", NumericTable::Values::finite);
-    const NumericTable::Rows solution = NumericTable::read_columns(
-        dir + "polymer_film_solution_3.5_3.csv", NumericTable::Values::finite);
+    const auto shifts = csv_columns(dir + "polymer_film_shifts.csv");
+    const auto solution = csv_columns(dir + "polymer_film_solution_3.5_3.csv");
     ASSERT_EQ(shifts.size(), 7u);
     ASSERT_EQ(solution.size(), 4u);
+    ASSERT_EQ(solution[0].size(), shifts[0].size());
+    ASSERT_FALSE(solution[0].empty());
     const QuartzConstants reference_quartz{8.84e6};
     for (std::size_t row = 0; row < solution[0].size(); ++row) {
         const double density = 1000.0;  // any: only dρ and Gρ enter
