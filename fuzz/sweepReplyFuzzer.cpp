@@ -1,7 +1,8 @@
 // Any bytes as the reply to a sweep command: a measurement sweep (501 points and a
 // temperature line) or, built with LUNARO_FUZZ_CALIBRATION=1, a calibration section (5001
 // points, no temperature). The conversion must stay inside its arrays, never invent a
-// value for a point no data line reached, and say why whenever it fails.
+// value for a point no data line reached, take only replies of the sweep's exact shape,
+// and say why whenever it fails.
 #include "fuzzCheck.h"
 #include "link/replyText.h"
 #include "processors/sweepExchange.h"
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data_lines = 0;
     }
     if (!utf8) data_lines = 0;
+    // Only a whole reply is taken: every point's line, the temperature line, and its one
+    // "s" alone after the last line end.
+    if (sweep.status == ExchangeStatus::ok) {
+        FUZZ_CHECK(pieces == samples + 2, "a whole reply has a line for every point");
+        FUZZ_CHECK(reply.find('s') == reply.size() - 1 && reply.size() >= 2 &&
+                       reply[reply.size() - 2] == '\n',
+                   "its only \"s\" stands alone at its end");
+    }
     for (std::size_t i = data_lines; i < samples; ++i)
         FUZZ_CHECK(sweep.amplitude[i] == 0.0 && sweep.phase[i] == 0.0,
                    "no value where no data line arrived");

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -192,6 +193,15 @@ std::size_t HeadlessRun::counted_waiting() const {
 void HeadlessRun::drain() {
     const std::size_t samples = worker_->drain();
     if (measuring()) stored_ += samples;
+    note_write_failure();
+}
+
+void HeadlessRun::note_write_failure() {
+    if (write_failed_) return;
+    const auto failure = worker_->write_failure();
+    if (!failure) return;
+    write_failed_ = true;
+    std::cerr << "lunaro: data not saved: " << *failure << std::endl;
 }
 
 void HeadlessRun::add_typed_markers() {
@@ -212,7 +222,7 @@ int HeadlessRun::finish() {
         HeadlessSamples::keep_oldest(*worker_->channels(),
                                      *options_.count - std::min(stored_, *options_.count),
                                      counted_track());
-    drain();
+    drain();  // says a failed write of the STOP marker too
     return report();
 }
 
@@ -249,6 +259,7 @@ int HeadlessRun::report_measurement() const {
         Logger::report_info("Headless run ended: " + why);
     }
     Logger::report_info("Samples stored: " + std::to_string(stored_));
+    if (status == 0 && write_failed_) status = data_not_saved_status;
     return status;
 }
 

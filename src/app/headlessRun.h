@@ -50,6 +50,10 @@ struct HeadlessOptions {
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
+//
+// A data file of the run that could not be written (measurement log, sweep file, combined
+// log or description, marker file) is said at once on standard error, one line:
+// "lunaro: data not saved: <why>"; the run goes on, and ends with exit status 3.
 class HeadlessRun {
   public:
     // `context`: the program's; the run adds its pacing to its own copy. `replay`: the
@@ -61,7 +65,9 @@ class HeadlessRun {
     HeadlessRun& operator=(const HeadlessRun&) = delete;
 
     // Runs to the end in a local event loop of the calling (main) thread. The exit status:
-    // 0 when the run ended as asked, 1 when it was refused or failed.
+    // 0 when the run ended as asked, 1 when it was refused or failed, 3 when it ended as
+    // asked but a data file could not be written.
+    static constexpr int data_not_saved_status = 3;
     int exec();
 
     // Ends the run at once, as asked (a termination signal). Called from the event loop.
@@ -89,6 +95,8 @@ class HeadlessRun {
     std::size_t counted_waiting() const;
     std::optional<std::size_t> counted_track() const;
     void add_typed_markers();
+    // Says the first failed write of a data file on standard error.
+    void note_write_failure();
 
     HeadlessOptions options_;
     RunContext run_context_;
@@ -101,6 +109,7 @@ class HeadlessRun {
     QElapsedTimer elapsed_;
     End end_ = End::none;
     std::size_t stored_ = 0;
+    bool write_failed_ = false;
     // Last: stopped first, while what it posts to still exists.
     std::unique_ptr<LineReader> typed_markers_;
 };

@@ -5,8 +5,8 @@
 #include "common/fileManager.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
+#include "common/numericTable.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,10 +59,7 @@ std::string two_digits(int v) {
 
 // The Date and Time fields of a log row: one clock reading, "%Y-%m-%d,%H:%M:%S".
 std::string date_and_time(const LocalTime& when) {
-    const std::tm& t = when.tm;
-    return std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" +
-           two_digits(t.tm_mday) + "," + two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" +
-           two_digits(t.tm_sec);
+    return FileStorage::csv_date(when) + "," + FileStorage::csv_time(when);
 }
 
 // Appends a row to a CSV log, heading a new file and announcing it first.
@@ -147,51 +144,25 @@ void FileStorage::CSVsave(const std::string& filename, const std::string& path,
     append_log_row(full, csv_header, csv_row(when, data_save0, data_save1, data_save2, data_save3));
 }
 
-std::string FileStorage::overtones_csv_header(const std::vector<OvertoneColumns>& overtones) {
-    std::string header = "Date,Time,Relative_time,Temperature";
-    for (const OvertoneColumns& o : overtones) {
-        const std::string n = std::to_string(o.harmonic);
-        header += ",F" + n + ",D" + n + ",DeltaF" + n + "_n,DeltaD" + n + ",Mass" + n;
-    }
-    return header + "\r\n";
+std::string FileStorage::csv_date(const LocalTime& when) {
+    const std::tm& t = when.tm;
+    return std::to_string(t.tm_year + 1900) + "-" + two_digits(t.tm_mon + 1) + "-" +
+           two_digits(t.tm_mday);
 }
 
-std::string FileStorage::overtones_csv_row(const LocalTime& when, double relative_time,
-                                           double temperature,
-                                           const std::vector<OvertoneColumns>& overtones) {
-    std::string row = date_and_time(when) + "," + NumberFormat::fixed_round_trip(relative_time, 2) +
-                      "," + NumberFormat::fixed_round_trip(temperature, 2);
-    for (const OvertoneColumns& o : overtones) {
-        row += "," + NumberFormat::fixed_round_trip(o.frequency, 2) + "," +
-               NumberFormat::round_trip(o.dissipation) + "," +
-               NumberFormat::fixed_round_trip(o.normalised_shift, 2) + "," +
-               NumberFormat::round_trip(o.dissipation_shift) + "," +
-               NumberFormat::fixed_round_trip(o.areal_mass, 2);
-    }
-    return row + "\r\n";
+std::string FileStorage::csv_time(const LocalTime& when) {
+    const std::tm& t = when.tm;
+    return two_digits(t.tm_hour) + ":" + two_digits(t.tm_min) + ":" + two_digits(t.tm_sec);
 }
 
-void FileStorage::overtones_CSVsave(const std::string& filename, const std::string& path,
-                                    double relative_time, double temperature,
-                                    std::vector<OvertoneColumns> overtones) {
-    overtones_CSVsave(filename, path, LocalClock::now(), relative_time, temperature,
-                      std::move(overtones));
-}
-
-void FileStorage::overtones_CSVsave(const std::string& filename, const std::string& path,
-                                    const LocalTime& when, double relative_time, double temperature,
-                                    std::vector<OvertoneColumns> overtones) {
-    std::sort(
-        overtones.begin(), overtones.end(),
-        [](const OvertoneColumns& a, const OvertoneColumns& b) { return a.harmonic < b.harmonic; });
-    const std::string full =
-        FileManager::create_full_path(filename, Constants::csv_extension, path);
-    const std::string header = overtones_csv_header(overtones);
+void FileStorage::csv_append(const std::string& file_path, const std::string& header,
+                             const std::string& row) {
     std::error_code ec;
-    if (fs::is_regular_file(full, ec) && fs::file_size(full, ec) > 0 && first_line(full) != header)
-        throw FileStorageError("cannot write " + full +
-                               ": the file holds the columns of other overtones");
-    append_log_row(full, header, overtones_csv_row(when, relative_time, temperature, overtones));
+    if (fs::is_regular_file(file_path, ec) && fs::file_size(file_path, ec) > 0 &&
+        first_line(file_path) != header)
+        throw FileStorageError("cannot write " + file_path +
+                               ": the file is headed for other columns");
+    append_log_row(file_path, header, row);
 }
 
 std::string FileStorage::format_columns(const std::vector<std::vector<double>>& columns) {
@@ -246,6 +217,24 @@ void FileStorage::TXT_sweeps_save(const std::string& filename, const std::string
     FileManager::create_dir(path);
     write_columns(FileManager::create_full_path(filename, Constants::txt_extension, path),
                   {data_save1, data_save2, data_save3});
+}
+
+std::vector<double> FileStorage::peak_frequencies_load(const std::string& file_path) {
+    std::vector<std::size_t> lines;
+    const NumericTable::Rows rows =
+        NumericTable::read_rows(file_path, NumericTable::Values::finite, &lines);
+    std::vector<double> peaks;
+    peaks.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double peak = rows[i].front();
+        if (!peaks.empty() && !(peak > peaks.back()))
+            throw NumericTableError(file_path + ": line " + std::to_string(lines[i]) +
+                                    ": peak frequency " + NumberFormat::round_trip(peak) +
+                                    " Hz does not lie above the one before it (" +
+                                    NumberFormat::round_trip(peaks.back()) + " Hz)");
+        peaks.push_back(peak);
+    }
+    return peaks;
 }
 
 void FileStorage::peak_frequencies_save(const std::string& file_path,

@@ -14,16 +14,6 @@ class FileStorageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One tracked harmonic's columns in a row of the combined overtone log.
-struct OvertoneColumns {
-    int harmonic = 1;
-    double frequency = 0.0;          // F<n>, Hz
-    double dissipation = 0.0;        // D<n>
-    double normalised_shift = 0.0;   // DeltaF<n>_n, Hz
-    double dissipation_shift = 0.0;  // DeltaD<n>
-    double areal_mass = 0.0;         // Mass<n>, ng/cm²
-};
-
 // Writers of the program's data files. Every write either completes or throws: a row or
 // a table is never lost silently.
 class FileStorage {
@@ -52,6 +42,13 @@ class FileStorage {
     static void peak_frequencies_save(const std::string& file_path,
                                       const std::vector<double>& amplitude_peaks,
                                       const std::vector<double>& phase_peaks);
+
+    // The amplitude-peak frequencies (first column) of the peak-frequency file at
+    // `file_path`, as doubles, finite only. Each row stands for a harmonic by its place,
+    // so the rows must rise strictly: a row out of order or repeated would give one
+    // resonance the name and window of another. NumericTableError naming the file and
+    // the line otherwise.
+    static std::vector<double> peak_frequencies_load(const std::string& file_path);
 
     // The whole file at `file_path` becomes `bytes`: written beside it ("<path>.part") and
     // renamed over it, so a reader sees the old file or the new one, never half of one, and
@@ -95,27 +92,17 @@ class FileStorage {
     static std::string marker_text(const std::string& text);
     static constexpr std::size_t marker_text_limit = 1000;
 
-    // Appends one row to the combined overtone log "{path}{S}{filename}.csv", following the
-    // measurement log's rules: announced and headed when new, local date and time, CR LF.
-    // Columns: Date, Time, Relative_time, Temperature, then F<n>, D<n>, DeltaF<n>_n,
-    // DeltaD<n>, Mass<n> for each harmonic in ascending order (whatever the order given).
-    // A file headed for other harmonics is refused with FileStorageError, not appended to:
-    // its columns would be mislabelled.
-    static void overtones_CSVsave(const std::string& filename, const std::string& path,
-                                  double relative_time, double temperature,
-                                  std::vector<OvertoneColumns> overtones);
-    // The same row for a given local time: the instant the cycle's last sample was taken.
-    static void overtones_CSVsave(const std::string& filename, const std::string& path,
-                                  const LocalTime& when, double relative_time, double temperature,
-                                  std::vector<OvertoneColumns> overtones);
+    // Appends `row` to the CSV file at `file_path` (its directory must exist), following
+    // the measurement log's rules: a new file is announced on the console and in the log and
+    // gets `header` first. All or nothing: a file that begins with another header is refused
+    // with FileStorageError and left as it is (its columns would be mislabelled), and a
+    // failed write leaves no part of the row behind.
+    static void csv_append(const std::string& file_path, const std::string& header,
+                           const std::string& row);
 
-    // The combined overtone log's header and one row of it, CR LF included, for harmonics
-    // already in ascending order. F, temperature, the relative time, DeltaF_n and Mass are
-    // rounded to 2 decimals; D and DeltaD are written round-trip.
-    static std::string overtones_csv_header(const std::vector<OvertoneColumns>& overtones);
-    static std::string overtones_csv_row(const LocalTime& when, double relative_time,
-                                         double temperature,
-                                         const std::vector<OvertoneColumns>& overtones);
+    // The Date and Time fields of a log row: "%Y-%m-%d" and "%H:%M:%S".
+    static std::string csv_date(const LocalTime& when);
+    static std::string csv_time(const LocalTime& when);
 
     // "\n", or "\r\n" on Windows.
     static const char* text_line_end();

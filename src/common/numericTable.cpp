@@ -46,8 +46,9 @@ std::string read_whole(const std::string& path) {
 }  // namespace
 
 NumericTable::Rows NumericTable::parse(const std::string& text, const std::string& name,
-                                       Values values) {
+                                       Values values, std::vector<std::size_t>* lines) {
     Rows rows;
+    if (lines) lines->clear();
     std::size_t line_no = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -77,6 +78,7 @@ NumericTable::Rows NumericTable::parse(const std::string& text, const std::strin
             row.push_back(v);
         }
         rows.push_back(std::move(row));
+        if (lines) lines->push_back(line_no);
     }
     if (rows.size() < min_rows)
         fail(name, "expected at least " + std::to_string(min_rows) + " rows, found " +
@@ -92,8 +94,9 @@ NumericTable::Rows NumericTable::transpose(const Rows& rows) {
     return columns;
 }
 
-NumericTable::Rows NumericTable::read_rows(const std::string& path, Values values) {
-    return parse(read_whole(path), path, values);
+NumericTable::Rows NumericTable::read_rows(const std::string& path, Values values,
+                                           std::vector<std::size_t>* lines) {
+    return parse(read_whole(path), path, values, lines);
 }
 
 NumericTable::Rows NumericTable::read_columns(const std::string& path, Values values) {

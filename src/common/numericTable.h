@@ -26,8 +26,9 @@ class NumericTable {
     // file may hold them; a calibration, whose every value feeds a fit or a grid, may not.
     enum class Values { any, finite };
 
-    // Row by row, in file order.
-    static Rows read_rows(const std::string& path, Values values = Values::any);
+    // Row by row, in file order; `lines`, when given, receives the file line of each row.
+    static Rows read_rows(const std::string& path, Values values = Values::any,
+                          std::vector<std::size_t>* lines = nullptr);
     // Column by column (every column as long as the table).
     static Rows read_columns(const std::string& path, Values values = Values::any);
     // One column; NumericTableError when the table is narrower.
@@ -35,7 +36,7 @@ class NumericTable {
                                            Values values = Values::any);
 
     // The same rules on text already in memory; `name` stands for the file in messages.
-    static Rows parse(const std::string& text, const std::string& name,
-                      Values values = Values::any);
+    static Rows parse(const std::string& text, const std::string& name, Values values = Values::any,
+                      std::vector<std::size_t>* lines = nullptr);
     static Rows transpose(const Rows& rows);
 };

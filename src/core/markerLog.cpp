@@ -61,6 +61,7 @@ void MarkerLog::_write(const SessionMarker& marker, const std::string& text) {
             LocalClock::from_as_if_utc_us(marker.timestamp_us), marker.relative_time, text);
         _failure_reported = false;
     } catch (const std::exception& e) {
+        _last_failure = e.what();
         if (!_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the marker file, ") +
                                    "later markers will be tried again: " + e.what());

@@ -44,6 +44,8 @@ class MarkerLog {
     bool active() const { return _start_us && !_stopped; }
     // Every marker of the run, oldest first.
     const std::vector<SessionMarker>& markers() const { return _markers; }
+    // Why the latest failed write failed; nullopt while none has.
+    const std::optional<std::string>& last_failure() const { return _last_failure; }
 
     static bool is_blank(const std::string& text);
 
@@ -52,6 +54,7 @@ class MarkerLog {
     std::optional<std::int64_t> _start_us;
     bool _stopped = false;
     bool _failure_reported = false;
+    std::optional<std::string> _last_failure;
     std::vector<SessionMarker> _markers;
 
     SessionMarker _append(const std::string& text, std::int64_t stamp_us);

@@ -57,6 +57,7 @@ void MeasurementLog::_write_row(const Sample& sample) {
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         ++_write_failures;
+        _last_failure = e.what();
         if (!_row_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the measurement log, ") +
                                    "later rows will be tried again: " + e.what());
@@ -76,6 +77,7 @@ void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray&
         _export_failure_reported = false;
     } catch (const std::exception& e) {
         ++_write_failures;
+        _last_failure = e.what();
         if (!_export_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the sweep file, ") +
                                    "later sweeps will be tried again: " + e.what());

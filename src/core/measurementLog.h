@@ -35,6 +35,8 @@ class MeasurementLog {
     long stored() const { return _count; }
     // Rows or sweep files that could not be written so far.
     long write_failures() const { return _write_failures; }
+    // Why the latest failed write failed; nullopt while none has.
+    const std::optional<std::string>& last_failure() const { return _last_failure; }
     // The measurement log's path.
     std::string log_path() const;
 
@@ -44,6 +46,7 @@ class MeasurementLog {
     std::vector<double> _grid;
     MeasurementLogPlace _place;
     long _write_failures = 0;
+    std::optional<std::string> _last_failure;
     long _count = 0;
     std::optional<std::int64_t> _clock_start;  // the time stamp of the clock's first sample
     // The first free number of the sweep files: files of an earlier run on the same

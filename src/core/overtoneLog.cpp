@@ -4,6 +4,7 @@
 #include "common/fileStorage.h"
 #include "common/localClock.h"
 #include "common/logger.h"
+#include "core/combinedColumns.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -31,13 +33,24 @@ std::string local_time_text(std::int64_t stamp_us) {
     return buf;
 }
 
+bool taken(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) || ec;
+}
+
 }  // namespace
 
 OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem)
     : _description(std::move(description)),
       _stem(std::move(stem)),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
-      _latest_samples(_description.tracks.size()) {
+      _latest_samples(_description.tracks.size()),
+      _latest_cycles(_description.tracks.size(), -1) {
+    // Another run's files are never continued: their columns, reference and constants
+    // are that run's.
+    const std::string asked = _stem;
+    for (int k = 2; taken(csv_path() + "." + Constants::csv_extension) || taken(json_path()); ++k)
+        _stem = asked + "-" + std::to_string(k);
     _write_description();
 }
 
@@ -49,28 +62,39 @@ std::string OvertoneLog::json_path() const {
     return csv_path() + ".json";
 }
 
-std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample& sample) {
+std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample& sample,
+                                                long cycle) {
     if (track >= _latest_samples.size()) return std::nullopt;
     if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = sample.timestamp;
     _latest_samples[track] = sample;
+    _latest_cycles[track] = cycle;
     if (track + 1 != _latest_samples.size()) return std::nullopt;
-    for (const auto& s : _latest_samples)
-        if (!s) return std::nullopt;
 
-    std::vector<OvertoneReading> readings;
+    // The cycle's values: a harmonic whose latest sample is of an earlier cycle has none.
+    std::vector<OvertoneReading> all, fresh;
+    std::string missing;
     double temperature_sum = 0.0;
     for (std::size_t i = 0; i < _latest_samples.size(); ++i) {
-        const Sample& s = *_latest_samples[i];
-        readings.push_back(
-            OvertoneReading{_description.tracks[i].harmonic, s.frequency, s.dissipation});
-        temperature_sum += s.temperature;
+        const int harmonic = _description.tracks[i].harmonic;
+        const std::optional<Sample>& s = _latest_samples[i];
+        if (s) all.push_back(OvertoneReading{harmonic, s->frequency, s->dissipation});
+        if (!s || _latest_cycles[i] != cycle) {
+            missing += (missing.empty() ? "" : "; ") + std::string("n=") +
+                       std::to_string(harmonic) + ": sweep failed";
+            continue;
+        }
+        fresh.push_back(all.back());
+        temperature_sum += s->temperature;
     }
-    _latest_readings = readings;
+    // The first row is the first reference: every harmonic must have a value in it.
+    if (_first_row.empty() && fresh.size() != _latest_samples.size()) return std::nullopt;
+    _latest_readings = all;
+    _latest_row = fresh;
     if (_first_row.empty()) {
-        _first_row = readings;
+        _first_row = fresh;
         _first_row_time = sample.timestamp;
         if (!_reference_set_by_user) {
-            _reference = readings;
+            _reference = fresh;
             _reference_time = sample.timestamp;
             _write_description();
         }
@@ -81,8 +105,9 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.timestamp = sample.timestamp;
     reading.relative_time =
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
-    reading.temperature = temperature_sum / static_cast<double>(_latest_samples.size());
-    _judge(reading, readings);
+    reading.temperature = temperature_sum / static_cast<double>(fresh.size());
+    reading.status = missing;
+    _judge(reading, fresh);
     _latest = reading;
     ++_rows;
     _write_row(reading);
@@ -91,10 +116,11 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
 
 bool OvertoneLog::set_reference() {
     if (!_latest) return false;
+    // A harmonic whose sweep failed in the latest cycle is referred to its value before.
     _reference = _latest_readings;
     _reference_time = _latest->timestamp;
     _reference_set_by_user = true;
-    _judge(*_latest, _latest_readings);
+    _judge(*_latest, _latest_row);
     _write_description();
     return true;
 }
@@ -103,7 +129,14 @@ void OvertoneLog::reset_reference() {
     _reference_set_by_user = false;
     _reference = _first_row;
     _reference_time = _first_row_time;
-    if (_latest) _judge(*_latest, _latest_readings);
+    if (_latest) _judge(*_latest, _latest_row);
+    _write_description();
+}
+
+void OvertoneLog::set_physics(const PhysicsSettings& physics) {
+    _description.physics = physics;
+    _sauerbrey = SauerbreyRelation(_description.fundamental_hz, physics.quartz);
+    if (_latest) _judge(*_latest, _latest_row);
     _write_description();
 }
 
@@ -120,20 +153,21 @@ void OvertoneLog::_judge(CombinedReading& reading,
                                    _description.physics.quartz));
 }
 
+std::vector<int> OvertoneLog::_harmonics() const {
+    std::vector<int> harmonics;
+    for (const TrackedResonance& t : _description.tracks) harmonics.push_back(t.harmonic);
+    return harmonics;
+}
+
 void OvertoneLog::_write_row(const CombinedReading& reading) {
-    std::vector<OvertoneColumns> columns;
-    for (const OvertoneRowValues& v : reading.values)
-        // "+ 0.0": a zero shift is written "0.0", never "-0.0".
-        columns.push_back(OvertoneColumns{v.harmonic, v.frequency_hz, v.dissipation,
-                                          v.normalised_shift_hz + 0.0, v.dissipation_shift + 0.0,
-                                          v.areal_mass_ng_per_cm2 + 0.0});
+    const std::vector<int> harmonics = _harmonics();
     try {
-        FileStorage::overtones_CSVsave(_stem + "_overtones", Constants::csv_export_path,
-                                       LocalClock::from_as_if_utc_us(reading.timestamp),
-                                       reading.relative_time, reading.temperature,
-                                       std::move(columns));
+        FileStorage::csv_append(csv_path() + "." + Constants::csv_extension,
+                                CombinedColumns::csv_header(harmonics),
+                                CombinedColumns::csv_row(reading, harmonics));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
+        _last_failure = e.what();
         if (!_row_failure_reported)
             Logger::report_warning(std::string("Warning: cannot write the overtone log, ") +
                                    "later rows will be tried again: " + e.what());
@@ -203,12 +237,21 @@ std::string OvertoneLog::description_json() const {
     limits["overtone_spread"] = d.limits.overtone_spread;
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
 
+    QJsonArray columns;
+    for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
+        QJsonObject column;
+        column["name"] = text(named.name);
+        column["unit"] = text(named.unit);
+        columns.append(column);
+    }
+
     QJsonObject root;
     root["program"] = Constants::app_title;
     root["version"] = Constants::app_version;
     root["crystal"] = text(d.crystal);
     root["average_sweeps"] = static_cast<int>(d.average);
     root["combined_log"] = text(_stem + "_overtones." + Constants::csv_extension);
+    root["columns"] = columns;
     root["overtones"] = overtones;
     root["reference"] = reference;
     root["physics"] = physics;
@@ -221,6 +264,7 @@ void OvertoneLog::_write_description() {
         FileStorage::replace_file(json_path(), description_json());  // never half a description
         _description_failure_reported = false;
     } catch (const std::exception& e) {
+        _last_failure = e.what();
         if (!_description_failure_reported)
             Logger::report_warning(
                 std::string("Warning: cannot write the overtone description, ") +

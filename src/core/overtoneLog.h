@@ -2,6 +2,7 @@
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
+#include "core/combinedReading.h"
 #include "processors/channels.h"
 
 #include <cstddef>
@@ -34,29 +35,20 @@ struct OvertoneRunDescription {
     ValidityLimits limits;
 };
 
-// The latest combined row: every tracked harmonic against the reference, and what the
-// film-validity check makes of the shifts.
-struct CombinedReading {
-    std::int64_t timestamp = 0;             // of the cycle's last sample
-    double relative_time = 0.0;             // s, the measurement logs' clock
-    double temperature = 0.0;               // mean of the cycle's overtones
-    std::vector<OvertoneRowValues> values;  // ascending harmonic
-    ValidityReport validity;
-    // With a liquid stated in the physics settings: each harmonic's shifts set against the
-    // Kanazawa-Gordon values of that liquid; empty otherwise.
-    std::vector<LiquidDeviation> liquid;
-};
-
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
 // and its description "<stem>_overtones.json", both in the data directory's logged_data/.
-// Fed with every sample of the run in the order they were taken, each with the position of
-// its resonance in `tracks`, so a re-analysis of a recording gives the same file.
+// The stem names one run: a stem whose files exist already (another run's) gets "-2",
+// "-3", ... so that a run never appends to another run's log. Fed with every sample of the
+// run in the order they were taken, each with the position of its resonance in `tracks`
+// and its cycle (the resonance's own sweep count: every resonance is swept once a cycle).
 //
-// A row is written when the highest tracked resonance delivers a sample and every tracked
-// resonance has delivered one: the resonances are swept in ascending order, one sweep each
-// per cycle, so that sample closes the cycle. Each harmonic's columns hold its latest
-// sample; a sweep the processing abandoned leaves its harmonic's previous value in place,
-// and a cycle whose highest sweep was abandoned gives no row.
+// A row is written when the highest tracked resonance delivers a sample: the resonances
+// are swept in ascending order, so that sample closes the cycle. A harmonic's columns hold
+// its sample of that very cycle; a harmonic whose sweep of the cycle failed (the exchange
+// failed or the processing abandoned it) has empty cells, and the Status column says so
+// ("n=3: sweep failed"). Its earlier value is never repeated. The first row waits for a
+// cycle in which every harmonic has a value (it is the first reference); a cycle whose
+// highest sweep failed gives no row.
 //
 // The row's date and time are the closing (last) sample's own time stamp: the instant the
 // cycle ended, whatever the drain timing. The relative time runs on the measurement logs'
@@ -65,24 +57,31 @@ struct CombinedReading {
 // its own last N sweeps, and their mean spans the whole cycle.
 //
 // The reference is the first row's readings until the user sets one; the description is
-// rewritten (to a temporary name, then renamed) whenever the reference changes. A failed
-// write never stops the caller: it is reported once until a write succeeds again.
+// rewritten (to a temporary name, then renamed) whenever the reference or the physical
+// constants change. A failed write never stops the caller: it is reported once until a
+// write succeeds again, and the latest failure stays readable (last_failure).
 class OvertoneLog {
   public:
     explicit OvertoneLog(OvertoneRunDescription description, std::string stem);
 
-    // Adds the sample of resonance `track` (its position in the description's tracks). The
-    // combined reading when it closed a row, nullopt otherwise.
-    std::optional<CombinedReading> add(std::size_t track, const Sample& sample);
+    // Adds the sample of resonance `track` (its position in the description's tracks),
+    // taken in cycle `cycle`. The combined reading when it closed a row, nullopt otherwise.
+    std::optional<CombinedReading> add(std::size_t track, const Sample& sample, long cycle);
 
-    // The reference becomes the readings of the latest row (false when there is none yet);
+    // The reference becomes each harmonic's latest value (false when there is no row yet);
     // reset goes back to the run's first row.
     bool set_reference();
     void reset_reference();
 
+    // New constants for the rows from now on (mass, validity, liquid); the latest reading
+    // is judged again and the description rewritten.
+    void set_physics(const PhysicsSettings& physics);
+
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
     std::size_t rows() const { return _rows; }
+    // Why the latest failed write (row or description) failed; nullopt while none has.
+    const std::optional<std::string>& last_failure() const { return _last_failure; }
 
     // The description as JSON text (what the .json file holds).
     std::string description_json() const;
@@ -95,10 +94,12 @@ class OvertoneLog {
     std::string _stem;
     SauerbreyRelation _sauerbrey;
     std::vector<std::optional<Sample>> _latest_samples;
+    std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample
     std::optional<std::int64_t> _clock_start;
     std::vector<OvertoneReading> _first_row;
     std::optional<std::int64_t> _first_row_time;
-    std::vector<OvertoneReading> _latest_readings;
+    std::vector<OvertoneReading> _latest_readings;  // every harmonic's latest value
+    std::vector<OvertoneReading> _latest_row;       // those of the latest row's cycle
     std::vector<OvertoneReading> _reference;
     std::optional<std::int64_t> _reference_time;
     bool _reference_set_by_user = false;
@@ -106,7 +107,9 @@ class OvertoneLog {
     std::size_t _rows = 0;
     bool _row_failure_reported = false;
     bool _description_failure_reported = false;
+    std::optional<std::string> _last_failure;
 
+    std::vector<int> _harmonics() const;
     void _write_row(const CombinedReading& reading);
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;

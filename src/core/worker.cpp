@@ -4,6 +4,7 @@
 #include "common/constants.h"
 #include "common/localClock.h"
 #include "common/logger.h"
+#include "common/numberFormat.h"
 #include "common/overtoneTables.h"
 #include "core/runAnnouncement.h"
 #include "processors/calibrationProcess.h"
@@ -39,6 +40,20 @@ TrackedResonance tracked_of(int row, const SweepPlan& plan) {
     t.sg_window = plan.SG_window;
     t.spline_factor = plan.Spline_factor;
     return t;
+}
+
+// The marker of new constants: every value the film rows and the combined log use.
+std::string physics_text(const PhysicsSettings& p) {
+    std::string text =
+        "Physical constants: Z_q " + NumberFormat::round_trip(p.quartz.acoustic_impedance) +
+        " kg/(m² s), film density " + NumberFormat::round_trip(p.film.density_g_per_cm3) +
+        " g/cm³, electrode area " +
+        (p.film.electrode_area_cm2 ? NumberFormat::round_trip(*p.film.electrode_area_cm2) + " cm²"
+                                   : std::string("none")) +
+        ", liquid ";
+    if (!p.liquid) return text + "none";
+    return text + NumberFormat::round_trip(p.liquid->density_kg_per_m3) + " kg/m³, " +
+           NumberFormat::round_trip(p.liquid->viscosity_pa_s) + " Pa s";
 }
 
 }  // namespace
@@ -230,7 +245,7 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     track.latest = sample;
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
     track.log.store(sample, track.amplitude, track.phase);
-    return _overtone_log && _overtone_log->add(sweep.track, sample) ? 1 : 0;
+    return _overtone_log && _overtone_log->add(sweep.track, sample, sweep.cycle) ? 1 : 0;
 }
 
 void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows) {
@@ -256,7 +271,10 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
-    _overtone_log.emplace(std::move(description), Constants::csv_filename());
+    // The run's own START in the name: a later run of the session never appends to it.
+    _overtone_log.emplace(
+        std::move(description),
+        Constants::csv_filename() + "_" + Constants::format_start_stamp(LocalClock::now().tm));
 }
 
 Histories* Worker::_histories_of(std::size_t track) const {
@@ -276,7 +294,27 @@ void Worker::set_average(std::size_t sweeps) {
 }
 
 void Worker::set_physics(PhysicsSettings physics) {
+    const bool changed = physics_text(physics) != physics_text(_physics);
     _physics = std::move(physics);
+    // A run that has stopped keeps the description it ended with.
+    if (!_markers.active()) return;
+    if (_overtone_log) _overtone_log->set_physics(_physics);
+    if (changed) _markers.add(physics_text(_physics), LocalClock::now_as_if_utc_us());
+}
+
+std::optional<std::string> Worker::combined_log_path() const {
+    if (!_overtone_log) return std::nullopt;
+    return _overtone_log->csv_path() + "." + Constants::csv_extension;
+}
+
+std::optional<std::string> Worker::write_failure() const {
+    std::optional<std::string> failure = _markers.last_failure();
+    if (const auto& f = _log.last_failure()) failure = f;
+    for (const Track& track : _tracks)
+        if (const auto& f = track.log.last_failure()) failure = f;
+    if (_overtone_log)
+        if (const auto& f = _overtone_log->last_failure()) failure = f;
+    return failure;
 }
 
 std::vector<double> Worker::history(std::size_t track, HistoryValue value) const {

@@ -57,7 +57,10 @@ class Worker {
     // Sweeps in each resonance's mean and warm-up, 1..Constants::environment (default
     // 50). std::invalid_argument outside.
     void set_average(std::size_t sweeps);
-    // The constants and the load the combined log's mass and validity check use.
+    // The constants and the load the combined log's mass and validity check use. Set
+    // during a measurement run (from its start to its stop) they apply from the next row
+    // on, the combined log's description is rewritten with them, and a marker records the
+    // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
 
@@ -66,6 +69,13 @@ class Worker {
     const std::vector<TrackedResonance>& tracked() const { return _tracked; }
     // Whether the run writes the combined log (two or more resonances tracked).
     bool tracks_several() const { return _tracked.size() > 1; }
+    // The combined log of the running (or last started) run, with its ".csv"; nullopt in
+    // single runs. Each run has its own: "<start stamp>_<START stamp>_overtones.csv".
+    std::optional<std::string> combined_log_path() const;
+    // Why a data file of this run (measurement log, sweep file, combined log or its
+    // description, marker file) could not be written, the latest such failure; nullopt
+    // while every write has succeeded. It stays until the next start: rows were lost.
+    std::optional<std::string> write_failure() const;
 
     enum class HistoryValue { frequency, dissipation, temperature, time };
     // The history of one value of one tracked resonance, newest first, NaN where unfilled

@@ -37,7 +37,8 @@ const char* usage =
     "  --seed N             noise sequence (default 5)\n"
     "  --delivery MODE      paced (default), bytes or chunks\n"
     "  --fault KIND         never-ends, stops-midway, truncated-line, non-numeric,\n"
-    "                       line-end-after-s or too-many-lines\n"
+    "                       line-end-after-s, too-many-lines, stray-s-before,\n"
+    "                       stray-s-inside, stray-s-after, random-bytes, short or s-only\n"
     "  --fault-count N      spoil only the first N replies (default: all)\n"
     "  --vanish-after N     after N replies, close the terminal at the next command, like\n"
     "                       an unplugged device\n";
@@ -70,7 +71,13 @@ std::optional<Options> parse(int argc, char** argv) {
         {"truncated-line", ReplyFault::truncated_line},
         {"non-numeric", ReplyFault::non_numeric_field},
         {"line-end-after-s", ReplyFault::line_end_after_s},
-        {"too-many-lines", ReplyFault::too_many_lines}};
+        {"too-many-lines", ReplyFault::too_many_lines},
+        {"stray-s-before", ReplyFault::stray_s_before},
+        {"stray-s-inside", ReplyFault::stray_s_inside},
+        {"stray-s-after", ReplyFault::stray_s_after},
+        {"random-bytes", ReplyFault::random_bytes},
+        {"short", ReplyFault::short_reply},
+        {"s-only", ReplyFault::only_s}};
     static const std::map<std::string, Delivery> deliveries{{"paced", Delivery::paced},
                                                             {"bytes", Delivery::byte_by_byte},
                                                             {"chunks", Delivery::random_chunks}};

@@ -35,16 +35,21 @@ CrystalParameters crystal_of(const InstrumentSettings& settings) {
 }  // namespace
 
 SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
-    : settings_(settings), model_(crystal_of(settings)), rng_(settings.seed) {}
+    : settings_(settings),
+      model_(crystal_of(settings)),
+      rng_(settings.seed),
+      garbage_rng_(settings.seed + 1) {}
 
 void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     settings_ = settings;
     model_ = CrystalModel(crystal_of(settings));
     rng_.seed(settings.seed);
+    garbage_rng_.seed(settings.seed + 1);
     clock_s_ = 0.0;
     fault_ = ReplyFault::none;
     fault_replies_ = 0;
+    fault_after_ = 0;
     port_present_ = true;
 }
 
@@ -74,10 +79,11 @@ void SimulatedInstrument::set_load(const CrystalLoad& load) {
     model_ = CrystalModel(crystal_of(settings_));
 }
 
-void SimulatedInstrument::set_reply_fault(ReplyFault fault, int replies) {
+void SimulatedInstrument::set_reply_fault(ReplyFault fault, int replies, int after) {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = fault;
     fault_replies_ = replies;
+    fault_after_ = after > 0 ? after : 0;
 }
 
 void SimulatedInstrument::set_port_present(bool present) {
@@ -123,6 +129,10 @@ double SimulatedInstrument::shift_at(double t, double temperature) const {
 
 ReplyFault SimulatedInstrument::take_fault() {
     if (fault_ == ReplyFault::none || fault_replies_ == 0) return ReplyFault::none;
+    if (fault_after_ > 0) {
+        --fault_after_;
+        return ReplyFault::none;
+    }
     if (fault_replies_ > 0) --fault_replies_;
     return fault_;
 }
@@ -160,7 +170,42 @@ std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyF
     text += two_decimals(temperature + (noisy ? 0.004 * standard(rng_) : 0.0)) + "\n";
     if (fault == ReplyFault::never_ends) return text;
     text += fault == ReplyFault::line_end_after_s ? "s\n" : "s";
-    return text;
+    return spoil(std::move(text), request.points, fault);
+}
+
+std::string SimulatedInstrument::spoil(std::string reply, std::size_t points, ReplyFault fault) {
+    // Where data line i begins.
+    auto line_start = [&reply](std::size_t i) {
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < i && at != std::string::npos; ++n) {
+            at = reply.find('\n', at);
+            if (at != std::string::npos) ++at;
+        }
+        return at == std::string::npos ? reply.size() : at;
+    };
+    const std::size_t middle = points / 2;
+    switch (fault) {
+        case ReplyFault::stray_s_before:
+            return "s" + reply;
+        case ReplyFault::stray_s_inside: {
+            const std::size_t at = line_start(middle);
+            return reply.insert(at + std::min<std::size_t>(2, reply.size() - at), "s");
+        }
+        case ReplyFault::stray_s_after:
+            return reply + "s";
+        case ReplyFault::random_bytes: {
+            std::uniform_int_distribution<int> byte(0, 255);
+            std::string garbage(16, '\0');
+            for (char& c : garbage) c = static_cast<char>(byte(garbage_rng_));
+            return reply.insert(line_start(middle), garbage);
+        }
+        case ReplyFault::short_reply:
+            return reply.erase(line_start(middle), line_start(points) - line_start(middle));
+        case ReplyFault::only_s:
+            return "s";
+        default:
+            return reply;
+    }
 }
 
 ReplyPlan SimulatedInstrument::reply_to(const std::string& command_line) {

@@ -18,6 +18,14 @@ enum class ReplyFault {
     non_numeric_field,  // the middle data line's amplitude is "x"
     line_end_after_s,   // "s\n" instead of "s"
     too_many_lines,     // one data line more than points were asked for
+    // Spoilt on the way: the whole reply is made (noise and clock advance as for a good
+    // one), then bytes are lost or added.
+    stray_s_before,  // an "s" ahead of the reply
+    stray_s_inside,  // an "s" in the middle data line
+    stray_s_after,   // an "s" after the terminator
+    random_bytes,    // 16 random bytes ahead of the middle data line
+    short_reply,     // only the first half of the data lines, then temperature and "s"
+    only_s,          // the terminator alone
 };
 
 // How the reply bytes reach the receiver.
@@ -69,8 +77,9 @@ class SimulatedInstrument {
     // Puts a film or a liquid on the crystal (or takes them off) while the clock goes on,
     // as a user does between a calibration in air and a measurement under liquid.
     void set_load(const CrystalLoad& load);
-    // Spoils the next `replies` replies, or every reply while `replies` is negative.
-    void set_reply_fault(ReplyFault fault, int replies = -1);
+    // Spoils the next `replies` replies, or every reply while `replies` is negative; with
+    // `after`, only once that many more replies have gone out whole.
+    void set_reply_fault(ReplyFault fault, int replies = -1, int after = 0);
     // A vanished port: every link operation fails and port lists omit it.
     void set_port_present(bool present);
     bool port_present() const;
@@ -91,14 +100,17 @@ class SimulatedInstrument {
     double temperature_at(double t) const;
     double shift_at(double t, double temperature) const;
     std::string sweep_lines(const SweepRequest& request, ReplyFault fault);
+    std::string spoil(std::string reply, std::size_t points, ReplyFault fault);
     ReplyFault take_fault();
 
     mutable std::mutex mutex_;
     InstrumentSettings settings_;
     CrystalModel model_;
     std::mt19937_64 rng_;
+    std::mt19937_64 garbage_rng_;  // apart from rng_, so a spoilt reply draws the same noise
     double clock_s_ = 0.0;
     ReplyFault fault_ = ReplyFault::none;
     int fault_replies_ = 0;
+    int fault_after_ = 0;  // whole replies still to go before the fault begins
     bool port_present_ = true;
 };

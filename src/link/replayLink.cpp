@@ -111,6 +111,11 @@ void ReplayLink::discard() {
     pending_.clear();
 }
 
+bool ReplayLink::discard_until_quiet(const QuietWait& /*wait*/) {
+    discard();
+    return true;
+}
+
 // The whole reply is pending as soon as its command is written, so there is never
 // anything to wait for.
 void ReplayLink::wait_for_input(int /*timeout_ms*/) {}

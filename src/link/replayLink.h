@@ -58,6 +58,8 @@ class ReplayLink : public SerialLink {
     std::string read(std::int64_t count) override;
     void discard() override;
     void wait_for_input(int timeout_ms) override;
+    // Nothing is on the way in a replay: what is pending is all there is.
+    bool discard_until_quiet(const QuietWait& wait) override;
 
     // How this link's replay has gone so far.
     ReplayStatus status() const { return progress_->get(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,15 @@ class SerialPortGone : public SerialLinkError {
     using SerialLinkError::SerialLinkError;
 };
 
+// How a link waits for the line to fall silent (SerialLink::discard_until_quiet).
+struct QuietWait {
+    static constexpr int quiet_default_ms = 100;
+
+    int quiet_ms = quiet_default_ms;               // silence that counts as quiet
+    int bound_ms = 10000;                          // the whole wait at most; 0 or less: no bound
+    const std::atomic<bool>* stop_flag = nullptr;  // looked at every <= 100 ms
+};
+
 // A byte link to the device, whatever stands behind it (a serial port, a replay of a
 // recorded run, a simulated device); the link registry creates it for a port name.
 // Created and used on the acquisition thread only.
@@ -41,4 +51,10 @@ class SerialLink {
     // Waits up to timeout_ms for more input (so the reply wait does not spin); returns
     // at once when input is pending. May return early; never throws for a time-out.
     virtual void wait_for_input(int timeout_ms) = 0;
+
+    // Drops pending input and everything that arrives after it, until nothing has arrived
+    // for `quiet_ms`: the rest of an abandoned reply, or stray bytes, then cannot be taken
+    // for the beginning of the next reply. True when the line fell quiet; false when the
+    // bound ran out or a stop was requested first. Throws SerialLinkError.
+    virtual bool discard_until_quiet(const QuietWait& wait);
 };

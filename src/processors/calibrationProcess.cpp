@@ -11,6 +11,14 @@ namespace {
 
 constexpr int baseline_degree = 8;
 
+// How often a section is asked for before its failure ends the calibration.
+constexpr int section_tries = 3;
+
+// "4/10" for section k = 3.
+std::string section_number(int k) {
+    return std::to_string(k + 1) + "/" + std::to_string(Constants::calib_sections);
+}
+
 // What differs between the two crystal types.
 struct CrystalSettings {
     std::size_t distance;
@@ -71,6 +79,12 @@ void CalibrationProcess::run() {
             throw RunFailure("cannot open port " + port_name() +
                              ", the calibration ends: " + e.what());
         }
+        ExchangeOptions quiet;
+        quiet.timeout_ms = timeouts().calibration_ms;
+        quiet.quiet_ms = timeouts().quiet_ms;
+        quiet.stop_flag = stop_flag();
+        // What the device sent before the run must not begin the first section.
+        SweepExchange::settle(*link, quiet);
         Console::line("Calibration Process Started");
         Console::line("The operation might take just over a minute to complete... please wait...");
 
@@ -112,11 +126,25 @@ bool CalibrationProcess::_scan(SerialLink& link) {
         const std::int64_t start =
             Constants::calibration_frequency_start + k * Constants::calib_fRange;
         options.timeout_ms = timeouts().calibration_ms;
-        ConvertedSweep section =
-            SweepExchange::run(link,
-                               SweepExchange::calibration_command(
-                                   start, start + Constants::calib_fRange, Constants::calib_fStep),
-                               options, &recorders());
+        options.quiet_ms = timeouts().quiet_ms;
+        const std::string command = SweepExchange::calibration_command(
+            start, start + Constants::calib_fRange, Constants::calib_fStep);
+        ConvertedSweep section;
+        int tries = 0;
+        for (;;) {
+            ++tries;
+            section = SweepExchange::run(link, command, options, &recorders());
+            if (section.status == ExchangeStatus::ok || section.port_gone || stop_requested() ||
+                tries == section_tries)
+                break;
+            // A section spoilt on the way (a stray byte, a lost line) is asked for again
+            // once the line is quiet; a device that keeps failing ends the calibration.
+            Console::line("WARNING: signal section #" + section_number(k) +
+                          " failed: " + section.reason + "; trying again (" +
+                          std::to_string(tries + 1) + "/" + std::to_string(section_tries) + ")");
+            SweepExchange::settle(link, options);
+            if (stop_requested()) break;
+        }
 
         if (section.status != ExchangeStatus::ok && stop_requested()) {
             // The wait was cut short by a stop request: the section never arrived.
@@ -129,17 +157,17 @@ bool CalibrationProcess::_scan(SerialLink& link) {
                                      section.amplitude.end());
             _joined_phase.insert(_joined_phase.end(), section.phase.begin() + first,
                                  section.phase.end());
-            Console::overwrite("signal section #" + std::to_string(k + 1) + "/" +
-                               std::to_string(Constants::calib_sections) +
-                               " acquired successfully\n");
+            Console::overwrite("signal section #" + section_number(k) + " acquired successfully\n");
         } else {
             Console::line("WARNING: ValueError during calibration!");
             Console::line(
                 "Please, repeat the calibration after disconnecting/reconnecting device!");
             _error = 1;
-            _failure = "calibration section " + std::to_string(k + 1) + " of " +
-                       std::to_string(Constants::calib_sections) + " failed: " +
-                       (section.port_gone ? "Device disconnected: " + port_name() : section.reason);
+            _failure =
+                "calibration section " + std::to_string(k + 1) + " of " +
+                std::to_string(Constants::calib_sections) + " failed: " +
+                (section.port_gone ? "Device disconnected: " + port_name() : section.reason) +
+                (tries > 1 ? " (" + std::to_string(tries) + " tries)" : "");
             try {
                 link.discard();
             } catch (const std::exception&) {

@@ -85,6 +85,9 @@ struct PublishedSweep {
     // The position of the sweep's resonance among those the run tracks (ascending); 0 in
     // a single-resonance run and in calibration.
     std::size_t track = 0;
+    // The resonance's own count of exchanges before this one: every resonance is swept once
+    // a cycle, so sweeps of one cycle share it (and a failed sweep leaves a gap in it).
+    long cycle = 0;
 };
 
 // The end of a calibration run (channel 5 in calibration mode). `reason` says what went
@@ -121,9 +124,10 @@ class ParserProcess {
   public:
     explicit ParserProcess(std::shared_ptr<ChannelSet> channels) : channels_(std::move(channels)) {}
     void add_sweep(SweepArray amplitude, SweepArray phase,
-                   std::optional<Sample> sample = std::nullopt, std::size_t track = 0) {
+                   std::optional<Sample> sample = std::nullopt, std::size_t track = 0,
+                   long cycle = 0) {
         channels_->sweeps.put(
-            PublishedSweep{std::move(amplitude), std::move(phase), sample, track});
+            PublishedSweep{std::move(amplitude), std::move(phase), sample, track, cycle});
     }
     void add_outcome(CalibrationOutcome outcome) { channels_->outcome.put(std::move(outcome)); }
     void add_status(const StatusMessage& s) { channels_->status.put(s); }

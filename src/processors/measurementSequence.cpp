@@ -43,7 +43,7 @@ SequenceStep MeasurementSequence::commit(SweepOutcome outcome) {
             step.status[1] = result.right_cut ? 1 : 0;
             const std::optional<Sample> sample = _tracks[_next].add(
                 result, sweep.amplitude, sweep.phase, *_temperature, k, sweep.timestamp);
-            step.published = PublishedSweep{result.filtered, sweep.phase, sample, _next};
+            step.published = PublishedSweep{result.filtered, sweep.phase, sample, _next, k};
         }
     }
     step.status[2] = _exchanges;

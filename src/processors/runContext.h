@@ -1,6 +1,7 @@
 #pragma once
 #include "link/exchangeRecorders.h"
 #include "link/linkRegistry.h"
+#include "link/serialLink.h"
 #include "link/sessionManifest.h"
 
 #include <functional>
@@ -15,6 +16,10 @@ struct ExchangeTimeouts {
 
     int measurement_ms = measurement_default_ms;
     int calibration_ms = calibration_default_ms;
+    // Silence on the line after which a run sends its first command, or the next one
+    // after an exchange that failed: long beside the gaps inside a reply, short beside a
+    // sweep.
+    int quiet_ms = QuietWait::quiet_default_ms;
 };
 
 // What a run works with besides its own settings: the device links it may open, how long

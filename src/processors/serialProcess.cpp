@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/consoleProgressBar.h"
 #include "common/constants.h"
+#include "common/fileStorage.h"
 #include "common/localClock.h"
 #include "common/numberFormat.h"
 #include "common/numericTable.h"
@@ -102,8 +103,7 @@ std::vector<std::string> SerialProcess::get_speeds() {
 }
 
 std::vector<double> SerialProcess::load_frequencies_file() {
-    return NumericTable::read_column(Constants::cvs_peakfrequencies_path(), 0,
-                                     NumericTable::Values::finite);
+    return FileStorage::peak_frequencies_load(Constants::cvs_peakfrequencies_path());
 }
 
 CalibrationData SerialProcess::load_calibration_file() {
@@ -187,6 +187,11 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
     options.read_temperature = true;
     options.stop_flag = stop_flag();
 
+    options.timeout_ms = timeouts().measurement_ms;
+    options.quiet_ms = timeouts().quiet_ms;
+    // Whatever the device sent before the run, the first reply must start clean.
+    SweepExchange::settle(link, options);
+
     int k = 0;
     while (!stop_requested()) {
         options.timeout_ms = timeouts().measurement_ms;
@@ -196,9 +201,13 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
         // A wait cut short by STOP is no device fault: the sweep is abandoned unpublished
         // and uncounted, and the run ends.
         if (sweep.status == ExchangeStatus::exchange_failure && stop_requested()) break;
+        const bool failed = sweep.status != ExchangeStatus::ok;
         elaborate(sequence, sequence.process(resonance, std::move(sweep)));
         _report_progress(k, bar, warm_up);
         ++k;
+        // The rest of a reply that went wrong may still be arriving: it must not become
+        // the beginning of the next one, so one stray byte costs one sweep, not the run.
+        if (failed) SweepExchange::settle(link, options);
     }
     if (k == warm_up) bar.finish();
 }
@@ -225,6 +234,6 @@ void SerialProcess::elaborate(MeasurementSequence& sequence, SweepOutcome outcom
     }
     if (step.published)
         parser().add_sweep(step.published->amplitude, step.published->phase, step.published->sample,
-                           step.published->track);
+                           step.published->track, step.published->cycle);
     parser().add_status(step.status);
 }

@@ -153,6 +153,7 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
     ReplyCollector collector(link, options);
     bool port_gone = false;
     try {
+        link.discard();
         link.write(command);
         collector.collect();
     } catch (const SerialPortGone& error) {
@@ -178,6 +179,15 @@ ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
     return sweep;
 }
 
+bool SweepExchange::settle(SerialLink& link, const ExchangeOptions& options) {
+    try {
+        return link.discard_until_quiet(
+            QuietWait{options.quiet_ms, options.timeout_ms, options.stop_flag});
+    } catch (const SerialLinkError&) {
+        return false;
+    }
+}
+
 ConvertedSweep SweepExchange::convert(const std::string& reply_bytes, std::size_t samples,
                                       bool read_temperature) {
     ConvertedSweep sweep = empty_sweep(samples);
@@ -186,16 +196,23 @@ ConvertedSweep SweepExchange::convert(const std::string& reply_bytes, std::size_
     if (ReplyText::check_utf8(reply_bytes) != ReplyText::Utf8::valid)
         return fail(sweep, ExchangeStatus::conversion_failure, "reply is not UTF-8");
 
+    // The whole sweep or nothing: one data line per point, the temperature line, and the
+    // terminator alone after the last line end. Lines missing or too many, or an "s" that
+    // came early, mean bytes lost or gained on the way or a reply to another command;
+    // the points would then sit at the wrong frequencies or be missing.
     const auto pieces = ReplyText::split(reply_bytes, '\n');
     const std::size_t count = pieces.size();
-    if (count > samples + 2)
+    if (reply_bytes.find('s') != reply_bytes.size() - 1 || pieces.back() != "s")
         return fail(sweep, ExchangeStatus::exchange_failure,
-                    "reply has " + std::to_string(count) + " lines, room for " +
-                        std::to_string(samples + 2));
+                    "\"s\" is not alone on the last line of the reply");
+    if (count != samples + 2)
+        return fail(sweep, ExchangeStatus::exchange_failure,
+                    "the reply has " + std::to_string(count - 1) + " lines before \"s\", " +
+                        std::to_string(samples + 1) + " expected");
 
     // Every piece but the last two is a data line: the last holds the terminator, the
     // one before it the temperature.
-    const std::size_t data_lines = count >= 2 ? count - 2 : 0;
+    const std::size_t data_lines = samples;
     for (std::size_t i = 0; i < data_lines; ++i) {
         const auto fields = ReplyText::split(pieces[i], ';');
         double count_value = 0.0;
@@ -213,7 +230,6 @@ ConvertedSweep SweepExchange::convert(const std::string& reply_bytes, std::size_
     }
 
     if (read_temperature) {
-        if (count < 2) return fail(sweep, ExchangeStatus::exchange_failure, "no temperature line");
         double temperature = 0.0;
         if (!ReplyText::parse_number(ReplyText::split(pieces[count - 2], ';')[0], temperature))
             return fail(sweep, ExchangeStatus::conversion_failure, "temperature is not a number");

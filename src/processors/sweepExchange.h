@@ -14,12 +14,13 @@
 enum class ExchangeStatus {
     ok,
     conversion_failure,  // a field that is not a number, or bytes that are not UTF-8
-    exchange_failure,    // link error, line without phase, too many lines, no temperature,
+    exchange_failure,    // link error, a reply not of the sweep's shape (lines missing or
+                         // too many, "s" not alone on the last line), line without phase,
                          // time-out, or a stop request while waiting
 };
 
-// The converted sweep. The arrays always hold exactly `samples` values; entries that no
-// data line filled (or that came after a failure) stay 0.
+// The converted sweep. The arrays always hold exactly `samples` values. Only a sweep with
+// status ok is whole; after a failure they hold what was converted before it, 0 beyond.
 struct ConvertedSweep {
     std::vector<double> amplitude;      // dB
     std::vector<double> phase;          // degrees
@@ -37,6 +38,7 @@ struct ExchangeOptions {
     std::size_t samples = 501;
     bool read_temperature = true;                  // measurement reads it, calibration does not
     int timeout_ms = 20000;                        // bound of the reply wait
+    int quiet_ms = QuietWait::quiet_default_ms;    // silence that resynchronises (settle)
     const std::atomic<bool>* stop_flag = nullptr;  // looked at every <= 100 ms while waiting
 };
 
@@ -48,12 +50,25 @@ class SweepExchange {
     static std::string calibration_command(std::int64_t start, std::int64_t stop,
                                            std::int64_t step);
 
-    // Sends the command and collects the reply until an "s" appears, then converts it.
+    // Drops what is pending, sends the command and collects the reply until an "s"
+    // appears, then converts it. Input still pending from before (bytes that came after
+    // the terminator of the last reply) is dropped first, so it cannot pass for the start
+    // of this reply.
     static ConvertedSweep run(SerialLink& link, const std::string& command,
                               const ExchangeOptions& options, ExchangeRecorder* recorder = nullptr);
 
+    // After a failed exchange, and before the first of a run: drops pending input and
+    // whatever arrives until the line has been quiet for `quiet_ms` (at most `timeout_ms`
+    // in all, ending early on a stop request), so that the rest of a reply that went
+    // wrong is not read as the next one. False when the line did not fall quiet; a link
+    // error is left for the next exchange to meet and report.
+    static bool settle(SerialLink& link, const ExchangeOptions& options);
+
     // Conversion of a complete reply text (bytes as received, up to and including the
-    // read that brought the "s"). Pure: used by run() and by the fuzz targets.
+    // read that brought the "s"). Only a reply of exactly the sweep's shape is accepted:
+    // `samples` data lines, the temperature line (read in a measurement only) and "s"
+    // alone after the last line end. Pure: used by run(), re-analysis and the fuzz
+    // targets.
     static ConvertedSweep convert(const std::string& reply_bytes, std::size_t samples,
                                   bool read_temperature);
 

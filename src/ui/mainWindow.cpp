@@ -263,6 +263,9 @@ void MainWindow::stop() {
     _enable_ui(true);
     _worker->stop();
     _draw_new_markers();
+    // Rows lost during the run (or the STOP marker just now) stay said after it.
+    if (const auto failure = _worker->write_failure())
+        ui.infobar->setText(q(StatusDisplay::write_failure_infobar(*failure)));
 }
 
 void MainWindow::add_marker() {
@@ -342,7 +345,7 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
     const auto shown = StatusDisplay::measurement(
         {PlotData::newest(data.d1), PlotData::newest(data.d2), PlotData::newest(data.d3), status[0],
          status[1], status[2], _reference.on, _reference.frequency, _reference.dissipation,
-         _completed});
+         _completed, _worker->write_failure().value_or("")});
     _completed = shown.completed;
     _show_status(shown.view);
     _enable_plot_buttons(_overtone_run() ? _worker->latest_combined().has_value()

@@ -39,6 +39,12 @@ PhysicsDialog* MainWindow::physics_dialog() const {
 
 void MainWindow::set_physics_settings(const PhysicsSettings& physics) {
     _physics = physics;
+    // A measurement under way takes them at once: its combined log and description (several
+    // overtones) and a marker of the change.
+    if (run_active() && _worker->source() == SourceType::serial) {
+        _worker->set_physics(physics);
+        _draw_new_markers();
+    }
     // While a run ticks, its next tick shows the rows with the new constants.
     if (!run_active()) _show_film(std::nan(""), std::nan(""));
 }

@@ -1,6 +1,7 @@
 #include "ui/overtoneInformation.h"
 
 #include "common/numberFormat.h"
+#include "core/combinedColumns.h"
 
 #include <cmath>
 
@@ -27,26 +28,32 @@ std::string unit(const std::string& text) {
 
 std::string OvertoneInformation::text(const std::vector<int>& harmonics,
                                       const std::vector<OvertoneRowValues>* values) {
+    // The log's columns that the table shows, in the log's order.
+    std::vector<const HarmonicColumn*> shown;
+    for (const HarmonicColumn& c : CombinedColumns::per_harmonic())
+        if (c.heading) shown.push_back(&c);
+
     // Units in a row of their own: the table keeps to the narrow window. A last blank
     // column keeps the numbers off the label's border.
     const std::string edge = "<td>&nbsp;</td>";
-    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + head("n") + head("F") +
-                    head("D") + head("Δf/n") + head("ΔD") + head("Δm") + edge + "</tr><tr>" +
-                    unit("") + unit("Hz") + unit("e-6") + unit("Hz") + unit("e-6") +
-                    unit("ng/cm²") + edge + "</tr>";
+    std::string headings = head("n");
+    std::string units = unit("");
+    for (const HarmonicColumn* c : shown) {
+        headings += head(c->heading);
+        units += unit(c->shown_unit);
+    }
+    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + headings + edge +
+                    "</tr><tr>" + units + edge + "</tr>";
     for (int n : harmonics) {
         const OvertoneRowValues* row = nullptr;
         if (values)
             for (const OvertoneRowValues& v : *values)
                 if (v.harmonic == n) row = &v;
         t += "<tr>" + cell(std::to_string(n));
-        if (row)
-            t += cell(fixed(row->frequency_hz, 1)) + cell(fixed(row->dissipation * 1e6, 2)) +
-                 cell(fixed(row->normalised_shift_hz, 2)) +
-                 cell(fixed(row->dissipation_shift * 1e6, 3)) +
-                 cell(fixed(row->areal_mass_ng_per_cm2, 1));
-        else
-            for (int i = 0; i < 5; ++i) t += cell(unknown);
+        // A harmonic without values in the latest row (before the first row, or its sweep
+        // failed in this cycle) shows dashes.
+        for (const HarmonicColumn* c : shown)
+            t += cell(row ? fixed(c->value(*row) * c->shown_scale, c->shown_decimals) : unknown);
         t += edge + "</tr>";
     }
     t += "</table>";

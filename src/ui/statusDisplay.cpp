@@ -82,7 +82,8 @@ StatusDisplay::MeasurementStatus StatusDisplay::measurement(const MeasurementInp
     view.l6 = "<font color=#0000ff > Dissipation </font>" + value_d;
     view.l7 = "<font color=#0000ff > Resonance Frequency </font>" + value_f;
     view.infostatus = "<font color=#000000 > Program Status </font>" + word;
-    view.infobar = infobar(colour, bar);
+    view.infobar =
+        in.write_failure.empty() ? infobar(colour, bar) : write_failure_infobar(in.write_failure);
     // 102 from sweep 50 on lies outside the bar's range, which leaves the bar as it was.
     view.progress = completed + 2;
     return {view, completed};
@@ -178,6 +179,10 @@ std::string StatusDisplay::no_calibration_dialog(const std::optional<std::string
                "before starting a measurement.";
     return "Warning: No calibration found! Please run a calibration of the quartz sensor "
            "(Calibration mode) before starting a measurement.";
+}
+
+std::string StatusDisplay::write_failure_infobar(const std::string& reason) {
+    return infobar(red, "Data not saved: " + escaped(reason));
 }
 
 std::string StatusDisplay::run_ended_status() {

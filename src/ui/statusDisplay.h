@@ -41,6 +41,9 @@ class StatusDisplay {
         double reference_frequency;
         double reference_dissipation;
         int completed;  // progress base value of the previous tick
+        // Why a data file of the run could not be written, once one could not: the
+        // information bar says so in red whatever else it would say.
+        std::string write_failure = {};
     };
     struct MeasurementStatus {
         StatusView view;
@@ -84,6 +87,9 @@ class StatusDisplay {
     // label turns red and the information bar gives the reason, escaped for rich text.
     static std::string run_ended_status();
     static std::string run_ended_infobar(const std::optional<std::string>& reason);
+
+    // "Data not saved: <reason>" in red, the reason escaped for rich text.
+    static std::string write_failure_infobar(const std::string& reason);
 
     // Value texts of the monitoring case.
     static std::string frequency_text(double hz);

@@ -104,33 +104,52 @@ INSTANTIATE_TEST_SUITE_P(
         SectionFaultCase{
             "falls_silent_in_a_section", Delivery::paced,
             [](UnpluggablePort& port) {
-                port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+                port.instrument().set_reply_fault(ReplyFault::stops_midway, 3);
             },
-            0, "calibration section 1 of 10 failed: time-out: no complete reply within 300 ms",
+            0,
+            "calibration section 1 of 10 failed: time-out: no complete reply within 300 ms (3 "
+            "tries)",
             300},
+        // Once, then whole again: the section is asked for again and the scan succeeds.
+        SectionFaultCase{"falls_silent_in_a_section_once", Delivery::paced,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+                         },
+                         -1, "", 300},
         SectionFaultCase{"garbage_in_a_section", Delivery::random_chunks,
                          [](UnpluggablePort& port) {
-                             port.instrument().set_reply_fault(ReplyFault::non_numeric_field, 1);
+                             port.instrument().set_reply_fault(ReplyFault::non_numeric_field, 3);
                          },
                          0, "calibration section 1 of 10 failed: line "},
         SectionFaultCase{"too_many_lines_in_a_section", Delivery::paced,
                          [](UnpluggablePort& port) {
-                             port.instrument().set_reply_fault(ReplyFault::too_many_lines, 1);
+                             port.instrument().set_reply_fault(ReplyFault::too_many_lines, 3);
                          },
-                         0, "calibration section 1 of 10 failed: reply has "},
-        // "s\n" in one read: one piece too many.
+                         0, "calibration section 1 of 10 failed: the reply has 5003 lines"},
+        // "s\n" in one read, in every try: "s" is not the last character.
         SectionFaultCase{"line_end_after_the_terminator", Delivery::paced,
                          [](UnpluggablePort& port) {
-                             port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
+                             port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 3);
                          },
-                         0, "calibration section 1 of 10 failed: reply has "},
-        // "s" read alone: the line end stays pending and makes the second section one
-        // piece too long.
+                         0, "calibration section 1 of 10 failed: \"s\" is not alone"},
+        // "s" read alone: the line end comes after the next command and spoils that
+        // section's first try; the line is quiet before the second.
         SectionFaultCase{"line_end_after_the_terminator_read_later", Delivery::byte_by_byte,
                          [](UnpluggablePort& port) {
                              port.instrument().set_reply_fault(ReplyFault::line_end_after_s, 1);
                          },
-                         1, "calibration section 2 of 10 failed: reply has "},
+                         -1, ""},
+        // Short and "s"-only sections are no sections: no zeros are ever stored.
+        SectionFaultCase{"short_section_every_try", Delivery::random_chunks,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::short_reply, 3);
+                         },
+                         0, "calibration section 1 of 10 failed: the reply has 2501 lines"},
+        SectionFaultCase{"s_only_every_try", Delivery::paced,
+                         [](UnpluggablePort& port) {
+                             port.instrument().set_reply_fault(ReplyFault::only_s, -1);
+                         },
+                         0, "calibration section 1 of 10 failed: the reply has 0 lines"},
         // The port is pulled out after 2000 bytes of the fourth section.
         SectionFaultCase{"port_vanishes_in_a_section", Delivery::random_chunks,
                          [](UnpluggablePort& port) {
@@ -184,11 +203,11 @@ TEST(HeadlessCalibrationFaults, TheFailedSectionAndItsReasonAreTheClosingLine) {
     const Case cases[] = {
         {"time_out",
          [](UnpluggablePort& port) {
-             port.instrument().set_reply_fault(ReplyFault::stops_midway, 1);
+             port.instrument().set_reply_fault(ReplyFault::stops_midway, 3);
          },
          300,
          " Headless run failed: calibration section 1 of 10 failed: time-out: no complete "
-         "reply within 300 ms\n"},
+         "reply within 300 ms (3 tries)\n"},
         {"unplugged",
          [](UnpluggablePort& port) {
              port.plug->after_bytes = 2000;

@@ -3,7 +3,14 @@
 // reaches the size limit in the middle of a row, or the directory is read-only. The run
 // goes on, the failure is reported once with its reason, the rows written before stay as
 // they were, no half row is left behind, and rows are written again once the file can be.
+#include "app/headlessRun.h"
+#include "core/markerLog.h"
 #include "test_faults_support.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iostream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -210,6 +217,64 @@ TEST(SweepExportFault, FullDiskIsReportedOnceAndTheLogKeepsEveryRow) {
     ASSERT_EQ(::stat("/dev/full", &full), 0);
     EXPECT_TRUE(S_ISCHR(full.st_mode));
     EXPECT_EQ(lines_of(csv_path()).size(), samples_drained(run.worker) + 1);
+}
+
+// Standard error for the lifetime of the object.
+class ErrorCapture {
+  public:
+    ErrorCapture() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~ErrorCapture() { std::cerr.rdbuf(saved_); }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::ostringstream text_;
+    std::streambuf* saved_;
+};
+
+// A run without windows whose data file is taken by a directory (or, for the sweep files,
+// their directory by a file): it says so on standard error in one line, goes on, and ends
+// with exit status 3, never 0.
+TEST(HeadlessFileFault, AFileThatCannotBeWrittenEndsTheRunWithStatus3) {
+    static int argc = 1;
+    static char program[] = "test_integration";
+    static char* argv[] = {program, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    const struct {
+        const char* label;
+        std::function<fs::path()> blocked;
+        bool directory;  // the path taken by a directory, else by a file
+        bool export_sweeps;
+    } cases[] = {
+        {"measurement log", [] { return csv_path(); }, true, false},
+        {"marker file", [] { return fs::path(MarkerLog::file_path()); }, true, false},
+        {"sweep files", [] { return export_dir(); }, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir(true);
+        SimulatedDevice device;
+        install_reference_calibration();
+        make_log_directory();
+        const fs::path blocked = c.blocked();
+        if (c.directory)
+            fs::create_directories(blocked);
+        else
+            testsupport::write_file(blocked, "not a directory");
+
+        HeadlessOptions options;
+        options.count = 3;
+        options.export_enabled = c.export_sweeps;
+        ConsoleCapture console;
+        ErrorCapture errors;
+        EXPECT_EQ(HeadlessRun(options, device.context).exec(), HeadlessRun::data_not_saved_status);
+        const std::string err = errors.text();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.rfind("lunaro: data not saved: ", 0), 0u) << err;
+        EXPECT_NE(err.find(blocked.string()), std::string::npos) << err;
+        EXPECT_NE(console.text().find(" Samples stored: 3\n"), std::string::npos)
+            << "the run went on";
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/numberFormat.h"
+#include "core/markerLog.h"
 #include "device/crystalModel.h"
 #include "link/exchangeRecorder.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
 #include "test_runs_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -50,6 +52,15 @@ fs::path log_path(const std::string& name) {
     return fs::path(Constants::csv_export_path) / (Constants::csv_filename() + "_" + name + ".csv");
 }
 
+// The combined log of the Worker's run (none before it has started).
+fs::path combined_of(const Worker& worker) {
+    return worker.combined_log_path().value_or("");
+}
+
+fs::path description_of(const Worker& worker) {
+    return fs::path(combined_of(worker)).replace_extension(".json");
+}
+
 // The fields of every data row of a CSV file, the header left out.
 std::vector<std::vector<std::string>> rows_of(const fs::path& path) {
     std::vector<std::vector<std::string>> rows;
@@ -58,6 +69,7 @@ std::vector<std::vector<std::string>> rows_of(const fs::path& path) {
         std::string line = lines[i];
         if (!line.empty() && line.back() == '\r') line.pop_back();
         rows.push_back(split(line, ','));
+        if (!line.empty() && line.back() == ',') rows.back().emplace_back();  // an empty last field
     }
     return rows;
 }
@@ -114,9 +126,9 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     auto recorder = std::make_shared<ExchangeList>();
     device.context.recorders.add(recorder);
     Worker worker(device.context, SimulatedDevice::port());
-    const fs::path combined = log_path("overtones");
-    run_three(worker, average, [&] { return rows_of(combined).size() >= wanted; });
+    run_three(worker, average, [&] { return rows_of(combined_of(worker)).size() >= wanted; });
     finish(worker);
+    const fs::path combined = combined_of(worker);
     ASSERT_FALSE(worker.run_failure());
 
     ASSERT_EQ(worker.tracked().size(), 3u);
@@ -156,7 +168,7 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     for (const auto& log : logs) ASSERT_GE(log.size(), rows.size());
     EXPECT_EQ(lines_of(combined).front(),
               "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5\r");
+              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5,Status\r");
 
     // Each resonance alone, from its own recorded replies, in a directory of its own.
     testsupport::TempDir single_dir(true);
@@ -191,7 +203,8 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     const double c = sauerbrey.mass_sensitivity_ng_per_cm2_per_hz();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
-        ASSERT_EQ(row.size(), 4u + 5u * 3u);
+        ASSERT_EQ(row.size(), 4u + 5u * 3u + 1u);
+        EXPECT_EQ(row.back(), "") << "no sweep failed";
         // The date and time of the cycle's last sample: that of the 5th harmonic's row.
         EXPECT_EQ(row[0], logs[2][i][0]);
         EXPECT_EQ(row[1], logs[2][i][1]);
@@ -229,10 +242,9 @@ class LoadedCrystal : public OvertoneRun {
         const std::size_t average = 5;
         run_three(worker, average, [&] { return worker.latest_combined().has_value(); });
         device.instrument().set_load(load);
-        const std::size_t at_load = rows_of(log_path("overtones")).size();
-        EXPECT_TRUE(drive_until(worker, [&] {
-            return rows_of(log_path("overtones")).size() >= at_load + average + 2;
-        }));
+        const std::size_t at_load = rows_of(combined_of(worker)).size();
+        EXPECT_TRUE(drive_until(
+            worker, [&] { return rows_of(combined_of(worker)).size() >= at_load + average + 2; }));
         return *worker.latest_combined();
     }
 };
@@ -247,7 +259,7 @@ TEST_F(LoadedCrystal, AFilmOfKnownMassShowsOnEveryHarmonic) {
         EXPECT_NEAR(v.areal_mass_ng_per_cm2, film, 0.02 * film) << "harmonic " << v.harmonic;
     EXPECT_TRUE(reading.validity.sauerbrey_applies());
     // The file says the same, rounded.
-    const auto last = rows_of(log_path("overtones")).back();
+    const auto last = rows_of(combined_of(worker)).back();
     for (std::size_t t = 0; t < 3; ++t)
         EXPECT_NEAR(std::stod(last[4 + 5 * t + 4]), film, 0.02 * film) << "Mass column " << t;
 
@@ -255,16 +267,13 @@ TEST_F(LoadedCrystal, AFilmOfKnownMassShowsOnEveryHarmonic) {
     ASSERT_TRUE(worker.set_reference());
     const CombinedReading at_reference = *worker.latest_combined();
     for (const OvertoneRowValues& v : at_reference.values) EXPECT_EQ(v.normalised_shift_hz, 0.0);
-    const std::string json = testsupport::read_file(
-        fs::path(Constants::csv_export_path) / (Constants::csv_filename() + "_overtones.json"));
+    const std::string json = testsupport::read_file(description_of(worker));
     EXPECT_NE(json.find("\"chosen_by\": \"user\""), std::string::npos) << json;
     worker.reset_reference();
     const CombinedReading against_first = *worker.latest_combined();
     for (const OvertoneRowValues& v : against_first.values)
         EXPECT_NEAR(v.areal_mass_ng_per_cm2, film, 0.02 * film);
-    EXPECT_NE(testsupport::read_file(fs::path(Constants::csv_export_path) /
-                                     (Constants::csv_filename() + "_overtones.json"))
-                  .find("\"chosen_by\": \"first row\""),
+    EXPECT_NE(testsupport::read_file(description_of(worker)).find("\"chosen_by\": \"first row\""),
               std::string::npos);
     finish(worker);
 }
@@ -286,6 +295,160 @@ TEST_F(LoadedCrystal, ALiquidRaisesTheValidityFlag) {
     for (const LiquidDeviation& d : reading.liquid)
         EXPECT_GT(d.frequency_ratio, 0.9) << "harmonic " << d.harmonic;
     finish(worker);
+}
+
+// Two runs of one program session, the second of other harmonics: each has a combined log
+// and a description of its own, and the first run's files stay as that run left them.
+TEST_F(OvertoneRun, EveryRunOfTheSessionWritesACombinedLogOfItsOwn) {
+    SimulatedDevice device;
+    Worker first(device.context, SimulatedDevice::port());
+    run_three(first, 1, [&] { return rows_of(combined_of(first)).size() >= 2; });
+    finish(first);
+    const fs::path first_log = combined_of(first);
+    const std::string first_rows = testsupport::read_file(first_log);
+    const std::string first_description = testsupport::read_file(description_of(first));
+
+    Worker second(device.context, SimulatedDevice::port());
+    second.set_tracked_rows({0, 1});
+    second.set_average(1);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(second.start());
+        ASSERT_TRUE(drive_until(second, [&] { return rows_of(combined_of(second)).size() >= 2; }));
+        finish(second);
+    }
+    const fs::path second_log = combined_of(second);
+    ASSERT_NE(second_log, first_log);
+    for (const fs::path& log : {first_log, second_log}) {
+        // "<program start stamp>_<run START stamp>_overtones.csv", beside the other logs.
+        EXPECT_EQ(log.parent_path(), fs::path(Constants::csv_export_path));
+        EXPECT_EQ(log.filename().string().rfind(Constants::csv_filename() + "_", 0), 0u) << log;
+    }
+    EXPECT_EQ(testsupport::read_file(first_log), first_rows);
+    EXPECT_EQ(testsupport::read_file(description_of(first)), first_description);
+    EXPECT_EQ(lines_of(second_log).front(),
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
+              "DeltaD3,Mass3,Status\r");
+    EXPECT_GE(rows_of(second_log).size(), 2u);
+    EXPECT_NE(testsupport::read_file(description_of(second))
+                  .find("\"combined_log\": \"" + second_log.filename().string() + "\""),
+              std::string::npos);
+    EXPECT_FALSE(second.write_failure());
+}
+
+// A sweep that fails (a reply the conversion refuses) in one cycle: that harmonic's cells of
+// that cycle's row are empty and the status says so; every value written is the one of its
+// own cycle, as the harmonic's own log has it; a cycle whose highest sweep failed has no row.
+TEST_F(OvertoneRun, AFailedSweepLeavesItsHarmonicEmptyInThatCycleOnly) {
+    auto instrument = std::make_shared<SimulatedInstrument>(zero_delay_settings());
+    const std::map<int, long> failed_at{{3, 3}, {5, 5}, {1, 7}};  // harmonic: its cycle
+    auto counts = std::make_shared<std::map<std::string, long>>();
+    auto order = std::make_shared<std::vector<std::string>>();
+    ScriptedPort port([=](const std::string& command) {
+        if (std::find(order->begin(), order->end(), command) == order->end())
+            order->push_back(command);  // swept ascending: n = 1, 3, 5
+        const int n = 2 * static_cast<int>(std::find(order->begin(), order->end(), command) -
+                                           order->begin()) +
+                      1;
+        const long cycle = (*counts)[command]++;
+        const auto spoilt = failed_at.find(n);
+        if (spoilt != failed_at.end() && spoilt->second == cycle)
+            instrument->set_reply_fault(ReplyFault::non_numeric_field, 1);
+        return instrument->reply_to(command).bytes;
+    });
+    Worker worker(port.context(), std::string(ScriptedPort::name));
+    run_three(worker, 1, [&] { return rows_of(combined_of(worker)).size() >= 10; });
+    finish(worker);
+
+    const auto failures_before = [&](int n, long cycle) {
+        const auto f = failed_at.find(n);
+        return f != failed_at.end() && f->second < cycle ? 1L : 0L;
+    };
+    std::vector<std::vector<std::vector<std::string>>> logs;
+    for (const std::string& name : kNames) logs.push_back(rows_of(log_path(name)));
+    const auto rows = rows_of(combined_of(worker));
+    ASSERT_GE(rows.size(), 10u);
+    // With means of one sweep, a resonance's first sample is that of its second sweep.
+    long cycle = 1;
+    for (std::size_t i = 0; i < rows.size(); ++i, ++cycle) {
+        if (cycle == failed_at.at(5)) ++cycle;  // no row for it
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const auto& row = rows[i];
+        ASSERT_EQ(row.size(), 20u);
+        std::string status;
+        for (std::size_t t = 0; t < 3; ++t) {
+            const int n = 2 * static_cast<int>(t) + 1;
+            const std::size_t at = 4 + 5 * t;
+            if (failed_at.at(n) == cycle) {
+                status += (status.empty() ? "" : "; ") + std::string("n=") + std::to_string(n) +
+                          ": sweep failed";
+                for (std::size_t k = at; k < at + 5; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
+                continue;
+            }
+            const auto& own = logs[t].at(std::size_t(cycle - 1 - failures_before(n, cycle)));
+            EXPECT_EQ(row[at], own[4]) << "F" << n;
+            EXPECT_EQ(row[at + 1], own[5]) << "D" << n;
+            if (t == 2) {
+                EXPECT_EQ(row[1], own[1]) << "the time of the cycle's last sweep";
+            }
+        }
+        EXPECT_EQ(row.back(), status);
+    }
+}
+
+// The constants set with OK during the run: the next rows' mass uses them, the description
+// holds them, and a marker records them (one marker per change, none for the same values).
+TEST_F(OvertoneRun, ConstantsChangedDuringTheRunApplyAtOnce) {
+    SimulatedDevice device;
+    Worker worker(device.context, SimulatedDevice::port());
+    run_three(worker, 1, [&] { return worker.latest_combined().has_value(); });
+    PhysicsSettings physics;
+    physics.quartz.acoustic_impedance = 9.0e6;
+    physics.film.electrode_area_cm2 = 0.25;
+    worker.set_physics(physics);
+    const std::size_t markers = worker.markers().size();
+    worker.set_physics(physics);
+    EXPECT_EQ(worker.markers().size(), markers) << "the same values again are no change";
+    const std::size_t at_change = rows_of(combined_of(worker)).size();
+    ASSERT_TRUE(
+        drive_until(worker, [&] { return rows_of(combined_of(worker)).size() >= at_change + 2; }));
+    const CombinedReading reading = *worker.latest_combined();
+    finish(worker);
+
+    const std::string text =
+        "Physical constants: Z_q 9000000.0 kg/(m² s), film density 1.0 g/cm³, electrode area "
+        "0.25 cm², liquid none";
+    EXPECT_EQ(worker.markers().at(markers - 1).text, text);
+    EXPECT_NE(testsupport::read_file(MarkerLog::file_path()).find(",\"" + text + "\"\r\n"),
+              std::string::npos);
+    const std::string json = testsupport::read_file(description_of(worker));
+    for (const char* key :
+         {"\"quartz_acoustic_impedance_kg_per_m2_s\": 9000000", "\"electrode_area_cm2\": 0.25"})
+        EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+    const SauerbreyRelation now(SerialProcess::load_frequencies_file().front(), physics.quartz);
+    for (const OvertoneRowValues& v : reading.values)
+        EXPECT_DOUBLE_EQ(v.areal_mass_ng_per_cm2,
+                         now.areal_mass_ng_per_cm2(v.normalised_shift_hz, 1) + 0.0)
+            << "n=" << v.harmonic;
+    EXPECT_EQ(worker.physics().film.electrode_area_cm2, 0.25);
+}
+
+// The combined log's name taken by a directory: the rows are lost, and the Worker says why
+// until the next start.
+TEST_F(OvertoneRun, ACombinedLogThatCannotBeWrittenIsSaid) {
+    SimulatedDevice device;
+    Worker worker(device.context, SimulatedDevice::port());
+    worker.set_tracked_rows({0, 1});
+    worker.set_average(1);
+    ConsoleCapture console;
+    ASSERT_TRUE(worker.start());
+    fs::create_directories(combined_of(worker));
+    ASSERT_TRUE(drive_until(worker, [&] { return worker.latest_combined().has_value(); }));
+    finish(worker);
+    const auto failure = worker.write_failure();
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find(combined_of(worker).string()), std::string::npos) << *failure;
+    EXPECT_FALSE(rows_of(log_path(kNames[0])).empty()) << "the resonances' own logs go on";
 }
 
 }  // namespace

@@ -122,6 +122,19 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
     }
 }
 
+// A harmonic whose sweep failed in the latest cycle has no values in it: its row shows
+// dashes, never the values of an earlier row.
+TEST(OvertoneInformation, AHarmonicWithoutValuesShowsDashes) {
+    const std::vector<OvertoneRowValues> values{{1, 4995000.0, 2e-6, -1.0, 1e-8, 17.7},
+                                                {5, 24975000.0, 1e-5, -1.0, 1e-8, 17.7}};
+    const QStringList rows =
+        QString::fromStdString(OvertoneInformation::text({1, 3, 5}, &values)).split("<tr>");
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[3].count(">&nbsp;-<"), 0);
+    EXPECT_EQ(rows[4].count(">&nbsp;-<"), 5) << rows[4].toStdString();
+    EXPECT_EQ(rows[5].count(">&nbsp;-<"), 0);
+}
+
 class OvertoneSettings : public ::testing::Test {
   protected:
     testsupport::TempDir dir;
@@ -330,6 +343,40 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     EXPECT_FALSE(info.lovertones->isVisibleTo(&w.info_window()));
     EXPECT_TRUE(info.l7->isVisibleTo(&w.info_window()));
     w.stop();
+}
+
+// Constants set with OK during a run of several overtones show at the next tick (the
+// electrode area brings the Total Mass row), are recorded as a marker; a combined log that
+// cannot be written turns the information bar red until the next START.
+TEST_F(OvertoneRuns, ConstantsApplyAtOnceAndAFailedWriteIsShown) {
+    MainWindow w(context());
+    Ui_Controls& ui = w.controls_window().ui1;
+    Ui_Info& info = w.info_window().ui3;
+    calibrate(w);
+    ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    choose_in_dialog(w, {1, 3}, 1);
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    const auto log = w.worker().combined_log_path();
+    ASSERT_TRUE(log);
+    std::filesystem::create_directories(*log);
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
+    MainWindowProbe(w).tick();
+    EXPECT_FALSE(info.ltotal->isVisibleTo(&w.info_window())) << "no electrode area yet";
+    EXPECT_TRUE(ui.infobar->text().contains("Data not saved: "))
+        << ui.infobar->text().toStdString();
+    EXPECT_TRUE(ui.infobar->text().contains("#ff0000"));
+
+    PhysicsSettings physics = w.physics_settings();
+    physics.film.electrode_area_cm2 = 0.25;
+    w.set_physics_settings(physics);
+    MainWindowProbe(w).tick();
+    EXPECT_TRUE(info.ltotal->isVisibleTo(&w.info_window())) << "the new area applies at once";
+    EXPECT_EQ(w.worker().physics().film.electrode_area_cm2, 0.25);
+    EXPECT_NE(w.worker().markers().back().text.find("electrode area 0.25 cm²"), std::string::npos)
+        << w.worker().markers().back().text;
+    w.stop();
+    EXPECT_TRUE(ui.infobar->text().contains("Data not saved: ")) << "said after STOP too";
 }
 
 }  // namespace

@@ -119,6 +119,21 @@ TEST(MeasurementStatus, DecisionTable) {
     }
 }
 
+// A data file that could not be written is said in red, whatever the bar would say, with
+// the reason as plain text.
+TEST(MeasurementStatus, AFailedWriteOverridesTheInformationBar) {
+    const std::string reason = "cannot open logged_data/x<1>.csv: Is a directory";
+    for (StatusDisplay::MeasurementInput in :
+         {StatusDisplay::MeasurementInput{nan, nan, nan, 0, 0, 3, false, 0, 0, 0},
+          StatusDisplay::MeasurementInput{4998000.0, 1e-5, 25.0, 0, 0, 60, false, 0, 0, 100},
+          StatusDisplay::MeasurementInput{4998000.0, 1e-5, 25.0, 1, 0, 60, false, 0, 0, 100}}) {
+        in.write_failure = reason;
+        EXPECT_EQ(StatusDisplay::measurement(in).view.infobar,
+                  bar("#ff0000",
+                      "Data not saved: cannot open logged_data/x&lt;1&gt;.csv: Is a directory"));
+    }
+}
+
 TEST(MeasurementStatus, ProgressFollowsTheSweepIndexUpToTheWarmUp) {
     const struct {
         std::int64_t sweep_index;

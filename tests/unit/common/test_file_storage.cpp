@@ -121,75 +121,37 @@ TEST_F(CsvSaveTest, MissingDirectoryIsReportedNotIgnored) {
     EXPECT_FALSE(fs::exists("no_such_dir"));
 }
 
-// -- the combined overtone log ---------------------------------------------------------
+// -- appending to a CSV file with a header --------------------------------------------
 
-TEST(OvertonesCsv, HeaderNamesFiveColumnsPerHarmonic) {
-    EXPECT_EQ(FileStorage::overtones_csv_header({{1}, {3}}),
-              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,"
-              "F3,D3,DeltaF3_n,DeltaD3,Mass3\r\n");
-}
-
-TEST(OvertonesCsv, RowRoundsLikeTheMeasurementLog) {
-    struct Case {
-        OvertoneColumns columns;
-        const char* fields;  // the five fields as written
-    };
-    const Case cases[] = {
-        {{1, 4994512.346, 3.4567e-05, -29.996, 1e-05, 530.004},
-         "4994512.35,3.4567e-05,-30.0,1e-05,530.0"},
-        {{3, 14983000.0, 1.0 / 3, 2.675, -2.5e-06, -0.004},
-         "14983000.0,0.3333333333333333,2.67,"
-         "-2.5e-06,-0.0"},
-        {{5, std::nan(""), std::nan(""), HUGE_VAL, 0.0, -HUGE_VAL}, "nan,nan,inf,0.0,-inf"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(
-            FileStorage::overtones_csv_row(at(2019, 5, 3, 14, 22, 6), 12.304, 25.005, {c.columns}),
-            std::string("2019-05-03,14:22:06,12.3,25.0,") + c.fields + "\r\n");
-    }
-    // The harmonics follow one another in the order given.
-    EXPECT_EQ(FileStorage::overtones_csv_row(at(2020, 1, 2, 3, 4, 5), 0, 1,
-                                             {{1, 2, 3, 4, 5, 6}, {3, 7, 8, 9, 10, 11}}),
-              "2020-01-02,03:04:05,0.0,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,9.0,10.0,11.0\r\n");
-}
-
-TEST_F(CsvSaveTest, OvertonesLogIsAnnouncedHeadedOnceAndAscending) {
+TEST_F(CsvSaveTest, AppendIsAnnouncedAndHeadedOnce) {
     const std::string path = "logged_data/2019-May-03_14-22-05_overtones.csv";
+    const std::string header = "Date,Time,A1,A3\r\n";
     ConsoleCapture console;
-    // Given in the order a run might sweep them.
-    FileStorage::overtones_CSVsave("2019-May-03_14-22-05_overtones", "logged_data", 0.0, 25.31,
-                                   {{3, 14985000, 1e-4, 0, 0, 0}, {1, 4995000, 3e-4, 0, 0, 0}});
+    FileStorage::csv_append(path, header, "2019-05-03,14:22:05,1.0,2.0\r\n");
     EXPECT_EQ(console.text(), "\n\n Exporting data to CSV file...\n Storing in: " + path + "\n");
     console.clear();
-    FileStorage::overtones_CSVsave(
-        "2019-May-03_14-22-05_overtones", "logged_data", 0.2, 25.3,
-        {{1, 4994990, 3e-4, -10, 0, 176.68}, {3, 14984970, 1e-4, -10, 0, 176.68}});
+    FileStorage::csv_append(path, header, "2019-05-03,14:22:06,3.0,4.0\r\n");
     EXPECT_EQ(console.text(), "");
-    const std::regex expected(
-        "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,"
-        "F3,D3,DeltaF3_n,DeltaD3,Mass3\r\n"
-        "[-0-9]{10},[:0-9]{8},0\\.0,25\\.31,4995000\\.0,0\\.0003,0\\.0,0\\.0,0\\.0,"
-        "14985000\\.0,0\\.0001,0\\.0,0\\.0,0\\.0\r\n"
-        "[-0-9]{10},[:0-9]{8},0\\.2,25\\.3,4994990\\.0,0\\.0003,-10\\.0,0\\.0,176\\.68,"
-        "14984970\\.0,0\\.0001,-10\\.0,0\\.0,176\\.68\r\n");
-    EXPECT_TRUE(std::regex_match(read_file(path), expected)) << read_file(path);
+    EXPECT_EQ(read_file(path), header +
+                                   "2019-05-03,14:22:05,1.0,2.0\r\n"
+                                   "2019-05-03,14:22:06,3.0,4.0\r\n");
 }
 
-TEST_F(CsvSaveTest, OvertonesLogOfOtherHarmonicsIsRefusedAndKept) {
+TEST_F(CsvSaveTest, AppendToAFileOfOtherColumnsIsRefusedAndKept) {
     ConsoleCapture quiet;
-    FileStorage::overtones_CSVsave("s_overtones", "logged_data", 0, 25, {{1}, {3}});
-    const std::string before = read_file("logged_data/s_overtones.csv");
-    for (const std::vector<OvertoneColumns>& other :
-         {std::vector<OvertoneColumns>{{1}, {5}}, {{1}}, {{1}, {3}, {5}}}) {
-        EXPECT_THROW(FileStorage::overtones_CSVsave("s_overtones", "logged_data", 1, 25, other),
-                     FileStorageError);
-    }
-    EXPECT_EQ(read_file("logged_data/s_overtones.csv"), before);
-    FileStorage::overtones_CSVsave("s_overtones", "logged_data", 2, 25, {{3}, {1}});
-    // The same harmonics in another order are the same columns.
-    const std::string after = read_file("logged_data/s_overtones.csv");
-    EXPECT_EQ(after.compare(0, before.size(), before), 0);
-    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 3);
+    const std::string path = "logged_data/s_overtones.csv";
+    FileStorage::csv_append(path, "Date,F1,F3\r\n", "x,1,3\r\n");
+    const std::string before = read_file(path);
+    for (const char* other : {"Date,F1,F5\r\n", "Date,F1\r\n", "Date,F1,F3,F5\r\n"})
+        EXPECT_THROW(FileStorage::csv_append(path, other, "y\r\n"), FileStorageError) << other;
+    EXPECT_EQ(read_file(path), before);
+    FileStorage::csv_append(path, "Date,F1,F3\r\n", "z,1,3\r\n");
+    EXPECT_EQ(read_file(path), before + "z,1,3\r\n");
+}
+
+TEST(CsvFields, DateAndTimeOfALogRow) {
+    EXPECT_EQ(FileStorage::csv_date(at(2019, 5, 3, 4, 2, 6)), "2019-05-03");
+    EXPECT_EQ(FileStorage::csv_time(at(2019, 5, 3, 4, 2, 6)), "04:02:06");
 }
 
 // A full disk is simulated with links to /dev/full, which accepts the open and the
@@ -259,6 +221,43 @@ TEST(NumericText, PeakFileCreatesNoDirectory) {
     fs::create_directory(dir.path() / "Lunaro");
     FileStorage::peak_frequencies_save(file.string(), {1, 2, 3}, {4, 5, 6});
     EXPECT_EQ(NumericTable::read_column(file.string(), 1), (std::vector<double>{4, 5, 6}));
+}
+
+// Each row of the peak-frequency file stands for a harmonic by its place: the rows must rise.
+TEST(NumericText, PeakFileRowsOutOfOrderOrRepeatedAreRefusedWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        {"ascending", "4995000 4995100\n14985000 14985100\n24975000 24975000\n", ""},
+        {"out of order", "4995000 1\n24975000 1\n14985000 1\n",
+         ": line 3: peak frequency 14985000.0 Hz does not lie above the one before it "
+         "(24975000.0 Hz)"},
+        {"repeated", "4995000 1\n4995000 1\n", ": line 2: peak frequency 4995000.0 Hz"},
+        // Lines are those of the file, comments and empty lines counted.
+        {"after a comment and an empty line", "# peaks\n14985000 1\n\n4995000 1\n",
+         ": line 4: peak frequency 4995000.0 Hz does not lie above the one before it "
+         "(14985000.0 Hz)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "PeakFrequencies.txt";
+        write_file(file, c.text);
+        if (c.error.empty()) {
+            EXPECT_EQ(FileStorage::peak_frequencies_load(file.string()),
+                      (std::vector<double>{4995000, 14985000, 24975000}));
+            continue;
+        }
+        try {
+            FileStorage::peak_frequencies_load(file.string());
+            ADD_FAILURE() << "no error";
+        } catch (const NumericTableError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(file.string() + c.error, 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST(NumericText, CalibrationFileRoundTrips) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -53,11 +54,11 @@ class OvertoneLogTest : public ::testing::Test {
 TEST_F(OvertoneLogTest, TheHighestResonanceClosesTheRowOnceEveryOneHasAValue) {
     OvertoneLog log(three_harmonics(), "stamp");
     // Not yet: the 3rd harmonic has no value, then the 1st alone does not close a row.
-    EXPECT_FALSE(log.add(0, sample(0, 5e6, 1e-4, 25.0)));
-    EXPECT_FALSE(log.add(2, sample(1000, 25e6, 3e-5, 25.3)));
-    EXPECT_FALSE(log.add(1, sample(2000, 15e6, 2e-5, 25.2)));
-    EXPECT_FALSE(log.add(0, sample(3000, 5e6, 1e-4, 25.1)));
-    const auto first = log.add(2, sample(500000, 25e6, 3e-5, 25.3));
+    EXPECT_FALSE(log.add(0, sample(0, 5e6, 1e-4, 25.0), 0));
+    EXPECT_FALSE(log.add(2, sample(1000, 25e6, 3e-5, 25.3), 0));
+    EXPECT_FALSE(log.add(1, sample(2000, 15e6, 2e-5, 25.2), 1));
+    EXPECT_FALSE(log.add(0, sample(3000, 5e6, 1e-4, 25.1), 1));
+    const auto first = log.add(2, sample(500000, 25e6, 3e-5, 25.3), 1);
     ASSERT_TRUE(first);
     // The first row is its own reference; the temperature is the mean of the three.
     EXPECT_NEAR(first->temperature, (25.1 + 25.2 + 25.3) / 3, 1e-12);
@@ -66,9 +67,9 @@ TEST_F(OvertoneLogTest, TheHighestResonanceClosesTheRowOnceEveryOneHasAValue) {
     for (const auto& v : first->values) EXPECT_EQ(v.normalised_shift_hz, 0.0);
 
     // A film: every harmonic moves by n times the fundamental's shift.
-    log.add(0, sample(1000000, 5e6 - 10, 1e-4, 25.0));
-    log.add(1, sample(1100000, 15e6 - 30, 2e-5, 25.0));
-    const auto loaded = log.add(2, sample(1200000, 25e6 - 50, 3.5e-5, 25.0));
+    log.add(0, sample(1000000, 5e6 - 10, 1e-4, 25.0), 2);
+    log.add(1, sample(1100000, 15e6 - 30, 2e-5, 25.0), 2);
+    const auto loaded = log.add(2, sample(1200000, 25e6 - 50, 3.5e-5, 25.0), 2);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->values.size(), 3u);
     for (const auto& v : loaded->values) {
@@ -82,7 +83,7 @@ TEST_F(OvertoneLogTest, TheHighestResonanceClosesTheRowOnceEveryOneHasAValue) {
     ASSERT_EQ(text.size(), 3u);
     EXPECT_EQ(text[0],
               "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5\r");
+              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5,Status\r");
     // No "-0.0" for a shift that is zero.
     EXPECT_NE(text[1].find(",5000000.0,0.0001,0.0,0.0,0.0,"), std::string::npos) << text[1];
     EXPECT_NE(text[2].find(",1.2,25.0,4999990.0,0.0001,-10.0,0.0,176.68,"), std::string::npos)
@@ -96,10 +97,12 @@ TEST_F(OvertoneLogTest, TheUsersReferenceHoldsForEveryHarmonicUntilReset) {
     ASSERT_TRUE(fs::exists(json_path)) << "described from the start";
     EXPECT_NE(testsupport::read_file(json_path).find("\"reference\": null"), std::string::npos);
 
+    long cycle = 0;
     for (double shift : {0.0, -4.0}) {
-        log.add(0, sample(0, 5e6 + shift, 1e-4, 25.0));
-        log.add(1, sample(0, 15e6 + 3 * shift, 2e-5, 25.0));
-        log.add(2, sample(0, 25e6 + 5 * shift, 3e-5, 25.0));
+        log.add(0, sample(0, 5e6 + shift, 1e-4, 25.0), cycle);
+        log.add(1, sample(0, 15e6 + 3 * shift, 2e-5, 25.0), cycle);
+        log.add(2, sample(0, 25e6 + 5 * shift, 3e-5, 25.0), cycle);
+        ++cycle;
     }
     EXPECT_NEAR(log.latest()->values[0].normalised_shift_hz, -4.0, 1e-9);
     ASSERT_TRUE(log.set_reference());
@@ -117,6 +120,160 @@ TEST_F(OvertoneLogTest, TheUsersReferenceHoldsForEveryHarmonicUntilReset) {
           "\"sauerbrey_c_ng_per_cm2_per_hz\"", "\"filter_window_points\"", "\"spline_factor\""})
         EXPECT_NE(json.find(key), std::string::npos) << key;
     EXPECT_FALSE(fs::exists(json_path.string() + ".part"));
+}
+
+// One cycle of the three harmonics, each `shift` times n away from its peak; a harmonic in
+// `failed` has no sample in that cycle (its sweep failed).
+std::optional<CombinedReading> cycle_of(OvertoneLog& log, long cycle, double shift,
+                                        const std::vector<int>& failed = {}) {
+    std::optional<CombinedReading> row;
+    for (std::size_t t = 0; t < 3; ++t) {
+        const int n = 2 * static_cast<int>(t) + 1;
+        if (std::find(failed.begin(), failed.end(), n) != failed.end()) continue;
+        row = log.add(t,
+                      sample(cycle * 1000000 + static_cast<std::int64_t>(t) * 1000,
+                             5e6 * n + shift * n, 1e-5 * n + 1e-7 * cycle, 25.0),
+                      cycle);
+    }
+    return row;
+}
+
+TEST_F(OvertoneLogTest, AFailedSweepLeavesItsCellsEmptyAndNeverRepeatsAnEarlierValue) {
+    OvertoneLog log(three_harmonics(), "stamp");
+    // Before the first row every harmonic needs a value of the same cycle.
+    EXPECT_FALSE(cycle_of(log, 0, 0.0, {3}));
+    ASSERT_TRUE(cycle_of(log, 1, 0.0));
+    const auto third_failed = cycle_of(log, 2, -1.0, {3});
+    ASSERT_TRUE(third_failed);
+    EXPECT_EQ(third_failed->status, "n=3: sweep failed");
+    ASSERT_EQ(third_failed->values.size(), 2u);
+    EXPECT_EQ(third_failed->values[0].harmonic, 1);
+    EXPECT_EQ(third_failed->values[1].harmonic, 5);
+    // The highest failed: no row for the cycle. In the next one the 1st harmonic fails, and
+    // its value of the cycle before (which had no row) is not taken either.
+    EXPECT_FALSE(cycle_of(log, 3, -2.0, {5}));
+    const auto first_failed = cycle_of(log, 4, -3.0, {1});
+    ASSERT_TRUE(first_failed);
+    EXPECT_EQ(first_failed->status, "n=1: sweep failed");
+    ASSERT_EQ(first_failed->values.size(), 2u);
+    EXPECT_NEAR(first_failed->values[0].normalised_shift_hz, -3.0, 1e-9);
+    const auto two_failed = cycle_of(log, 5, -4.0, {1, 3});
+    ASSERT_TRUE(two_failed);
+    EXPECT_EQ(two_failed->status, "n=1: sweep failed; n=3: sweep failed");
+    ASSERT_TRUE(cycle_of(log, 6, -5.0));
+    EXPECT_EQ(log.latest()->status, "");
+
+    const auto text = lines(fs::path(Constants::csv_export_path) / "stamp_overtones.csv");
+    ASSERT_EQ(text.size(), 6u);
+    const auto fields_of = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream in(line.substr(0, line.size() - 1));  // without its CR
+        while (std::getline(in, field, ',')) fields.push_back(field);
+        if (!line.empty() && line[line.size() - 2] == ',') fields.emplace_back();
+        return fields;
+    };
+    // Date, time, relative time, temperature, five per harmonic, status.
+    const auto row2 = fields_of(text[2]);
+    ASSERT_EQ(row2.size(), 20u) << text[2];
+    for (std::size_t i = 9; i < 14; ++i) EXPECT_EQ(row2[i], "") << "n=3 column " << i;
+    EXPECT_EQ(row2[4], "4999999.0");
+    EXPECT_EQ(row2[14], "24999995.0");
+    EXPECT_EQ(row2[19], "n=3: sweep failed");
+    const auto row3 = fields_of(text[3]);
+    for (std::size_t i = 4; i < 9; ++i) EXPECT_EQ(row3[i], "") << "n=1 column " << i;
+    EXPECT_EQ(row3[9], "14999991.0");
+    const auto row5 = fields_of(text[5]);
+    ASSERT_EQ(row5.size(), 20u) << text[5];
+    EXPECT_EQ(row5[19], "");
+    EXPECT_EQ(fields_of(text[4])[19], "n=1: sweep failed; n=3: sweep failed") << text[4];
+}
+
+TEST_F(OvertoneLogTest, TheUsersReferenceKeepsAHarmonicsLastValueWhenItsSweepFailed) {
+    OvertoneLog log(three_harmonics(), "stamp");
+    ASSERT_TRUE(cycle_of(log, 0, 0.0));
+    ASSERT_TRUE(cycle_of(log, 1, -2.0));
+    ASSERT_TRUE(cycle_of(log, 2, -3.0, {3}));
+    ASSERT_TRUE(log.set_reference());
+    const auto next = cycle_of(log, 3, -5.0);
+    ASSERT_TRUE(next);
+    ASSERT_EQ(next->values.size(), 3u);
+    EXPECT_NEAR(next->values[0].normalised_shift_hz, -2.0, 1e-9);
+    EXPECT_NEAR(next->values[1].normalised_shift_hz, -3.0, 1e-9) << "against its cycle-1 value";
+    EXPECT_NEAR(next->values[2].normalised_shift_hz, -2.0, 1e-9);
+}
+
+TEST_F(OvertoneLogTest, EveryRunOfTheSameStemGetsFilesOfItsOwn) {
+    const fs::path logged(Constants::csv_export_path);
+    {
+        OvertoneLog first(three_harmonics(), "stamp");
+        ASSERT_TRUE(cycle_of(first, 0, 0.0));
+    }
+    const std::string before = testsupport::read_file(logged / "stamp_overtones.csv");
+    // A later run of other harmonics, with the same stem.
+    OvertoneRunDescription two = three_harmonics();
+    two.tracks.pop_back();
+    OvertoneLog second(two, "stamp");
+    EXPECT_EQ(second.csv_path(), (logged / "stamp-2_overtones").string());
+    EXPECT_EQ(second.json_path(), (logged / "stamp-2_overtones.json").string());
+    second.add(0, sample(0, 5e6, 1e-5, 25.0), 0);
+    ASSERT_TRUE(second.add(1, sample(1000, 15e6, 3e-5, 25.0), 0));
+    EXPECT_FALSE(second.last_failure());
+    EXPECT_EQ(testsupport::read_file(logged / "stamp_overtones.csv"), before);
+    const auto text = lines(logged / "stamp-2_overtones.csv");
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0],
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
+              "DeltaD3,Mass3,Status\r");
+    EXPECT_NE(testsupport::read_file(logged / "stamp-2_overtones.json")
+                  .find("\"combined_log\": \"stamp-2_overtones.csv\""),
+              std::string::npos);
+    // A third takes the next free name.
+    EXPECT_EQ(OvertoneLog(two, "stamp").csv_path(), (logged / "stamp-3_overtones").string());
+}
+
+TEST_F(OvertoneLogTest, NewConstantsApplyFromTheNextRowAndAreDescribed) {
+    OvertoneLog log(three_harmonics(), "stamp");
+    ASSERT_TRUE(cycle_of(log, 0, 0.0));
+    const auto before = cycle_of(log, 1, -10.0);
+    ASSERT_TRUE(before);
+    PhysicsSettings physics;
+    physics.quartz.acoustic_impedance = 9.0e6;
+    physics.film.electrode_area_cm2 = 0.25;
+    physics.liquid = NewtonianLiquid::water_20c();
+    log.set_physics(physics);
+    // The latest reading is judged again at once; the next rows take them too.
+    EXPECT_EQ(log.latest()->liquid.size(), 3u);
+    const double ratio = 9.0e6 / three_harmonics().physics.quartz.acoustic_impedance;
+    EXPECT_NEAR(log.latest()->values[0].areal_mass_ng_per_cm2,
+                before->values[0].areal_mass_ng_per_cm2 * ratio, 1e-9);
+    const auto after = cycle_of(log, 2, -10.0);
+    ASSERT_TRUE(after);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(after->values[i].areal_mass_ng_per_cm2,
+                    before->values[i].areal_mass_ng_per_cm2 * ratio, 1e-9);
+    const std::string json =
+        testsupport::read_file(fs::path(Constants::csv_export_path) / "stamp_overtones.json");
+    for (const char* key : {"\"quartz_acoustic_impedance_kg_per_m2_s\": 9000000",
+                            "\"electrode_area_cm2\": 0.25", "\"density_kg_per_m3\": 998.2"})
+        EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
+}
+
+TEST_F(OvertoneLogTest, AFailedWriteStaysReadableUntilTheRunEnds) {
+    const fs::path logged(Constants::csv_export_path);
+    // A directory where the description's temporary file goes: the description fails.
+    fs::create_directories(logged / "stamp_overtones.json.part");
+    OvertoneLog log(three_harmonics(), "stamp");
+    ASSERT_TRUE(log.last_failure());
+    EXPECT_NE(log.last_failure()->find("stamp_overtones.json"), std::string::npos)
+        << *log.last_failure();
+    fs::remove(logged / "stamp_overtones.json.part");
+    // And a directory in place of the log itself: every row fails.
+    fs::create_directories(logged / "stamp_overtones.csv");
+    ASSERT_TRUE(cycle_of(log, 0, 0.0));
+    ASSERT_TRUE(log.last_failure());
+    EXPECT_NE(log.last_failure()->find("stamp_overtones.csv"), std::string::npos)
+        << *log.last_failure();
 }
 
 }  // namespace

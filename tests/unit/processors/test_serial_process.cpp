@@ -72,12 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"ninth", std::string("44955000.0"), 4, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
-TEST_F(SerialProcessTest, TheLastEqualRowWins) {
-    write_peak_file({4995000.0, 14985000.0, 14985000.0, 34965000.0, 44955000.0});
-    ConsoleCapture console;
-    process.open("PORT-A", std::string("14985000.0"));
-    EXPECT_EQ(process.overtone_index(), 2);
-    EXPECT_EQ(console.text(), "");
+// A row repeated or out of order would give one resonance another's name and window: the
+// file is refused, naming the row's line, before any choice is made.
+TEST_F(SerialProcessTest, APeakFileWhoseRowsDoNotRiseIsRefused) {
+    for (const std::vector<double>& peaks :
+         {std::vector<double>{4995000.0, 14985000.0, 14985000.0, 34965000.0, 44955000.0},
+          std::vector<double>{4995000.0, 24975000.0, 14985000.0, 34965000.0, 44955000.0}}) {
+        write_peak_file(peaks);
+        ConsoleCapture console;
+        try {
+            process.open("PORT-A", std::string("14985000.0"));
+            ADD_FAILURE() << "no error";
+        } catch (const NumericTableError& e) {
+            EXPECT_NE(std::string(e.what()).find("PeakFrequencies.txt: line 3: peak frequency "),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(console.text(), "");
+    }
 }
 
 TEST_F(SerialProcessTest, OpenAnswersThePortsAvailability) {

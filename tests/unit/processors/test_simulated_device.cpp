@@ -264,6 +264,11 @@ TEST(SimulatedFaults, EachFaultGivesItsOutcome) {
         {ReplyFault::non_numeric_field, S::conversion_failure, 250, 250},
         {ReplyFault::line_end_after_s, S::exchange_failure, 0, 0},
         {ReplyFault::too_many_lines, S::exchange_failure, 0, 0},
+        {ReplyFault::stray_s_before, S::exchange_failure, 0, 0},
+        {ReplyFault::stray_s_inside, S::exchange_failure, 0, 0},
+        {ReplyFault::stray_s_after, S::exchange_failure, 0, 0},
+        {ReplyFault::short_reply, S::exchange_failure, 0, 0},
+        {ReplyFault::only_s, S::exchange_failure, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -303,8 +308,24 @@ TEST(SimulatedFaults, LineEndAfterTheTerminatorStaysPendingForTheNextReply) {
     EXPECT_EQ(sweep_once(link).status, ExchangeStatus::ok);
     ExchangeOptions options = calibration_options();
     const std::string section = SweepExchange::calibration_command(1000000, 1400000, 1000);
-    EXPECT_EQ(SweepExchange::run(link, section, options).status,
-              ExchangeStatus::conversion_failure);
+    EXPECT_EQ(SweepExchange::run(link, section, options).status, ExchangeStatus::exchange_failure);
+}
+
+TEST(SimulatedFaults, ASpoiltReplyDrawsTheNoiseOfAWholeOne) {
+    // The faults that spoil a reply on the way leave the crystal, clock and noise as they
+    // are, so a test can tell what the device meant to send.
+    for (const ReplyFault fault :
+         {ReplyFault::stray_s_before, ReplyFault::stray_s_inside, ReplyFault::stray_s_after,
+          ReplyFault::random_bytes, ReplyFault::short_reply, ReplyFault::only_s}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        SimulatedInstrument spoilt(instant());
+        SimulatedInstrument clean(instant());
+        spoilt.set_reply_fault(fault, 1, 1);
+        const std::string command = "4989500.0;4997500.0;16";
+        EXPECT_EQ(spoilt.reply_to(command).bytes, clean.reply_to(command).bytes);
+        EXPECT_NE(spoilt.reply_to(command).bytes, clean.reply_to(command).bytes);
+        EXPECT_EQ(spoilt.reply_to(command).bytes, clean.reply_to(command).bytes);
+    }
 }
 
 TEST(SimulatedFaults, VanishedPortFailsEveryOperationUntilItReturns) {

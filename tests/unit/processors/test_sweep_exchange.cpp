@@ -147,7 +147,10 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
     const std::string end = "25.00\ns";
     const BadReply cases[] = {
         {"complete", {lines(501) + end}, 501, true, S::ok, 501, 501, 25.0},
-        {"fewer lines than samples", {lines(400) + end}, 501, true, S::ok, 400, 400, 25.0},
+        // A sweep with points missing is no sweep: nothing of it is kept.
+        {"fewer lines than samples", {lines(400) + end}, 501, true, S::exchange_failure, 0, 0, {}},
+        {"one line fewer", {lines(500) + end}, 501, true, S::exchange_failure, 0, 0, {}},
+        {"no temperature line", {lines(501) + "s"}, 501, true, S::exchange_failure, 0, 0, {}},
         {"one line more than room", {lines(502) + end}, 501, true, S::exchange_failure, 0, 0, {}},
         {"single-field line",
          {lines_with(501, 10, "4096\n") + end},
@@ -206,20 +209,20 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
          3,
          {}},
         {"fields after the second are ignored",
-         {lines(5, "4096;4096;junk\n") + end},
+         {lines(501, "4096;4096;junk\n") + end},
          501,
          true,
          S::ok,
-         5,
-         5,
+         501,
+         501,
          25.0},
         {"blanks and exponents",
-         {lines(5, " 4.096e3 ;\t+4096.\n") + end},
+         {lines(501, " 4.096e3 ;\t+4096.\n") + end},
          501,
          true,
          S::ok,
-         5,
-         5,
+         501,
+         501,
          25.0},
         {"CR LF lines",
          {lines(501, "4096;4096\r\n") + "25.00\r\ns"},
@@ -238,16 +241,40 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
          501,
          {}},
         {"temperature before its first field separator",
-         {lines(3) + "24.5;C\ns"},
+         {lines(501) + "24.5;C\ns"},
          501,
          true,
          S::ok,
-         3,
-         3,
+         501,
+         501,
          24.5},
-        // The "s" inside a line ends the wait; the rest of that read stays in the text and
-        // the last complete line before it becomes the temperature.
-        {"s inside a line", {lines(3) + "4096;40s", "96\n" + end}, 501, true, S::ok, 2, 2, 4096.0},
+        // The "s" inside a line ends the wait: the reply is not whole, whatever follows.
+        {"s inside a line",
+         {lines(3) + "4096;40s", "96\n" + lines(497) + end},
+         501,
+         true,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
+        // A stray "s" ahead of a reply, read together with all of it.
+        {"s before a reply", {"s" + lines(501) + end}, 501, true, S::exchange_failure, 0, 0, {}},
+        {"s before a reply, read apart",
+         {"s", lines(501) + end},
+         501,
+         true,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
+        {"s after the terminator in the same read",
+         {lines(501) + end + "s"},
+         501,
+         true,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
         // A line end after the "s" in the same read: the pieces shift by one and the
         // temperature line is read as a data line without a phase.
         {"line end after s, full reply",
@@ -263,10 +290,18 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
          501,
          true,
          S::exchange_failure,
-         4,
-         3,
+         0,
+         0,
          {}},
-        {"s alone in calibration", {"s"}, 5001, false, S::ok, 0, 0, {}},
+        {"s alone in calibration", {"s"}, 5001, false, S::exchange_failure, 0, 0, {}},
+        {"short calibration section",
+         {lines(5000) + end},
+         5001,
+         false,
+         S::exchange_failure,
+         0,
+         0,
+         {}},
         {"s alone in measurement", {"s"}, 501, true, S::exchange_failure, 0, 0, {}},
         {"calibration ignores the temperature line",
          {lines(5001) + "t\ns"},
@@ -278,14 +313,21 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
          {}},
         {"calibration room", {lines(5002) + end}, 5001, false, S::exchange_failure, 0, 0, {}},
         {"reply delivered byte by byte",
-         {"4", "0", "9", "6", ";", "4", "096\n2", "5.00\n", "s"},
+         {"4", "0", "9", "6", ";", "4", "096\n" + lines(500) + "2", "5.00\n", "s"},
          501,
          true,
          S::ok,
-         1,
-         1,
+         501,
+         501,
          25.0},
-        {"polls that find nothing", {"", "4096;4096\n", "", "", end}, 501, true, S::ok, 1, 1, 25.0},
+        {"polls that find nothing",
+         {"", lines(501), "", "", end},
+         501,
+         true,
+         S::ok,
+         501,
+         501,
+         25.0},
         {"invalid UTF-8", {lines(3) + "\xff\n" + end}, 501, true, S::conversion_failure, 0, 0, {}},
         {"invalid UTF-8 ends the wait",
          {lines(3) + "\xc3\x28"},
@@ -296,14 +338,14 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
          0,
          {}},
         {"character split across reads",
-         {lines(3) + "25.00;\xc2",
+         {lines(501) + "25.00;\xc2",
           "\xb0"
           "C\ns"},
          501,
          true,
          S::ok,
-         3,
-         3,
+         501,
+         501,
          25.0},
         {"character broken by the terminator",
          {lines(3) + "25.00;\xc2s"},
@@ -335,7 +377,7 @@ TEST(SweepExchangeReplies, OutcomeOfEveryKindOfReply) {
 }
 
 TEST(SweepExchangeReplies, SingleFieldLineKeepsItsAmplitude) {
-    const ConvertedSweep sweep = exchange({lines_with(20, 10, "100\n") + "25.00\ns"}, 501, true);
+    const ConvertedSweep sweep = exchange({lines_with(501, 10, "100\n") + "25.00\ns"}, 501, true);
     EXPECT_EQ(sweep.amplitude[10], SweepExchange::amplitude_db(100));
     EXPECT_EQ(sweep.phase[10], 0.0);
     EXPECT_EQ(sweep.amplitude[9], SweepExchange::amplitude_db(4096));
@@ -348,24 +390,28 @@ TEST(SweepExchangeReplies, TheRestOfTheReadAfterTheTerminatorStaysUnread) {
     EXPECT_EQ(link.chunks_left(), 1u);
 }
 
-TEST(SweepExchangeReplies, LineEndAfterTheTerminatorInALaterReadSpoilsTheNextSweep) {
-    // The stray line end arrives after the reply; nothing discards it before the next one,
-    // where it is an empty first data line, or, before a full reply, one piece too many.
-    struct Case {
-        std::size_t next_lines;
-        ExchangeStatus next_status;
-    };
-    const Case cases[] = {{400, ExchangeStatus::conversion_failure},
-                          {501, ExchangeStatus::exchange_failure}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.next_lines);
-        ScriptedLink link({lines(501) + "25.00\ns"});
-        const ConvertedSweep first = SweepExchange::run(link, "c\n", ExchangeOptions{});
-        EXPECT_EQ(first.status, ExchangeStatus::ok);
-        link.add({"\n", lines(c.next_lines) + "25.00\ns"});
-        const ConvertedSweep second = SweepExchange::run(link, "c\n", ExchangeOptions{});
-        EXPECT_EQ(second.status, c.next_status);
-        EXPECT_EQ(filled(second.amplitude), 0u);
+TEST(SweepExchangeReplies, BytesAfterTheTerminatorNeverPassForTheNextReply) {
+    // Stray bytes that came after a whole reply: dropped before the next command when they
+    // are there by then; arriving after it, they spoil that one sweep, never a later one.
+    const std::string reply = lines(501) + "25.00\ns";
+    for (const std::string stray : {"\n", "s", "\ns", "4096;4096\n"}) {
+        for (const bool arrived_before_the_command : {true, false}) {
+            SCOPED_TRACE(stray + (arrived_before_the_command ? " before" : " after"));
+            ScriptedLink link({reply});
+            EXPECT_EQ(SweepExchange::run(link, "c\n", ExchangeOptions{}).status,
+                      ExchangeStatus::ok);
+            link.add({stray});
+            if (arrived_before_the_command) link.bytes_waiting();
+            link.add({reply});
+            const ConvertedSweep second = SweepExchange::run(link, "c\n", ExchangeOptions{});
+            if (arrived_before_the_command) {
+                EXPECT_EQ(second.status, ExchangeStatus::ok) << second.reason;
+                EXPECT_EQ(filled(second.amplitude), 501u);
+            } else {
+                EXPECT_EQ(second.status, ExchangeStatus::exchange_failure);
+                EXPECT_EQ(filled(second.amplitude), 0u);
+            }
+        }
     }
 }
 
@@ -454,11 +500,57 @@ TEST(SweepExchangeWait, StopRequestEndsTheWait) {
 }
 
 TEST(SweepExchangeWait, ACompleteReplyIsKeptEvenWhenStopWasRequested) {
-    ScriptedLink link({lines(3) + "25.00\ns"});
+    ScriptedLink link({lines(501) + "25.00\ns"});
     std::atomic<bool> stop{true};
     ExchangeOptions options;
     options.stop_flag = &stop;
     EXPECT_EQ(SweepExchange::run(link, "c\n", options).status, ExchangeStatus::ok);
+}
+
+TEST(SweepExchangeSettle, DropsInputUntilTheLineIsQuiet) {
+    struct Case {
+        const char* name;
+        bool babbles;  // the device never stops sending
+        bool stop;     // a stop request during the wait
+        bool quiet;    // settle's answer
+    };
+    const Case cases[] = {
+        {"rest of a reply, then silence", false, false, true},
+        {"a device that never falls silent", true, false, false},
+        {"stop request", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink link({"4096;40", "96\n4096;4096\n", "25.0"});
+        std::atomic<bool> stop{false};
+        int waits = 0;
+        link.on_wait = [&](int) {
+            ++waits;
+            if (c.babbles) link.add({"x"});
+            if (c.stop && waits == 3) stop = true;
+        };
+        ExchangeOptions options;
+        options.timeout_ms = c.stop ? 0 : 200;
+        options.quiet_ms = 20;
+        options.stop_flag = &stop;
+        EXPECT_EQ(SweepExchange::settle(link, options), c.quiet);
+        if (c.quiet) {
+            EXPECT_EQ(link.chunks_left(), 0u);
+        }
+        if (c.stop) {
+            EXPECT_EQ(waits, 3);
+        }
+        // Never a wait longer than the quiet time asks for.
+        for (int w : link.waits()) EXPECT_LE(w, 20);
+    }
+}
+
+TEST(SweepExchangeSettle, ALinkErrorIsLeftToTheNextExchange) {
+    ScriptedLink link({"1;2\n"});
+    link.fail_when_exhausted();
+    ExchangeOptions options;
+    options.quiet_ms = 20;
+    EXPECT_FALSE(SweepExchange::settle(link, options));
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+#include "analysis/combinedRow.h"
+#include "analysis/filmValidity.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The latest combined row: every tracked harmonic against the reference, and what the
+// film-validity check makes of the shifts.
+struct CombinedReading {
+    std::int64_t timestamp = 0;             // of the cycle's last sample
+    double relative_time = 0.0;             // s, the measurement logs' clock
+    double temperature = 0.0;               // mean of the cycle's overtones
+    std::vector<OvertoneRowValues> values;  // ascending harmonic; those swept in the cycle
+    ValidityReport validity;
+    // With a liquid stated in the physics settings: each harmonic's shifts set against the
+    // Kanazawa-Gordon values of that liquid; empty otherwise.
+    std::vector<LiquidDeviation> liquid;
+    // Why a harmonic has no values in this row ("n=3: sweep failed"; several joined by
+    // "; "); empty when every harmonic has them.
+    std::string status;
+};
