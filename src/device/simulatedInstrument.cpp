@@ -115,6 +115,11 @@ double SimulatedInstrument::resonance_hz(int harmonic) const {
     return model_.series_resonance_hz(harmonic, shift_at(clock_s_, temperature_at(clock_s_)));
 }
 
+double SimulatedInstrument::half_bandwidth_hz(int harmonic) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.half_bandwidth_hz(harmonic);
+}
+
 double SimulatedInstrument::temperature_at(double t) const {
     // A slow room cycle with a faster ripple of the instrument's own regulation.
     return room_temperature + 0.2 * std::sin(2 * pi * t / 1800.0) +

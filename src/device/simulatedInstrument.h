@@ -95,6 +95,9 @@ class SimulatedInstrument {
     // Where harmonic n resonates now: shifted by temperature, mass and liquid; NaN for a
     // harmonic the crystal does not have.
     double resonance_hz(int harmonic) const;
+    // Harmonic n's half bandwidth R / (4 pi L) as the load makes it, Hz; NaN for a harmonic
+    // the crystal does not have.
+    double half_bandwidth_hz(int harmonic) const;
 
   private:
     double temperature_at(double t) const;

@@ -42,6 +42,7 @@ ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average)
       _temperature_history(average),
       _series_history(average),
       _bandwidth_history(average),
+      _model_dissipation_history(average),
       _residual_history(average) {
     if (average < 1) throw std::invalid_argument("a mean needs at least one sweep");
 }
@@ -97,10 +98,12 @@ std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const Sweep
     if (fit.ok()) {
         _series_history.append(fit.series_hz);
         _bandwidth_history.append(fit.half_bandwidth_hz);
+        _model_dissipation_history.append(fit.dissipation());
         _residual_history.append(fit.residual);
     } else {
         _series_history.append(std::nan(""));
         _bandwidth_history.append(std::nan(""));
+        _model_dissipation_history.append(std::nan(""));
         _residual_history.append(std::nan(""));
         _last_unfitted = _added;
         _unfitted_reason = fit.reason;
@@ -120,6 +123,7 @@ std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const Sweep
     } else {
         sample.series_frequency = _mean(_series_history);
         sample.half_bandwidth = _mean(_bandwidth_history);
+        sample.model_dissipation = _mean(_model_dissipation_history);
         sample.model_residual = _mean(_residual_history);
     }
     return sample;

@@ -70,6 +70,7 @@ class ResonanceTrack {
     RingBuffer _temperature_history;
     RingBuffer _series_history;
     RingBuffer _bandwidth_history;
+    RingBuffer _model_dissipation_history;
     RingBuffer _residual_history;
     std::optional<ResonanceCircuit> _circuit;
     int _identification_attempts = 0;
