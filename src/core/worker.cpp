@@ -330,6 +330,10 @@ std::vector<double> Worker::history(std::size_t track, HistoryValue value) const
             return snapshot(histories, &Histories::temperature);
         case HistoryValue::time:
             return snapshot(histories, &Histories::frequency_time);
+        case HistoryValue::series_frequency:
+            return snapshot(histories, &Histories::series_frequency);
+        case HistoryValue::model_dissipation:
+            return snapshot(histories, &Histories::model_dissipation);
     }
     return {};
 }

@@ -125,6 +125,9 @@ std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const Sweep
         sample.half_bandwidth = _mean(_bandwidth_history);
         sample.model_dissipation = _mean(_model_dissipation_history);
         sample.model_residual = _mean(_residual_history);
+        // The means' places not yet filled (failed exchanges of the warm-up) are NaN too.
+        if (std::isnan(sample.series_frequency) || std::isnan(sample.half_bandwidth))
+            sample.model_status = "fewer fitted sweeps than the mean takes";
     }
     return sample;
 }

@@ -55,11 +55,20 @@ bool is_marker_file(const fs::path& path) {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The one measurement log a run in `dir` wrote (the markers file beside it aside).
+bool is_combined_log(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const std::string suffix = "_overtones.csv";
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The one measurement log a run in `dir` wrote (the markers file and the combined log beside
+// it aside).
 Csv read_measurement_log(const fs::path& dir) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(dir / "logged_data"))
-        if (entry.path().extension() == ".csv" && !is_marker_file(entry.path()))
+        if (entry.path().extension() == ".csv" && !is_marker_file(entry.path()) &&
+            !is_combined_log(entry.path()))
             logs.push_back(entry.path());
     if (logs.size() != 1) throw std::runtime_error("expected one measurement log");
     const std::string text = testsupport::read_file(logs.front());

@@ -141,6 +141,12 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
         const auto latest = worker.latest_sample_of(t);
         ASSERT_TRUE(latest);
         EXPECT_EQ(worker.history(t, Worker::HistoryValue::frequency).front(), latest->frequency);
+        // The plots of several overtones draw the resonance model's values.
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::series_frequency).front(),
+                  latest->series_frequency);
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::model_dissipation).front(),
+                  latest->model_dissipation);
+        EXPECT_TRUE(std::isfinite(latest->series_frequency)) << latest->model_status;
         EXPECT_EQ(worker.history(t, Worker::HistoryValue::time).front(),
                   static_cast<double>(latest->timestamp));
         EXPECT_NEAR(latest->frequency, worker.tracked()[t].peak_hz, 50.0 * (2 * t + 1));
