@@ -54,6 +54,7 @@ ValidityReport FilmValidity::assess(double fundamental_hz, const std::vector<Ove
         report.bandwidth_ratio = worse(report.bandwidth_ratio, bandwidth_ratio(s));
         report.shift_of_fundamental =
             worse(report.shift_of_fundamental, std::fabs(normalised(s)) / fundamental_hz);
+        report.largest_shift_hz = worse(report.largest_shift_hz, std::fabs(normalised(s)));
     }
     report.overtone_spread = overtone_spread(shifts);
     report.bandwidth_ratio_exceeded = report.bandwidth_ratio > limits.bandwidth_ratio;
@@ -76,6 +77,7 @@ std::vector<LiquidDeviation> FilmValidity::against_liquid(const std::vector<Over
 }
 
 std::string ValidityReport::verdict(const ValidityLimits& limits) const {
+    if (largest_shift_hz < limits.smallest_judged_shift_hz) return "shift too small to judge";
     if (sauerbrey_applies()) return "Sauerbrey applies";
     std::string reasons;
     const auto add = [&reasons](const std::string& reason) {

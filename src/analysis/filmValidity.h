@@ -24,6 +24,9 @@ struct ValidityLimits {
     double bandwidth_ratio = 0.1;        // ΔΓ_n / -Δf_n, a tenth of a liquid's
     double overtone_spread = 0.10;       // of the mean of Δf_n / n
     double shift_of_fundamental = 0.02;  // |Δf_n / n| against f0
+    // Below this |Δf_n / n| (Hz) on every harmonic a ratio of two shifts is noise: the
+    // verdict waits.
+    double smallest_judged_shift_hz = 10.0;
 };
 
 // Each criterion with the value it judged, so the display can show how close a run is.
@@ -39,12 +42,15 @@ struct ValidityReport {
     // Largest |Δf_n / n| / f0.
     double shift_of_fundamental = 0.0;
     bool shift_too_large = false;
+    // Largest |Δf_n / n|, Hz.
+    double largest_shift_hz = 0.0;
 
     bool sauerbrey_applies() const {
         return !bandwidth_ratio_exceeded && !overtones_disagree && !shift_too_large;
     }
-    // One line: "Sauerbrey applies", or "Sauerbrey does not apply: " and each criterion
-    // exceeded with its value and limit, joined by "; ".
+    // One line: "shift too small to judge" while every |Δf_n / n| is below the limits'
+    // smallest judged shift, then "Sauerbrey applies", or "Sauerbrey does not apply: " and
+    // each criterion exceeded with its value and limit, joined by "; ".
     std::string verdict(const ValidityLimits& limits) const;
 };
 

@@ -21,7 +21,7 @@ struct ViscoelasticFilm {
 struct CrystalLoad {
     double film_ng_per_cm2 = 0.0;
     std::optional<NewtonianLiquid> liquid;
-    std::optional<ViscoelasticFilm> soft_film;
+    std::optional<ViscoelasticFilm> soft_film{};
 };
 
 // The parts of the measuring path that differ from one unit (and holder) to another.

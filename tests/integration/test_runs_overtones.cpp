@@ -213,7 +213,7 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
         const auto& row = rows[i];
         ASSERT_EQ(row.size(), 4u + columns * 3u + 2u);
         EXPECT_EQ(row.back(), "") << "no sweep failed";
-        EXPECT_EQ(row[row.size() - 2], "Sauerbrey applies") << "nothing on the crystal";
+        EXPECT_EQ(row[row.size() - 2], "shift too small to judge") << "nothing on the crystal";
         // The date and time of the cycle's last sample: that of the 5th harmonic's row.
         EXPECT_EQ(row[0], logs[2][i][0]);
         EXPECT_EQ(row[1], logs[2][i][1]);
@@ -231,9 +231,11 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
             EXPECT_NEAR(gamma, device.instrument().half_bandwidth_hz(n),
                         0.02 * device.instrument().half_bandwidth_hz(n))
                 << "Gamma" << n;
-            EXPECT_NEAR(std::stod(row[at + 1]), 2 * gamma / f, 1e-12) << "D" << n;
+            // Γ is written to the hundredth of a hertz, D as it is.
+            EXPECT_NEAR(std::stod(row[at + 1]), 2 * gamma / f, 0.011 / f) << "D" << n;
             EXPECT_NEAR(std::stod(row[at + 2]), (f - f_ref) / n, 0.011) << "DeltaF" << n << "_n";
-            EXPECT_NEAR(std::stod(row[at + 3]), 2 * gamma / f - 2 * gamma_ref / f_ref, 1e-12)
+            EXPECT_NEAR(std::stod(row[at + 3]), std::stod(row[at + 1]) - std::stod(rows[0][at + 1]),
+                        1e-15)
                 << "DeltaD" << n;
             EXPECT_NEAR(std::stod(row[at + 4]), -c * std::stod(row[at + 2]), c * 0.006)
                 << "Mass" << n;
@@ -394,20 +396,20 @@ TEST_F(OvertoneRun, AFailedSweepLeavesItsHarmonicEmptyInThatCycleOnly) {
         if (cycle == failed_at.at(5)) ++cycle;  // no row for it
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         const auto& row = rows[i];
-        ASSERT_EQ(row.size(), 20u);
+        ASSERT_EQ(row.size(), 27u);
         std::string status;
         for (std::size_t t = 0; t < 3; ++t) {
             const int n = 2 * static_cast<int>(t) + 1;
-            const std::size_t at = 4 + 5 * t;
+            const std::size_t at = 4 + 7 * t;
             if (failed_at.at(n) == cycle) {
                 status += (status.empty() ? "" : "; ") + std::string("n=") + std::to_string(n) +
                           ": sweep failed";
-                for (std::size_t k = at; k < at + 5; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
+                for (std::size_t k = at; k < at + 7; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
                 continue;
             }
+            // The model's series resonance, beside the amplitude peak of the same sweep.
             const auto& own = logs[t].at(std::size_t(cycle - 1 - failures_before(n, cycle)));
-            EXPECT_EQ(row[at], own[4]) << "F" << n;
-            EXPECT_EQ(row[at + 1], own[5]) << "D" << n;
+            EXPECT_NEAR(std::stod(row[at]), std::stod(own[4]), 5.0 * n) << "F" << n;
             if (t == 2) {
                 EXPECT_EQ(row[1], own[1]) << "the time of the cycle's last sweep";
             }

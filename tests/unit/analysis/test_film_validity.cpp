@@ -121,6 +121,12 @@ TEST(FilmValidity, TheVerdictIsOneLineWithEveryReason) {
         const char* verdict;
     } cases[] = {
         {{{1, -100, 0, 1}, {3, -300, 0, 3}}, "Sauerbrey applies"},
+        // Noise: the ratio of two shifts of a few hertz says nothing.
+        {{{1, -9, 0, 5}, {3, 27, 0, 3}}, "shift too small to judge"},
+        {{{1, -9, 0, 5}, {3, -33, 0, 3}},
+         "Sauerbrey does not apply: bandwidth shift over "
+         "frequency shift 0.556 above 0.1; overtones disagree "
+         "by 20 % above 10 %"},
         // Δf_n / n of -100 and -130: 30 of a mean 115.
         {{{1, -100, 0, 50}, {3, -390, 0, 0}},
          "Sauerbrey does not apply: bandwidth shift over frequency shift 0.5 above 0.1; "
