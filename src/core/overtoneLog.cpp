@@ -194,9 +194,14 @@ std::vector<int> OvertoneLog::_harmonics() const {
 void OvertoneLog::_write_row(const CombinedReading& reading) {
     const std::vector<int> harmonics = _harmonics();
     try {
-        FileStorage::csv_append(csv_path() + "." + Constants::csv_extension,
-                                CombinedColumns::csv_header(harmonics),
-                                CombinedColumns::csv_row(reading, harmonics));
+        const std::string path = csv_path() + "." + Constants::csv_extension;
+        const std::string header = CombinedColumns::csv_header(harmonics);
+        // A single resonance's combined log starts silently, headed beforehand: that run's
+        // console announces its measurement log alone.
+        std::error_code ec;
+        if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
+            FileStorage::replace_file(path, header);
+        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();

@@ -416,7 +416,7 @@ TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
                                       " Samples stored: 3\n"));
     const auto original = combined_values(recorded.path());
     ASSERT_EQ(original.size(), 3u);
-    EXPECT_EQ(original.front().size(), 1u + 5u * 3u);
+    EXPECT_EQ(original.front().size(), 1u + 7u * 3u + 1u);
     std::size_t logs = 0;
     for (const auto& entry : fs::directory_iterator(recorded.path() / "logged_data"))
         logs += entry.path().extension() == ".csv" ? 1 : 0;

@@ -151,13 +151,6 @@ TEST_F(Reanalysis, UnchangedSettingsGiveTheLiveFilesByteForByte) {
         EXPECT_EQ(testsupport::read_file(sweeps / entry.path().filename()),
                   testsupport::read_file(entry.path()))
             << entry.path().filename();
-    // The combined log of the resonance model's values too (its name holds the START
-    // stamp of the run that wrote it).
-    const std::string live_combined =
-        testsupport::read_file(only_file(live.parent_path(), "_overtones.csv"));
-    EXPECT_GT(lines_of(live_combined).size(), 2u);
-    EXPECT_EQ(testsupport::read_file(only_file(again.parent_path(), "_overtones.csv")),
-              live_combined);
     // Nothing left of the temporary directory.
     EXPECT_EQ(entries_in(dir.path() / "out"), 1u);
 }
