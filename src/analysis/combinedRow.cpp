@@ -50,6 +50,8 @@ std::vector<OvertoneRowValues> CombinedRow::values(const std::vector<OvertoneRea
         v.dissipation = now.dissipation;
         v.normalised_shift_hz = (now.frequency_hz - ref.frequency_hz) / now.harmonic;
         v.dissipation_shift = now.dissipation - ref.dissipation;
+        v.half_bandwidth_hz = now.half_bandwidth_hz;
+        v.half_bandwidth_shift_hz = now.half_bandwidth_hz - ref.half_bandwidth_hz;
         // A shift already divided by n is the shift of the fundamental.
         v.areal_mass_ng_per_cm2 = sauerbrey.areal_mass_ng_per_cm2(v.normalised_shift_hz, 1);
         row.push_back(v);
@@ -61,7 +63,8 @@ std::vector<OvertoneShift> CombinedRow::shifts(const std::vector<OvertoneReading
                                                const std::vector<OvertoneReading>& reference) {
     std::vector<OvertoneShift> shifts;
     for (const auto& [now, ref] : paired(cycle, reference))
-        shifts.push_back(
-            {now.harmonic, now.frequency_hz - ref.frequency_hz, now.dissipation - ref.dissipation});
+        shifts.push_back({now.harmonic, now.frequency_hz - ref.frequency_hz,
+                          now.dissipation - ref.dissipation,
+                          now.half_bandwidth_hz - ref.half_bandwidth_hz});
     return shifts;
 }

@@ -9,16 +9,19 @@ struct OvertoneReading {
     int harmonic = 1;
     double frequency_hz = 0.0;
     double dissipation = 0.0;
+    double half_bandwidth_hz = 0.0;  // Γ, where the values come from a resonance model
 };
 
 // The values of one harmonic's columns in a row of the combined overtone log.
 struct OvertoneRowValues {
     int harmonic = 1;
-    double frequency_hz = 0.0;           // F<n>
-    double dissipation = 0.0;            // D<n>
-    double normalised_shift_hz = 0.0;    // DeltaF<n>_n = (F<n> - F<n>ref) / n
-    double dissipation_shift = 0.0;      // DeltaD<n> = D<n> - D<n>ref
-    double areal_mass_ng_per_cm2 = 0.0;  // Mass<n>, Sauerbrey, from the unrounded DeltaF<n>_n
+    double frequency_hz = 0.0;             // F<n>
+    double dissipation = 0.0;              // D<n>
+    double normalised_shift_hz = 0.0;      // DeltaF<n>_n = (F<n> - F<n>ref) / n
+    double dissipation_shift = 0.0;        // DeltaD<n> = D<n> - D<n>ref
+    double areal_mass_ng_per_cm2 = 0.0;    // Mass<n>, Sauerbrey, from the unrounded DeltaF<n>_n
+    double half_bandwidth_hz = 0.0;        // Gamma<n>
+    double half_bandwidth_shift_hz = 0.0;  // DeltaGamma<n> = Gamma<n> - Gamma<n>ref
 };
 
 // The arithmetic of one row of the combined overtone log, apart from its text: every

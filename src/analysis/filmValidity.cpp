@@ -1,6 +1,7 @@
 #include "analysis/filmValidity.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -15,12 +16,19 @@ double normalised(const OvertoneShift& s) {
     return s.frequency_shift_hz / s.harmonic;
 }
 
-double dissipation_ratio(const OvertoneShift& s) {
-    const double loss = std::fabs(s.dissipation_shift);
-    const double shift = std::fabs(normalised(s));
+double bandwidth_ratio(const OvertoneShift& s) {
+    const double loss = std::fabs(s.half_bandwidth_shift_hz);
+    const double shift = std::fabs(s.frequency_shift_hz);
     // Nothing changed: nothing to judge, and 0/0 would hide the other harmonics.
     if (loss == 0.0 && shift == 0.0) return 0.0;
     return loss / shift;
+}
+
+// "0.98", "35.4": three significant digits are all a verdict needs.
+std::string short_number(double value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3g", value);
+    return buf;
 }
 
 double overtone_spread(const std::vector<OvertoneShift>& shifts) {
@@ -43,14 +51,13 @@ ValidityReport FilmValidity::assess(double fundamental_hz, const std::vector<Ove
     ValidityReport report;
     if (shifts.empty()) return report;
     for (const OvertoneShift& s : shifts) {
-        report.dissipation_ratio_per_hz =
-            worse(report.dissipation_ratio_per_hz, dissipation_ratio(s));
+        report.bandwidth_ratio = worse(report.bandwidth_ratio, bandwidth_ratio(s));
         report.shift_of_fundamental =
             worse(report.shift_of_fundamental, std::fabs(normalised(s)) / fundamental_hz);
+        report.largest_shift_hz = worse(report.largest_shift_hz, std::fabs(normalised(s)));
     }
     report.overtone_spread = overtone_spread(shifts);
-    report.dissipation_ratio_exceeded =
-        report.dissipation_ratio_per_hz > limits.dissipation_ratio_per_hz;
+    report.bandwidth_ratio_exceeded = report.bandwidth_ratio > limits.bandwidth_ratio;
     report.overtones_disagree = report.overtone_spread > limits.overtone_spread;
     report.shift_too_large = report.shift_of_fundamental > limits.shift_of_fundamental;
     return report;
@@ -67,4 +74,23 @@ std::vector<LiquidDeviation> FilmValidity::against_liquid(const std::vector<Over
                               s.dissipation_shift - d, s.dissipation_shift / d});
     }
     return deviations;
+}
+
+std::string ValidityReport::verdict(const ValidityLimits& limits) const {
+    if (largest_shift_hz < limits.smallest_judged_shift_hz) return "shift too small to judge";
+    if (sauerbrey_applies()) return "Sauerbrey applies";
+    std::string reasons;
+    const auto add = [&reasons](const std::string& reason) {
+        reasons += (reasons.empty() ? "" : "; ") + reason;
+    };
+    if (bandwidth_ratio_exceeded)
+        add("bandwidth shift over frequency shift " + short_number(bandwidth_ratio) + " above " +
+            short_number(limits.bandwidth_ratio));
+    if (overtones_disagree)
+        add("overtones disagree by " + short_number(overtone_spread * 100) + " % above " +
+            short_number(limits.overtone_spread * 100) + " %");
+    if (shift_too_large)
+        add("shift " + short_number(shift_of_fundamental * 100) + " % of f0 above " +
+            short_number(limits.shift_of_fundamental * 100) + " %");
+    return "Sauerbrey does not apply: " + reasons;
 }

@@ -255,6 +255,10 @@ int HeadlessRun::report_measurement() const {
         Logger::report_info("Headless run ended: " + why);
     }
     Logger::report_info("Samples stored: " + std::to_string(stored_));
+    // A run of several overtones ends with what its last combined row says of the film.
+    if (worker_->tracks_several())
+        if (const auto combined = worker_->latest_combined())
+            Logger::report_info("Film validity: " + combined->validity_verdict);
     if (status == 0 && write_failed_) status = data_not_saved_status;
     return status;
 }

@@ -28,6 +28,13 @@ const std::vector<HarmonicColumn> harmonic_columns{
     {"Mass{n}", "ng/cm²", two_decimals,
      [](const OvertoneRowValues& v) { return v.areal_mass_ng_per_cm2 + 0.0; }, "Δm", "ng/cm²", 1.0,
      1},
+    // The half bandwidth stays out of the information window's table, which keeps the width
+    // that fits beside the other windows.
+    {"Gamma{n}", "Hz", two_decimals, [](const OvertoneRowValues& v) { return v.half_bandwidth_hz; },
+     nullptr, "Hz", 1.0, 2},
+    {"DeltaGamma{n}", "Hz", two_decimals,
+     [](const OvertoneRowValues& v) { return v.half_bandwidth_shift_hz + 0.0; }, nullptr, "Hz", 1.0,
+     2},
 };
 
 const std::vector<RowColumn> leading_columns{
@@ -40,6 +47,8 @@ const std::vector<RowColumn> leading_columns{
 };
 
 const std::vector<RowColumn> trailing_columns{
+    {"Validity", "",
+     [](const CombinedReading& r) { return FileStorage::csv_field(r.validity_verdict); }},
     {"Status", "", [](const CombinedReading& r) { return FileStorage::csv_field(r.status); }},
 };
 

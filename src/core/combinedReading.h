@@ -14,6 +14,8 @@ struct CombinedReading {
     double temperature = 0.0;               // mean of the cycle's overtones
     std::vector<OvertoneRowValues> values;  // ascending harmonic; those swept in the cycle
     ValidityReport validity;
+    // The validity as one line ("Sauerbrey applies", or why not), as the file writes it.
+    std::string validity_verdict;
     // With a liquid stated in the physics settings: each harmonic's shifts set against the
     // Kanazawa-Gordon values of that liquid; empty otherwise.
     std::vector<LiquidDeviation> liquid;

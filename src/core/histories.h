@@ -14,6 +14,8 @@ struct Histories {
         : frequency(capacity),
           dissipation(capacity),
           temperature(capacity),
+          series_frequency(capacity),
+          model_dissipation(capacity),
           frequency_time(capacity),
           dissipation_time(capacity),
           temperature_time(capacity) {}
@@ -24,6 +26,8 @@ struct Histories {
         frequency_time.append(time);
         dissipation.append(sample.dissipation);
         dissipation_time.append(time);
+        series_frequency.append(sample.series_frequency);
+        model_dissipation.append(sample.model_dissipation);
         temperature.append(sample.temperature);
         temperature_time.append(time);
     }
@@ -34,5 +38,7 @@ struct Histories {
     }
 
     RingBuffer frequency, dissipation, temperature;
+    // The resonance model's f_n and D_n of the same samples (the frequency time is theirs).
+    RingBuffer series_frequency, model_dissipation;
     RingBuffer frequency_time, dissipation_time, temperature_time;
 };

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,8 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
       _root(std::move(root)),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
       _latest_samples(_description.tracks.size()),
-      _latest_cycles(_description.tracks.size(), -1) {
+      _latest_cycles(_description.tracks.size(), -1),
+      _circuits(_description.tracks.size()) {
     // Another run's files are never continued: their columns, reference and constants
     // are that run's.
     const std::string asked = _stem;
@@ -89,42 +91,71 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     _latest_cycles[track] = cycle;
     if (track + 1 != _latest_samples.size()) return std::nullopt;
 
-    // The cycle's values: a harmonic whose latest sample is of an earlier cycle has none.
+    // The cycle's values: the resonance model's f_n, D_n = 2 Γ_n / f_n and Γ_n. A harmonic
+    // whose latest sample is of an earlier cycle has none, nor has one the model could not
+    // describe (the reason goes to the Status column).
     std::vector<OvertoneReading> all, fresh;
     std::string missing;
+    const auto say = [&missing](int harmonic, const std::string& why) {
+        missing += (missing.empty() ? "" : "; ") + std::string("n=") + std::to_string(harmonic) +
+                   ": " + why;
+    };
     double temperature_sum = 0.0;
+    std::size_t swept = 0;
+    bool new_circuit = false;
     for (std::size_t i = 0; i < _latest_samples.size(); ++i) {
         const int harmonic = _description.tracks[i].harmonic;
         const std::optional<Sample>& s = _latest_samples[i];
-        if (s) all.push_back(OvertoneReading{harmonic, s->frequency, s->dissipation});
+        if (s && s->circuit && !_circuits[i]) {
+            _circuits[i] = s->circuit;
+            new_circuit = true;
+        }
+        const bool modelled = s && std::isfinite(s->series_frequency) &&
+                              std::isfinite(s->half_bandwidth) &&
+                              std::isfinite(s->model_dissipation);
+        if (modelled)
+            all.push_back(OvertoneReading{harmonic, s->series_frequency, s->model_dissipation,
+                                          s->half_bandwidth});
         if (!s || _latest_cycles[i] != cycle) {
-            missing += (missing.empty() ? "" : "; ") + std::string("n=") +
-                       std::to_string(harmonic) + ": sweep failed";
+            say(harmonic, "sweep failed");
+            continue;
+        }
+        ++swept;
+        temperature_sum += s->temperature;
+        if (!modelled) {
+            say(harmonic, s->model_status);
             continue;
         }
         fresh.push_back(all.back());
-        temperature_sum += s->temperature;
     }
-    // The first row is the first reference: every harmonic must have a value in it.
-    if (_first_row.empty() && fresh.size() != _latest_samples.size()) return std::nullopt;
+    // The first row waits for a cycle in which every harmonic was swept.
+    if (_first_row.empty() && swept != _latest_samples.size()) return std::nullopt;
     _latest_readings = all;
     _latest_row = fresh;
-    if (_first_row.empty()) {
-        _first_row = fresh;
-        _first_row_time = sample.timestamp;
-        if (!_reference_set_by_user) {
-            _reference = fresh;
-            _reference_time = sample.timestamp;
-            _write_description();
+    if (_first_row.empty()) _first_row_time = sample.timestamp;
+    // Each harmonic's reference is its first value, unless the user chose one: one the model
+    // could not describe at first joins the reference when it can.
+    bool reference_grew = false;
+    for (const OvertoneReading& r : fresh) {
+        const auto has = [&r](const std::vector<OvertoneReading>& v) {
+            return std::any_of(v.begin(), v.end(),
+                               [&r](const OvertoneReading& x) { return x.harmonic == r.harmonic; });
+        };
+        if (!has(_first_row)) _first_row.push_back(r);
+        if (!has(_reference)) {
+            _reference.push_back(r);
+            if (!_reference_time) _reference_time = sample.timestamp;
+            reference_grew = true;
         }
     }
+    if (reference_grew || new_circuit) _write_description();
 
     CombinedReading reading;
     // The cycle's last sample: its stamp is the instant the cycle ended.
     reading.timestamp = sample.timestamp;
     reading.relative_time =
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
-    reading.temperature = temperature_sum / static_cast<double>(fresh.size());
+    reading.temperature = temperature_sum / static_cast<double>(swept);
     reading.status = missing;
     _judge(reading, fresh);
     _latest = reading;
@@ -165,6 +196,7 @@ void OvertoneLog::_judge(CombinedReading& reading,
     const std::vector<OvertoneShift> shifts = CombinedRow::shifts(readings, _reference);
     reading.validity =
         FilmValidity::assess(_description.fundamental_hz, shifts, _description.limits);
+    reading.validity_verdict = reading.validity.verdict(_description.limits);
     reading.liquid.clear();
     if (_description.physics.liquid)
         reading.liquid = FilmValidity::against_liquid(
@@ -181,9 +213,14 @@ std::vector<int> OvertoneLog::_harmonics() const {
 void OvertoneLog::_write_row(const CombinedReading& reading) {
     const std::vector<int> harmonics = _harmonics();
     try {
-        FileStorage::csv_append(csv_path() + "." + Constants::csv_extension,
-                                CombinedColumns::csv_header(harmonics),
-                                CombinedColumns::csv_row(reading, harmonics));
+        const std::string path = csv_path() + "." + Constants::csv_extension;
+        const std::string header = CombinedColumns::csv_header(harmonics);
+        // A single resonance's combined log starts silently, headed beforehand: that run's
+        // console announces its measurement log alone.
+        std::error_code ec;
+        if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
+            FileStorage::replace_file(path, header);
+        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();
@@ -230,6 +267,7 @@ std::string OvertoneLog::description_json() const {
             o["harmonic"] = v.harmonic;
             o["frequency_hz"] = v.frequency_hz;
             o["dissipation"] = v.dissipation;
+            o["half_bandwidth_hz"] = v.half_bandwidth_hz;
             values.append(o);
         }
         r["values"] = values;
@@ -252,7 +290,7 @@ std::string OvertoneLog::description_json() const {
     physics["sauerbrey_c_ng_per_cm2_per_hz"] = c;
 
     QJsonObject limits;
-    limits["dissipation_ratio_per_hz"] = d.limits.dissipation_ratio_per_hz;
+    limits["bandwidth_shift_over_frequency_shift"] = d.limits.bandwidth_ratio;
     limits["overtone_spread"] = d.limits.overtone_spread;
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
 
@@ -264,6 +302,44 @@ std::string OvertoneLog::description_json() const {
         columns.append(column);
     }
 
+    // Where F, D and Gamma come from, and the circuit each harmonic identified: the values
+    // are normalised by the path's resistance, as only ratios of impedances reach the
+    // detector.
+    QJsonArray circuits;
+    for (std::size_t i = 0; i < d.tracks.size(); ++i) {
+        QJsonObject o;
+        o["harmonic"] = d.tracks[i].harmonic;
+        const std::optional<ResonanceCircuit>& k = _circuits[i];
+        o["identified"] = k.has_value();
+        if (k) {
+            o["inductance_over_path_resistance_s"] = k->inductance_s;
+            o["parallel_capacitance_times_path_resistance_s"] = k->shunt_s;
+            o["detector_gain_offset_db"] = k->gain_db;
+            o["series_resonance_hz"] = k->series_hz;
+            o["motional_resistance_over_path_resistance"] = k->resistance;
+            o["amplitude_noise_db"] = k->amplitude_sigma_db;
+            o["phase_noise_deg"] = k->phase_sigma_deg;
+        }
+        circuits.append(o);
+    }
+    QJsonObject model;
+    model["method"] = text(
+        "Butterworth-Van Dyke circuit of each harmonic (motional R, L, C in parallel with C0 "
+        "and the other harmonics' reactance, between the source and load resistors; detector "
+        "gain offset) fitted to every sweep's amplitude (dB) and phase (degrees), each weighted "
+        "by its noise, by Levenberg-Marquardt. L, C0 and the noise are identified on the "
+        "run's first sweep of each harmonic that allows it and kept; every sweep then fits "
+        "the series resonance, R and the gain offset. The means are over the same sweeps as "
+        "the per-overtone logs'.");
+    model["F"] = text("series resonance f_n of the motional branch, Hz");
+    model["Gamma"] = text(
+        "half bandwidth at half maximum of the crystal's conductance, "
+        "Gamma_n = R_n / (4 pi L), Hz");
+    model["D"] = text(
+        "dissipation D_n = 2 Gamma_n / f_n = 1 / Q of the crystal's own "
+        "resonance (not the detector's 0.707 width of the per-overtone logs)");
+    model["circuits"] = circuits;
+
     QJsonObject root;
     root["program"] = Constants::app_title;
     root["version"] = Constants::app_version;
@@ -271,6 +347,7 @@ std::string OvertoneLog::description_json() const {
     root["average_sweeps"] = static_cast<int>(d.average);
     root["combined_log"] = text(_stem + "_overtones." + Constants::csv_extension);
     root["columns"] = columns;
+    root["resonance_model"] = model;
     root["overtones"] = overtones;
     root["reference"] = reference;
     root["physics"] = physics;

@@ -108,6 +108,7 @@ class OvertoneLog {
     SauerbreyRelation _sauerbrey;
     std::vector<std::optional<Sample>> _latest_samples;
     std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample
+    std::vector<std::optional<ResonanceCircuit>> _circuits;  // as each harmonic identified it
     std::optional<std::int64_t> _clock_start;
     std::vector<OvertoneReading> _first_row;
     std::optional<std::int64_t> _first_row_time;

@@ -218,6 +218,8 @@ std::size_t Worker::_drain_sweeps() {
         _phase = std::move(sweep->phase);
         if (sweep->sample) {
             _take(*sweep->sample);
+            // A single resonance has its combined log too: the model's values of one harmonic.
+            if (_overtone_log) _overtone_log->add(0, *sweep->sample, sweep->cycle);
             ++samples;
         }
     }
@@ -256,7 +258,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
             track.log = MeasurementLog(plans[i].overtone_name, _export, plans[i].readFREQ);
         _tracks.push_back(std::move(track));
     }
-    if (_tracked.size() < 2) return;
+    if (_tracked.empty()) return;
 
     OvertoneRunDescription description;
     const std::vector<double> peaks = SerialProcess::load_frequencies_file();
@@ -328,6 +330,10 @@ std::vector<double> Worker::history(std::size_t track, HistoryValue value) const
             return snapshot(histories, &Histories::temperature);
         case HistoryValue::time:
             return snapshot(histories, &Histories::frequency_time);
+        case HistoryValue::series_frequency:
+            return snapshot(histories, &Histories::series_frequency);
+        case HistoryValue::model_dissipation:
+            return snapshot(histories, &Histories::model_dissipation);
     }
     return {};
 }

@@ -78,7 +78,14 @@ class Worker {
     // while every write has succeeded. It stays until the next start: rows were lost.
     std::optional<std::string> write_failure() const;
 
-    enum class HistoryValue { frequency, dissipation, temperature, time };
+    enum class HistoryValue {
+        frequency,
+        dissipation,
+        temperature,
+        time,
+        series_frequency,   // the resonance model's f_n
+        model_dissipation,  // the resonance model's D_n
+    };
     // The history of one value of one tracked resonance, newest first, NaN where unfilled
     // (time: the samples' time stamps, µs, local time as if UTC). Empty for a track that
     // does not exist.

@@ -19,12 +19,20 @@ CrystalParameters CrystalParameters::for_type(CrystalType type) {
     return p;
 }
 
+void CrystalParameters::set_circuit(const CrystalCircuit& circuit) {
+    parallel_capacitance = circuit.parallel_capacitance;
+    source_resistance = circuit.source_resistance;
+    load_resistance = circuit.load_resistance;
+    detector_gain_db = circuit.detector_gain_db;
+}
+
 CrystalModel::CrystalModel(CrystalParameters parameters) : parameters_(std::move(parameters)) {
     const double path = parameters_.motional_resistance + parameters_.source_resistance +
                         parameters_.load_resistance;
     // One plate, one motional inductance; the overtones lose more energy to the mounting,
     // so their resistance grows with the harmonic number.
     const double inductance = parameters_.loaded_q * path / (2 * pi * parameters_.fundamental_hz);
+    inductance_ = inductance;
     const CrystalLoad& load = parameters_.load;
     film_shift_hz_ = SauerbreyRelation(parameters_.fundamental_hz, parameters_.quartz)
                          .frequency_shift_of_ng_per_cm2(load.film_ng_per_cm2, 1);
@@ -32,7 +40,17 @@ CrystalModel::CrystalModel(CrystalParameters parameters) : parameters_(std::move
         double resistance = n == 1 ? parameters_.motional_resistance
                                    : parameters_.motional_resistance * 2 * std::sqrt(double(n));
         double load_shift = 0.0;
-        if (load.liquid) {
+        if (load.soft_film) {
+            // A soft film (alone or under the liquid): the general small-load shift, whose
+            // imaginary part is the growth of the half bandwidth. It replaces the
+            // Kanazawa-Gordon term, the limit of a film of no thickness.
+            const std::complex<double> shift = load_shift_hz(
+                parameters_.fundamental_hz,
+                film_impedance(parameters_.fundamental_hz, n, *load.soft_film, load.liquid),
+                parameters_.quartz);
+            load_shift = shift.real();
+            resistance += 4 * pi * inductance * shift.imag();
+        } else if (load.liquid) {
             // Near resonance a branch's impedance is R + j 4 pi L (f - f_s): its half bandwidth
             // is R / (4 pi L). The liquid's entrained mass moves f_s by Δf_n and its viscous
             // loss adds the resistance that widens the half bandwidth by ΔΓ_n.
@@ -54,6 +72,35 @@ double CrystalModel::series_resonance_hz(int harmonic, double fundamental_shift_
     for (const Branch& b : branches_)
         if (b.harmonic == harmonic) return branch_resonance_hz(b, fundamental_shift_hz);
     return std::nan("");
+}
+
+double CrystalModel::half_bandwidth_hz(int harmonic) const {
+    for (const Branch& b : branches_)
+        if (b.harmonic == harmonic) return b.resistance / (4 * pi * b.inductance);
+    return std::nan("");
+}
+
+std::complex<double> CrystalModel::load_shift_hz(double fundamental_hz,
+                                                 std::complex<double> load_impedance,
+                                                 const QuartzConstants& quartz) {
+    return fundamental_hz * std::complex<double>(0, 1) * load_impedance /
+           (pi * quartz.acoustic_impedance);
+}
+
+std::complex<double> CrystalModel::film_impedance(double fundamental_hz, int harmonic,
+                                                  const ViscoelasticFilm& film,
+                                                  const std::optional<NewtonianLiquid>& liquid) {
+    using C = std::complex<double>;
+    const C i(0, 1);
+    const double w = 2 * pi * harmonic * fundamental_hz;
+    const double areal_mass = film.areal_mass_ng_per_cm2 * 1e-8;  // kg/m²
+    // The film's shear-wave impedance and its phase thickness k d = w m / Z.
+    const C z_film = std::sqrt(film.density_kg_per_m3 * film.shear_modulus_pa);
+    const C phase = w * areal_mass / z_film;
+    const C t = std::tan(phase);
+    if (!liquid) return i * z_film * t;
+    const C z_liquid = std::sqrt(i * w * liquid->density_kg_per_m3 * liquid->viscosity_pa_s);
+    return z_film * (z_liquid + i * z_film * t) / (z_film + i * z_liquid * t);
 }
 
 std::complex<double> CrystalModel::admittance(double frequency_hz,

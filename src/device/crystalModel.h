@@ -7,11 +7,29 @@
 #include <optional>
 #include <vector>
 
-// What lies on the crystal's electrode: a thin rigid film, a Newtonian liquid over it, both
-// or neither (the crystal in air).
+// A film that is not rigid: its areal mass, density and complex shear modulus
+// G = G' + i G'' (storage and loss, Pa). Thin or soft, it lags the crystal surface and
+// adds loss as well as mass.
+struct ViscoelasticFilm {
+    double areal_mass_ng_per_cm2 = 0.0;
+    double density_kg_per_m3 = 1000.0;
+    std::complex<double> shear_modulus_pa{0.5e6, 0.5e6};
+};
+
+// What lies on the crystal's electrode: a thin rigid film, a viscoelastic film, a Newtonian
+// liquid over them, some of these or none (the crystal in air).
 struct CrystalLoad {
     double film_ng_per_cm2 = 0.0;
     std::optional<NewtonianLiquid> liquid;
+    std::optional<ViscoelasticFilm> soft_film{};
+};
+
+// The parts of the measuring path that differ from one unit (and holder) to another.
+struct CrystalCircuit {
+    double parallel_capacitance = 5e-12;  // farad
+    double source_resistance = 50.0;      // ohm
+    double load_resistance = 50.0;        // ohm
+    double detector_gain_db = 15.0;
 };
 
 // The electrical parameters of a quartz crystal in the K-5's measuring path: the crystal
@@ -33,6 +51,7 @@ struct CrystalParameters {
     CrystalLoad load;
 
     static CrystalParameters for_type(CrystalType type);
+    void set_circuit(const CrystalCircuit& circuit);
 };
 
 // What the detector reports for one excitation frequency.
@@ -59,6 +78,23 @@ class CrystalModel {
 
     // Where harmonic n's motional branch resonates, Hz; NaN for a harmonic not modelled.
     double series_resonance_hz(int harmonic, double fundamental_shift_hz = 0.0) const;
+    // The half bandwidth Γ_n = R_n / (4 pi L) of harmonic n's motional branch, load
+    // included, Hz; NaN for a harmonic not modelled.
+    double half_bandwidth_hz(int harmonic) const;
+
+    // The small-load shift Δf_n + i ΔΓ_n (Hz) of harmonic n under a load of acoustic
+    // impedance Z_L (kg m⁻² s⁻¹): f1 i Z_L / (pi Z_q).
+    static std::complex<double> load_shift_hz(double fundamental_hz,
+                                              std::complex<double> load_impedance,
+                                              const QuartzConstants& quartz);
+    // The load impedance at harmonic n of a viscoelastic film, bare or under a Newtonian
+    // liquid (the two-layer impedance of the film terminated by the liquid).
+    static std::complex<double> film_impedance(double fundamental_hz, int harmonic,
+                                               const ViscoelasticFilm& film,
+                                               const std::optional<NewtonianLiquid>& liquid);
+
+    // L of the motional branches (one plate, one inductance), henry.
+    double motional_inductance_h() const { return inductance_; }
 
     const CrystalParameters& parameters() const { return parameters_; }
 
@@ -74,5 +110,6 @@ class CrystalModel {
 
     CrystalParameters parameters_;
     double film_shift_hz_ = 0.0;  // of the fundamental
+    double inductance_ = 0.0;
     std::vector<Branch> branches_;
 };

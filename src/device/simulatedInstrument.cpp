@@ -28,6 +28,7 @@ std::string two_decimals(double value) {
 CrystalParameters crystal_of(const InstrumentSettings& settings) {
     CrystalParameters parameters = CrystalParameters::for_type(settings.crystal);
     parameters.load = settings.load;
+    parameters.set_circuit(settings.circuit);
     return parameters;
 }
 
@@ -112,6 +113,11 @@ double SimulatedInstrument::fundamental_hz() const {
 double SimulatedInstrument::resonance_hz(int harmonic) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return model_.series_resonance_hz(harmonic, shift_at(clock_s_, temperature_at(clock_s_)));
+}
+
+double SimulatedInstrument::half_bandwidth_hz(int harmonic) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model_.half_bandwidth_hz(harmonic);
 }
 
 double SimulatedInstrument::temperature_at(double t) const {

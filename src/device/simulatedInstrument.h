@@ -41,6 +41,7 @@ struct InstrumentSettings {
     double noise_counts = 1.2;        // converter noise, standard deviation
     double mass_rate_hz_per_s = 0.0;  // fundamental frequency lost to mass loading
     CrystalLoad load;                 // film and liquid on the crystal from the start
+    CrystalCircuit circuit;           // C0, source and load resistors, detector gain
     double ppm_per_kelvin = -0.5;     // frequency change with temperature
     std::uint64_t seed = 5;
     Delivery delivery = Delivery::paced;
@@ -94,6 +95,9 @@ class SimulatedInstrument {
     // Where harmonic n resonates now: shifted by temperature, mass and liquid; NaN for a
     // harmonic the crystal does not have.
     double resonance_hz(int harmonic) const;
+    // Harmonic n's half bandwidth R / (4 pi L) as the load makes it, Hz; NaN for a harmonic
+    // the crystal does not have.
+    double half_bandwidth_hz(int harmonic) const;
 
   private:
     double temperature_at(double t) const;

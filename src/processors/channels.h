@@ -1,8 +1,11 @@
 #pragma once
+#include "numerics/resonanceFit.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +61,17 @@ struct Sample {
     double frequency = 0.0;      // resonance frequency, Hz
     double dissipation = 0.0;    // inverse quality factor
     double temperature = 0.0;    // degrees Celsius
+    // The crystal's own resonance from the fit of its equivalent circuit to each sweep,
+    // averaged over the same sweeps as the values above: the series resonance f_n, the
+    // half bandwidth Γ_n (Hz), the dissipation D_n = 2 Γ_n / f_n and the fits' residual. NaN, with
+    // the reason in `model_status`, when a sweep of the mean has no fit.
+    double series_frequency = std::numeric_limits<double>::quiet_NaN();
+    double half_bandwidth = std::numeric_limits<double>::quiet_NaN();
+    double model_dissipation = std::numeric_limits<double>::quiet_NaN();  // 2 Γ_n / f_n
+    double model_residual = std::numeric_limits<double>::quiet_NaN();
+    std::string model_status{};
+    // The run-constant part of the circuit, once identified.
+    std::optional<ResonanceCircuit> circuit{};
 };
 
 // What one sweep publishes for the windows: its amplitude (channel 1) and phase

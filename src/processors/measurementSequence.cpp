@@ -41,8 +41,8 @@ SequenceStep MeasurementSequence::commit(SweepOutcome outcome) {
             const SweepResult& result = *outcome.result;
             step.status[0] = result.left_cut ? 1 : 0;
             step.status[1] = result.right_cut ? 1 : 0;
-            const std::optional<Sample> sample =
-                _tracks[_next].add(result, *_temperature, k, sweep.timestamp);
+            const std::optional<Sample> sample = _tracks[_next].add(
+                result, sweep.amplitude, sweep.phase, *_temperature, k, sweep.timestamp);
             step.published = PublishedSweep{result.filtered, sweep.phase, sample, _next, k};
         }
     }

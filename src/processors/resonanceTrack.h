@@ -49,10 +49,18 @@ class ResonanceTrack {
                                        const SweepArray& amplitude) const;
 
     // Adds one processed sweep, the `sweep_index`-th exchange of this resonance (from 0,
-    // failed exchanges counted), taken at `timestamp`. From the end of the warm-up (the
-    // first `average` exchanges) on, the sample of the means of the last `average` values.
-    std::optional<Sample> add(const SweepResult& result, double temperature, long sweep_index,
+    // failed exchanges counted), taken at `timestamp`, with the converted readings it was
+    // processed from (`amplitude` in dB and `phase` in degrees at the plan's grid), to which
+    // the model of the crystal's resonance is fitted here: the first sweep that allows it
+    // identifies the run-constant circuit, every sweep then fits f_s, R and the gain. From
+    // the end of the warm-up (the first `average` exchanges) on, the sample of the means of
+    // the last `average` values.
+    std::optional<Sample> add(const SweepResult& result, const SweepArray& amplitude,
+                              const SweepArray& phase, double temperature, long sweep_index,
                               std::int64_t timestamp);
+
+    // The identified circuit; nullopt until a sweep has allowed it.
+    const std::optional<ResonanceCircuit>& circuit() const { return _circuit; }
 
   private:
     SweepPlan _plan;
@@ -60,6 +68,18 @@ class ResonanceTrack {
     RingBuffer _frequency_history;
     RingBuffer _dissipation_history;
     RingBuffer _temperature_history;
+    RingBuffer _series_history;
+    RingBuffer _bandwidth_history;
+    RingBuffer _model_dissipation_history;
+    RingBuffer _residual_history;
+    std::optional<ResonanceCircuit> _circuit;
+    int _identification_attempts = 0;
+    std::string _identification_failure;
+    long _added = 0;  // sweeps added so far
+    // The latest sweep without a model fit (its position among the added sweeps) and why.
+    long _last_unfitted = -1;
+    std::string _unfitted_reason;
 
     double _mean(const RingBuffer& history) const;
+    ResonanceFit _fit(const SweepArray& amplitude, const SweepArray& phase);
 };

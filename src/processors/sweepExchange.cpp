@@ -1,6 +1,7 @@
 #include "processors/sweepExchange.h"
 
 #include "common/localClock.h"
+#include "protocol/converterCounts.h"
 #include "protocol/replyText.h"
 
 #include <algorithm>
@@ -93,6 +94,20 @@ class ReplyCollector {
 };
 
 }  // namespace
+
+ResonanceReadings SweepExchange::resonance_readings(const std::vector<double>& frequency,
+                                                    const std::vector<double>& amplitude_db,
+                                                    const std::vector<double>& phase_deg) {
+    ResonanceReadings readings{frequency, amplitude_db, phase_deg};
+    // Half a step inside the ends: the readings there are whole counts.
+    readings.amplitude_floor_db = ConverterCounts::to_gain_db(0.5);
+    readings.amplitude_ceiling_db = ConverterCounts::to_gain_db(ConverterCounts::max_count - 0.5);
+    readings.amplitude_resolution_db =
+        ConverterCounts::to_gain_db(1) - ConverterCounts::to_gain_db(0);
+    readings.phase_resolution_deg =
+        ConverterCounts::to_phase_deg(1) - ConverterCounts::to_phase_deg(0);
+    return readings;
+}
 
 ConvertedSweep SweepExchange::run(SerialLink& link, const std::string& command,
                                   const ExchangeOptions& options, ExchangeRecorder* recorder) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "link/exchangeRecorder.h"
 #include "link/serialLink.h"
+#include "numerics/resonanceFit.h"
 #include "protocol/sweepReply.h"
 
 #include <atomic>
@@ -32,4 +33,11 @@ class SweepExchange {
     // wrong is not read as the next one. False when the line did not fall quiet; a link
     // error is left for the next exchange to meet and report.
     static bool settle(SerialLink& link, const ExchangeOptions& options);
+
+    // A converted sweep as the resonance fit reads it: the converter's ends (the amplitude
+    // there is the scale's, not the detector's) and one step of each reading. The arrays
+    // are referred to, not copied.
+    static ResonanceReadings resonance_readings(const std::vector<double>& frequency,
+                                                const std::vector<double>& amplitude_db,
+                                                const std::vector<double>& phase_deg);
 };

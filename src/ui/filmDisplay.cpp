@@ -65,7 +65,7 @@ std::string FilmDisplay::verdict(const ValidityReport& report) {
     const auto add = [&why](bool flagged, const char* text) {
         if (flagged) why += (why.empty() ? "" : ", ") + std::string(text);
     };
-    add(report.dissipation_ratio_exceeded, "dissipation too high");
+    add(report.bandwidth_ratio_exceeded, "dissipation too high");
     add(report.overtones_disagree, "overtones disagree");
     add(report.shift_too_large, "shift too large");
     return "does not apply (" + why + ")";

@@ -127,7 +127,8 @@ void MainWindow::_update_overtones() {
     std::vector<OvertoneShift> shifts;
     if (combined)
         for (const OvertoneRowValues& v : combined->values)
-            shifts.push_back({v.harmonic, v.normalised_shift_hz * v.harmonic, v.dissipation_shift});
+            shifts.push_back({v.harmonic, v.normalised_shift_hz * v.harmonic, v.dissipation_shift,
+                              v.half_bandwidth_shift_hz});
     const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     _show_film_view(shifts.empty() ? FilmDisplay::without_reference(_worker->physics())
                                    : FilmDisplay::view(fundamental, shifts, _worker->physics()));

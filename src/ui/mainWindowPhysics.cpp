@@ -62,9 +62,11 @@ void MainWindow::_show_film(double frequency, double dissipation) {
             row->setVisible(false);
         return;
     }
+    // The half bandwidth the dissipation stands for, D f / 2: the validity judges its shift.
+    const double dissipation_shift = dissipation - _reference.dissipation;
     _show_film_view(FilmDisplay::view(resonance->fundamental_hz,
                                       {{resonance->harmonic, frequency - _reference.frequency,
-                                        dissipation - _reference.dissipation}},
+                                        dissipation_shift, dissipation_shift * frequency / 2}},
                                       _physics));
 }
 

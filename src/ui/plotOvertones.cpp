@@ -63,8 +63,9 @@ OvertonePlotData OvertonePlotData::read(const Worker& worker) {
         Track track;
         track.harmonic = tracked[i].harmonic;
         track.time = worker.history(i, Worker::HistoryValue::time);
-        track.frequency = worker.history(i, Worker::HistoryValue::frequency);
-        track.dissipation = worker.history(i, Worker::HistoryValue::dissipation);
+        // The resonance model's values, those of the combined log and its reference.
+        track.frequency = worker.history(i, Worker::HistoryValue::series_frequency);
+        track.dissipation = worker.history(i, Worker::HistoryValue::model_dissipation);
         const SweepArray amplitude = worker.amplitude_of(i);
         const SweepArray phase = worker.phase_of(i);
         track.amplitude.assign(amplitude.begin(), amplitude.end());

@@ -55,11 +55,20 @@ bool is_marker_file(const fs::path& path) {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The one measurement log a run in `dir` wrote (the markers file beside it aside).
+bool is_combined_log(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const std::string suffix = "_overtones.csv";
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The one measurement log a run in `dir` wrote (the markers file and the combined log beside
+// it aside).
 Csv read_measurement_log(const fs::path& dir) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(dir / "logged_data"))
-        if (entry.path().extension() == ".csv" && !is_marker_file(entry.path()))
+        if (entry.path().extension() == ".csv" && !is_marker_file(entry.path()) &&
+            !is_combined_log(entry.path()))
             logs.push_back(entry.path());
     if (logs.size() != 1) throw std::runtime_error("expected one measurement log");
     const std::string text = testsupport::read_file(logs.front());
@@ -407,7 +416,7 @@ TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
                                       " Samples stored: 3\n"));
     const auto original = combined_values(recorded.path());
     ASSERT_EQ(original.size(), 3u);
-    EXPECT_EQ(original.front().size(), 1u + 5u * 3u);
+    EXPECT_EQ(original.front().size(), 1u + 7u * 3u + 1u);
     std::size_t logs = 0;
     for (const auto& entry : fs::directory_iterator(recorded.path() / "logged_data"))
         logs += entry.path().extension() == ".csv" ? 1 : 0;

@@ -46,12 +46,19 @@ QString q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// The one file of `dir` whose name ends with `suffix`, the event markers' file aside.
+bool ends_with(const std::string& name, const std::string& suffix) {
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The one file of `dir` whose name ends with `suffix`, the event markers' file and the
+// combined log aside unless asked for.
 fs::path only_file(const fs::path& dir, const std::string& suffix) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() >= 12 && name.compare(name.size() - 12, 12, "_markers.csv") == 0) continue;
+        if (ends_with(name, "_markers.csv") && suffix != "_markers.csv") continue;
+        if (ends_with(name, "_overtones.csv") && suffix != "_overtones.csv") continue;
         if (name.size() >= suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             found.push_back(entry.path());

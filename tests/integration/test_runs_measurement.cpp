@@ -535,9 +535,13 @@ TEST_F(MeasurementRun, SweepExportOffWritesNoSweepFiles) {
     ConsoleCapture console;
     run_worker(worker, [&] { return rows_of("5th Overtone") >= 2; });
     EXPECT_FALSE(fs::exists(export_dir("5th Overtone")));
-    // The measurement log and the run's markers file (START) only.
+    // The measurement log, the run's markers file (START) and the combined log of the
+    // resonance model's values with its description only.
+    const fs::path combined = *worker.combined_log_path();
     std::vector<std::string> expected{csv_path("5th Overtone").filename().string(),
-                                      fs::path(MarkerLog::file_path()).filename().string()};
+                                      fs::path(MarkerLog::file_path()).filename().string(),
+                                      combined.filename().string(),
+                                      combined.stem().string() + ".json"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files_in(Constants::csv_export_path), expected);
 }

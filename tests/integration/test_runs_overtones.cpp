@@ -141,6 +141,12 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
         const auto latest = worker.latest_sample_of(t);
         ASSERT_TRUE(latest);
         EXPECT_EQ(worker.history(t, Worker::HistoryValue::frequency).front(), latest->frequency);
+        // The plots of several overtones draw the resonance model's values.
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::series_frequency).front(),
+                  latest->series_frequency);
+        EXPECT_EQ(worker.history(t, Worker::HistoryValue::model_dissipation).front(),
+                  latest->model_dissipation);
+        EXPECT_TRUE(std::isfinite(latest->series_frequency)) << latest->model_status;
         EXPECT_EQ(worker.history(t, Worker::HistoryValue::time).front(),
                   static_cast<double>(latest->timestamp));
         EXPECT_NEAR(latest->frequency, worker.tracked()[t].peak_hz, 50.0 * (2 * t + 1));
@@ -167,9 +173,9 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     ASSERT_GE(rows.size(), wanted);
     for (const auto& log : logs) ASSERT_GE(log.size(), rows.size());
     EXPECT_EQ(lines_of(combined).front(),
-              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5,Status\r");
-
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,Gamma1,"
+              "DeltaGamma1,F3,D3,DeltaF3_n,DeltaD3,Mass3,Gamma3,DeltaGamma3,F5,D5,DeltaF5_n,"
+              "DeltaD5,Mass5,Gamma5,DeltaGamma5,Validity,Status\r");
     // Each resonance alone, from its own recorded replies, in a directory of its own.
     testsupport::TempDir single_dir(true);
     install_calibration();
@@ -198,13 +204,16 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
             << kNames[t];
     }
 
-    // Row i of the combined log holds row i of every resonance's log against row 0.
+    // Row i of the combined log holds the model's values of every resonance in cycle i,
+    // against row 0; the date, time and temperature are those of the logs' rows.
     const SauerbreyRelation sauerbrey(SerialProcess::load_frequencies_file().front());
     const double c = sauerbrey.mass_sensitivity_ng_per_cm2_per_hz();
+    constexpr std::size_t columns = 7;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
-        ASSERT_EQ(row.size(), 4u + 5u * 3u + 1u);
+        ASSERT_EQ(row.size(), 4u + columns * 3u + 2u);
         EXPECT_EQ(row.back(), "") << "no sweep failed";
+        EXPECT_EQ(row[row.size() - 2], "shift too small to judge") << "nothing on the crystal";
         // The date and time of the cycle's last sample: that of the 5th harmonic's row.
         EXPECT_EQ(row[0], logs[2][i][0]);
         EXPECT_EQ(row[1], logs[2][i][1]);
@@ -213,18 +222,24 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
         EXPECT_NEAR(std::stod(row[3]), temperature, 0.006);
         for (std::size_t t = 0; t < 3; ++t) {
             const int n = 2 * static_cast<int>(t) + 1;
-            const auto& f = logs[t][i];
-            const auto& ref = logs[t][0];
-            const std::size_t at = 4 + 5 * t;
-            EXPECT_EQ(row[at], f[4]) << "F" << n;
-            EXPECT_EQ(row[at + 1], f[5]) << "D" << n;
-            const double shift = (std::stod(f[4]) - std::stod(ref[4])) / n;
-            EXPECT_NEAR(std::stod(row[at + 2]), shift, 0.011) << "DeltaF" << n << "_n";
-            EXPECT_EQ(row[at + 3],
-                      NumberFormat::round_trip(std::stod(f[5]) - std::stod(ref[5]) + 0.0))
+            const std::size_t at = 4 + columns * t;
+            const double f = std::stod(row[at]), gamma = std::stod(row[at + 5]);
+            const double f_ref = std::stod(rows[0][at]), gamma_ref = std::stod(rows[0][at + 5]);
+            // The crystal's own resonance: the simulated branch's, which drifts with the
+            // temperature by well under a hertz per harmonic.
+            EXPECT_NEAR(f, device.instrument().resonance_hz(n), 2.0 * n) << "F" << n;
+            EXPECT_NEAR(gamma, device.instrument().half_bandwidth_hz(n),
+                        0.02 * device.instrument().half_bandwidth_hz(n))
+                << "Gamma" << n;
+            // Γ is written to the hundredth of a hertz, D as it is.
+            EXPECT_NEAR(std::stod(row[at + 1]), 2 * gamma / f, 0.011 / f) << "D" << n;
+            EXPECT_NEAR(std::stod(row[at + 2]), (f - f_ref) / n, 0.011) << "DeltaF" << n << "_n";
+            EXPECT_NEAR(std::stod(row[at + 3]), std::stod(row[at + 1]) - std::stod(rows[0][at + 1]),
+                        1e-15)
                 << "DeltaD" << n;
             EXPECT_NEAR(std::stod(row[at + 4]), -c * std::stod(row[at + 2]), c * 0.006)
                 << "Mass" << n;
+            EXPECT_NEAR(std::stod(row[at + 6]), gamma - gamma_ref, 0.011) << "DeltaGamma" << n;
         }
     }
 }
@@ -260,8 +275,9 @@ TEST_F(LoadedCrystal, AFilmOfKnownMassShowsOnEveryHarmonic) {
     EXPECT_TRUE(reading.validity.sauerbrey_applies());
     // The file says the same, rounded.
     const auto last = rows_of(combined_of(worker)).back();
+    EXPECT_EQ(last.end()[-2], "Sauerbrey applies");
     for (std::size_t t = 0; t < 3; ++t)
-        EXPECT_NEAR(std::stod(last[4 + 5 * t + 4]), film, 0.02 * film) << "Mass column " << t;
+        EXPECT_NEAR(std::stod(last[4 + 7 * t + 4]), film, 0.02 * film) << "Mass column " << t;
 
     // The user's reference: the latest row; the description says who chose it.
     ASSERT_TRUE(worker.set_reference());
@@ -286,14 +302,20 @@ TEST_F(LoadedCrystal, ALiquidRaisesTheValidityFlag) {
     worker.set_physics(physics);
     const CombinedReading reading =
         loaded(CrystalLoad{0.0, NewtonianLiquid::water_20c()}, worker, device);
-    EXPECT_TRUE(reading.validity.dissipation_ratio_exceeded);
+    EXPECT_TRUE(reading.validity.bandwidth_ratio_exceeded);
+    EXPECT_NEAR(reading.validity.bandwidth_ratio, 1.0, 0.05);  // a Newtonian liquid's
     EXPECT_FALSE(reading.validity.sauerbrey_applies());
-    // The liquid stated is compared with every harmonic. (The peak of the detector's response
-    // moves somewhat further than the motional branch under so heavy a damping, more so at
-    // the higher harmonics, so only the direction is checked here.)
+    const std::string verdict = rows_of(combined_of(worker)).back().end()[-2];
+    EXPECT_EQ(verdict.rfind("Sauerbrey does not apply: bandwidth shift over frequency shift ", 0),
+              0u)
+        << verdict;
+    // The liquid stated is compared with every harmonic: the model's shifts are the
+    // Kanazawa-Gordon ones the simulated crystal was given, in frequency and in bandwidth.
     ASSERT_EQ(reading.liquid.size(), 3u);
-    for (const LiquidDeviation& d : reading.liquid)
-        EXPECT_GT(d.frequency_ratio, 0.9) << "harmonic " << d.harmonic;
+    for (const LiquidDeviation& d : reading.liquid) {
+        EXPECT_NEAR(d.frequency_ratio, 1.0, 0.02) << "harmonic " << d.harmonic;
+        EXPECT_NEAR(d.dissipation_ratio, 1.0, 0.05) << "harmonic " << d.harmonic;
+    }
     finish(worker);
 }
 
@@ -327,8 +349,8 @@ TEST_F(OvertoneRun, EveryRunOfTheSessionWritesACombinedLogOfItsOwn) {
     EXPECT_EQ(testsupport::read_file(first_log), first_rows);
     EXPECT_EQ(testsupport::read_file(description_of(first)), first_description);
     EXPECT_EQ(lines_of(second_log).front(),
-              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,Status\r");
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,Gamma1,"
+              "DeltaGamma1,F3,D3,DeltaF3_n,DeltaD3,Mass3,Gamma3,DeltaGamma3,Validity,Status\r");
     EXPECT_GE(rows_of(second_log).size(), 2u);
     EXPECT_NE(testsupport::read_file(description_of(second))
                   .find("\"combined_log\": \"" + second_log.filename().string() + "\""),
@@ -374,20 +396,20 @@ TEST_F(OvertoneRun, AFailedSweepLeavesItsHarmonicEmptyInThatCycleOnly) {
         if (cycle == failed_at.at(5)) ++cycle;  // no row for it
         SCOPED_TRACE("cycle " + std::to_string(cycle));
         const auto& row = rows[i];
-        ASSERT_EQ(row.size(), 20u);
+        ASSERT_EQ(row.size(), 27u);
         std::string status;
         for (std::size_t t = 0; t < 3; ++t) {
             const int n = 2 * static_cast<int>(t) + 1;
-            const std::size_t at = 4 + 5 * t;
+            const std::size_t at = 4 + 7 * t;
             if (failed_at.at(n) == cycle) {
                 status += (status.empty() ? "" : "; ") + std::string("n=") + std::to_string(n) +
                           ": sweep failed";
-                for (std::size_t k = at; k < at + 5; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
+                for (std::size_t k = at; k < at + 7; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
                 continue;
             }
+            // The model's series resonance, beside the amplitude peak of the same sweep.
             const auto& own = logs[t].at(std::size_t(cycle - 1 - failures_before(n, cycle)));
-            EXPECT_EQ(row[at], own[4]) << "F" << n;
-            EXPECT_EQ(row[at + 1], own[5]) << "D" << n;
+            EXPECT_NEAR(std::stod(row[at]), std::stod(own[4]), 5.0 * n) << "F" << n;
             if (t == 2) {
                 EXPECT_EQ(row[1], own[1]) << "the time of the cycle's last sweep";
             }

@@ -50,7 +50,7 @@ TEST(FilmDisplay, MassThicknessAndVerdictFollowTheShifts) {
     const Case cases[] = {
         // A thin rigid film, on the third harmonic: Δf_3 / 3 = -100 Hz, ΔD / (-Δf/n) = 1e-8.
         {"film within limits",
-         {{3, -300.0, 1e-6}},
+         {{3, -300.0, 1e-6, 7.5}},
          with(1.0, std::nullopt),
          "1766.8 ng/cm²",
          "17.67 nm",
@@ -68,7 +68,7 @@ TEST(FilmDisplay, MassThicknessAndVerdictFollowTheShifts) {
          StatusDisplay::style_green},
         // 5e-6 / 100 Hz = 5e-8 Hz⁻¹ is above 4e-8.
         {"soft film",
-         {{1, -100.0, 5e-6}},
+         {{1, -100.0, 5e-6, 12.5}},
          with(1.0, std::nullopt),
          "1766.8 ng/cm²",
          "17.67 nm",
@@ -86,7 +86,7 @@ TEST(FilmDisplay, MassThicknessAndVerdictFollowTheShifts) {
          StatusDisplay::style_red},
         // 120 kHz is 2.4 % of f0; soft as well.
         {"heavy soft load",
-         {{1, -120000.0, 0.1}},
+         {{1, -120000.0, 0.1, 250000.0}},
          with(1.0, 1.0),
          "2120119.3 ng/cm²",
          "21201.19 nm",
@@ -104,7 +104,7 @@ TEST(FilmDisplay, MassThicknessAndVerdictFollowTheShifts) {
          "shift too small to judge",
          UiTexts::field_style},
         {"noise after Set Reference",
-         {{3, 29.0, -2e-6}},
+         {{3, 29.0, -2e-6, -15.0}},
          with(1.0, std::nullopt),
          "-170.8 ng/cm²",
          "-1.71 nm",
@@ -112,7 +112,7 @@ TEST(FilmDisplay, MassThicknessAndVerdictFollowTheShifts) {
          "shift too small to judge",
          UiTexts::field_style},
         {"just enough to judge",
-         {{1, -10.0, 3e-7}},
+         {{1, -10.0, 3e-7, 0.75}},
          with(1.0, std::nullopt),
          "176.7 ng/cm²",
          "1.77 nm",
@@ -142,7 +142,7 @@ TEST(FilmDisplay, LiquidRowsSetTheShiftsAgainstKanazawaGordon) {
         std::string frequency, dissipation;
     } cases[] = {
         {"water on the fundamental",
-         {{1, -700.0, 280e-6}},
+         {{1, -700.0, 280e-6, 700.0}},
          NewtonianLiquid::water_20c(),
          "<font color=#0000ff > Water: Δf<sub>1</sub> </font>-700.0 Hz of -714.1 Hz "
          "expected",
@@ -150,14 +150,14 @@ TEST(FilmDisplay, LiquidRowsSetTheShiftsAgainstKanazawaGordon) {
          "expected"},
         // Of several harmonics the lowest is compared, whatever their order.
         {"water, third and fifth harmonic",
-         {{5, -1500.0, 120e-6}, {3, -1230.0, 160e-6}},
+         {{5, -1500.0, 120e-6, 1500.0}, {3, -1230.0, 160e-6, 1200.0}},
          NewtonianLiquid::water_20c(),
          "<font color=#0000ff > Water: Δf<sub>3</sub> </font>-1230.0 Hz of -1236.9 Hz "
          "expected",
          "<font color=#0000ff > Water: ΔD<sub>3</sub> </font>160.0e-06 of 164.92e-06 "
          "expected"},
         {"glycerol",
-         {{1, -30000.0, 0.012}},
+         {{1, -30000.0, 0.012, 30000.0}},
          glycerol,
          "<font color=#0000ff > Liquid: Δf<sub>1</sub> </font>-30000.0 Hz of -30118.5 Hz "
          "expected",
@@ -188,8 +188,8 @@ TEST(FilmDisplay, UnknownValuesShowNoNumberAndNoVerdict) {
         {"no reference", FilmDisplay::without_reference(with(1.0, std::nullopt)), false, 1},
         {"no reference, everything given", FilmDisplay::without_reference(everything, 3), true, 3},
         {"no shifts", FilmDisplay::view(f0, {}, everything), true, 1},
-        {"frequency lost", FilmDisplay::view(f0, {{3, nan, 1e-6}}, everything), true, 3},
-        {"dissipation lost", FilmDisplay::view(f0, {{1, -100.0, nan}}, everything), true, 1},
+        {"frequency lost", FilmDisplay::view(f0, {{3, nan, 1e-6, 7.5}}, everything), true, 3},
+        {"dissipation lost", FilmDisplay::view(f0, {{1, -100.0, nan, nan}}, everything), true, 1},
         {"fundamental not known", FilmDisplay::view(0.0, {{1, -100.0, 0.0}}, everything), true, 1},
     };
     for (const auto& c : cases) {

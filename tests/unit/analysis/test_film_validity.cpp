@@ -16,19 +16,19 @@ const double inf = std::numeric_limits<double>::infinity();
 
 struct ValidityCase {
     const char* what;
-    std::vector<OvertoneShift> shifts;  // harmonic, Δf_n, ΔD_n
+    std::vector<OvertoneShift> shifts;  // harmonic, Δf_n, ΔD_n, ΔΓ_n
     bool ratio_flag, spread_flag, shift_flag;
 };
 
 // Each limit approached from both sides, the others kept well inside.
 const ValidityCase cases[] = {
-    // ΔD_3 / (|Δf_3| / 3) against 4e-8 Hz⁻¹, Δf_3 / 3 = -100 Hz.
-    {"ratio 3.9e-8", {{3, -300, 3.9e-6}}, false, false, false},
-    {"ratio 4.1e-8", {{3, -300, 4.1e-6}}, true, false, false},
-    {"ratio of a mass loss", {{3, +300, 3.9e-6}}, false, false, false},
-    {"loss without a shift", {{3, 0, 1e-6}}, true, false, false},
+    // ΔΓ_3 / -Δf_3 against 0.1, whatever the crystal (the dissipation is left out).
+    {"ratio 0.099", {{3, -300, 1, 29.7}}, false, false, false},
+    {"ratio 0.101", {{3, -300, 0, 30.3}}, true, false, false},
+    {"ratio of a mass loss", {{3, +300, 0, 29.7}}, false, false, false},
+    {"loss without a shift", {{3, 0, 0, 1}}, true, false, false},
     {"one harmonic of three over the ratio",
-     {{1, -100, 1e-6}, {3, -300, 4.5e-6}, {5, -500, 1e-6}},
+     {{1, -100, 0, 1}, {3, -300, 0, 33}, {5, -500, 0, 1}},
      true,
      false,
      false},
@@ -50,7 +50,7 @@ TEST(FilmValidity, FlagsEachLimitOnlyBeyondIt) {
     for (const ValidityCase& c : cases) {
         SCOPED_TRACE(c.what);
         const ValidityReport r = FilmValidity::assess(f0, c.shifts);
-        EXPECT_EQ(r.dissipation_ratio_exceeded, c.ratio_flag) << r.dissipation_ratio_per_hz;
+        EXPECT_EQ(r.bandwidth_ratio_exceeded, c.ratio_flag) << r.bandwidth_ratio;
         EXPECT_EQ(r.overtones_disagree, c.spread_flag) << r.overtone_spread;
         EXPECT_EQ(r.shift_too_large, c.shift_flag) << r.shift_of_fundamental;
         EXPECT_EQ(r.sauerbrey_applies(), !c.ratio_flag && !c.spread_flag && !c.shift_flag);
@@ -59,30 +59,30 @@ TEST(FilmValidity, FlagsEachLimitOnlyBeyondIt) {
 
 TEST(FilmValidity, ReportsTheValuesItJudged) {
     const ValidityReport r =
-        FilmValidity::assess(f0, {{1, -100, 2e-6}, {3, -330, 1e-6}, {5, -520, 0}});
-    EXPECT_NEAR(r.dissipation_ratio_per_hz, 2e-8, 1e-20);       // the fundamental's
+        FilmValidity::assess(f0, {{1, -100, 0, 2}, {3, -330, 0, 1}, {5, -520, 0, 0}});
+    EXPECT_NEAR(r.bandwidth_ratio, 0.02, 1e-15);                // the fundamental's
     EXPECT_NEAR(r.overtone_spread, 10.0 / (314.0 / 3), 1e-12);  // -100, -110, -104
     EXPECT_NEAR(r.shift_of_fundamental, 110.0 / f0, 1e-15);
-    EXPECT_EQ(FilmValidity::assess(f0, {{3, 0, 1e-6}}).dissipation_ratio_per_hz, inf);
+    EXPECT_EQ(FilmValidity::assess(f0, {{3, 0, 0, 1}}).bandwidth_ratio, inf);
 }
 
 TEST(FilmValidity, UnknownValueIsReportedAndNotFlagged) {
-    const ValidityReport r = FilmValidity::assess(f0, {{1, -100, 0}, {3, nan, nan}});
-    EXPECT_TRUE(std::isnan(r.dissipation_ratio_per_hz));
+    const ValidityReport r = FilmValidity::assess(f0, {{1, -100, 0, 0}, {3, nan, nan, nan}});
+    EXPECT_TRUE(std::isnan(r.bandwidth_ratio));
     EXPECT_TRUE(std::isnan(r.overtone_spread));
     EXPECT_TRUE(std::isnan(r.shift_of_fundamental));
-    EXPECT_FALSE(r.dissipation_ratio_exceeded || r.overtones_disagree || r.shift_too_large);
+    EXPECT_FALSE(r.bandwidth_ratio_exceeded || r.overtones_disagree || r.shift_too_large);
 }
 
 TEST(FilmValidity, LimitsAreSettable) {
     ValidityLimits strict;
-    strict.dissipation_ratio_per_hz = 1e-8;
+    strict.bandwidth_ratio = 0.01;
     strict.overtone_spread = 0.01;
     strict.shift_of_fundamental = 1e-5;
-    const std::vector<OvertoneShift> shifts{{1, -100, 2e-6}, {3, -306, 0}};
+    const std::vector<OvertoneShift> shifts{{1, -100, 0, 2}, {3, -306, 0, 0}};
     EXPECT_TRUE(FilmValidity::assess(f0, shifts).sauerbrey_applies());
     const ValidityReport r = FilmValidity::assess(f0, shifts, strict);
-    EXPECT_TRUE(r.dissipation_ratio_exceeded);
+    EXPECT_TRUE(r.bandwidth_ratio_exceeded);
     EXPECT_TRUE(r.overtones_disagree);
     EXPECT_TRUE(r.shift_too_large);
 }
@@ -90,21 +90,52 @@ TEST(FilmValidity, LimitsAreSettable) {
 std::vector<OvertoneShift> kanazawa_gordon_shifts(const KanazawaGordon& liquid) {
     std::vector<OvertoneShift> shifts;
     for (int n : {1, 3, 5})
-        shifts.push_back({n, liquid.frequency_shift(n), liquid.dissipation_shift(n)});
+        shifts.push_back({n, liquid.frequency_shift(n), liquid.dissipation_shift(n),
+                          liquid.half_bandwidth_shift(n)});
     return shifts;
 }
 
-TEST(FilmValidity, LiquidIsFlaggedARigidFilmIsNot) {
-    const ValidityReport liquid =
-        FilmValidity::assess(f0, kanazawa_gordon_shifts(KanazawaGordon(f0)));
-    EXPECT_TRUE(liquid.dissipation_ratio_exceeded);
-    EXPECT_NEAR(liquid.dissipation_ratio_per_hz, 2 / f0, 1e-18);  // 4e-7 for any liquid
-    EXPECT_TRUE(liquid.overtones_disagree);                       // Δf_n / n ∝ 1/sqrt(n)
+TEST(FilmValidity, LiquidIsFlaggedARigidFilmIsNotOnEitherCrystal) {
+    for (const double f : {f0, 2 * f0}) {
+        SCOPED_TRACE(f);
+        const ValidityReport liquid =
+            FilmValidity::assess(f, kanazawa_gordon_shifts(KanazawaGordon(f)));
+        EXPECT_TRUE(liquid.bandwidth_ratio_exceeded);
+        EXPECT_NEAR(liquid.bandwidth_ratio, 1.0, 1e-12);  // for any liquid and crystal
+        EXPECT_TRUE(liquid.overtones_disagree);           // Δf_n / n ∝ 1/sqrt(n)
 
-    std::vector<OvertoneShift> film;
-    const SauerbreyRelation sauerbrey(f0);
-    for (int n : {1, 3, 5}) film.push_back({n, sauerbrey.frequency_shift_of_ng_per_cm2(500, n), 0});
-    EXPECT_TRUE(FilmValidity::assess(f0, film).sauerbrey_applies());
+        // A stiff film with a little loss: a twentieth of the liquid's ratio.
+        std::vector<OvertoneShift> film;
+        const SauerbreyRelation sauerbrey(f);
+        for (int n : {1, 3, 5}) {
+            const double shift = sauerbrey.frequency_shift_of_ng_per_cm2(500, n);
+            film.push_back({n, shift, 0, -0.05 * shift});
+        }
+        EXPECT_TRUE(FilmValidity::assess(f, film).sauerbrey_applies());
+    }
+}
+
+TEST(FilmValidity, TheVerdictIsOneLineWithEveryReason) {
+    const struct {
+        std::vector<OvertoneShift> shifts;
+        const char* verdict;
+    } cases[] = {
+        {{{1, -100, 0, 1}, {3, -300, 0, 3}}, "Sauerbrey applies"},
+        // Noise: the ratio of two shifts of a few hertz says nothing.
+        {{{1, -9, 0, 5}, {3, 27, 0, 3}}, "shift too small to judge"},
+        {{{1, -9, 0, 5}, {3, -33, 0, 3}},
+         "Sauerbrey does not apply: bandwidth shift over "
+         "frequency shift 0.556 above 0.1; overtones disagree "
+         "by 20 % above 10 %"},
+        // Δf_n / n of -100 and -130: 30 of a mean 115.
+        {{{1, -100, 0, 50}, {3, -390, 0, 0}},
+         "Sauerbrey does not apply: bandwidth shift over frequency shift 0.5 above 0.1; "
+         "overtones disagree by 26.1 % above 10 %"},
+        {{{1, -0.03 * f0, 0, 0}}, "Sauerbrey does not apply: shift 3 % of f0 above 2 %"},
+    };
+    const ValidityLimits limits;
+    for (const auto& c : cases)
+        EXPECT_EQ(FilmValidity::assess(f0, c.shifts, limits).verdict(limits), c.verdict);
 }
 
 TEST(FilmValidity, DeviationFromTheLiquidPerHarmonic) {

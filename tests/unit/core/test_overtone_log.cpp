@@ -34,8 +34,13 @@ OvertoneRunDescription three_harmonics() {
 
 const std::int64_t t0 = LocalClock::as_if_utc_us(LocalClock::now());
 
+// A sample whose resonance model gives f and d (and the half bandwidth they mean).
 Sample sample(std::int64_t offset_us, double f, double d, double temperature) {
-    return Sample{t0 + offset_us, f, d, temperature};
+    Sample s{t0 + offset_us, f, d, temperature};
+    s.series_frequency = f;
+    s.model_dissipation = d;
+    s.half_bandwidth = d * f / 2;
+    return s;
 }
 
 std::vector<std::string> lines(const fs::path& path) {
@@ -82,8 +87,9 @@ TEST_F(OvertoneLogTest, TheHighestResonanceClosesTheRowOnceEveryOneHasAValue) {
     const auto text = lines(fs::path(Constants::csv_export_path) / "stamp_overtones.csv");
     ASSERT_EQ(text.size(), 3u);
     EXPECT_EQ(text[0],
-              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,F5,D5,DeltaF5_n,DeltaD5,Mass5,Status\r");
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,Gamma1,"
+              "DeltaGamma1,F3,D3,DeltaF3_n,DeltaD3,Mass3,Gamma3,DeltaGamma3,F5,D5,DeltaF5_n,"
+              "DeltaD5,Mass5,Gamma5,DeltaGamma5,Validity,Status\r");
     // No "-0.0" for a shift that is zero.
     EXPECT_NE(text[1].find(",5000000.0,0.0001,0.0,0.0,0.0,"), std::string::npos) << text[1];
     EXPECT_NE(text[2].find(",1.2,25.0,4999990.0,0.0001,-10.0,0.0,176.68,"), std::string::npos)
@@ -116,7 +122,8 @@ TEST_F(OvertoneLogTest, TheUsersReferenceHoldsForEveryHarmonicUntilReset) {
     for (const char* key :
          {"\"version\": \"2.1\"", "\"crystal\": \"@5MHz_QCM\"", "\"average_sweeps\": 7",
           "\"electrode_area_cm2\": null", "\"liquid\": null", "\"film_density_g_per_cm3\"",
-          "\"quartz_acoustic_impedance_kg_per_m2_s\"", "\"dissipation_ratio_per_hz\"",
+          "\"quartz_acoustic_impedance_kg_per_m2_s\"", "\"bandwidth_shift_over_frequency_shift\"",
+          "\"resonance_model\"", "\"circuits\"", "D_n = 2 Gamma_n / f_n",
           "\"sauerbrey_c_ng_per_cm2_per_hz\"", "\"filter_window_points\"", "\"spline_factor\""})
         EXPECT_NE(json.find(key), std::string::npos) << key;
     EXPECT_FALSE(fs::exists(json_path.string() + ".part"));
@@ -173,20 +180,52 @@ TEST_F(OvertoneLogTest, AFailedSweepLeavesItsCellsEmptyAndNeverRepeatsAnEarlierV
         if (!line.empty() && line[line.size() - 2] == ',') fields.emplace_back();
         return fields;
     };
-    // Date, time, relative time, temperature, five per harmonic, status.
+    // Date, time, relative time, temperature, seven per harmonic, validity, status.
     const auto row2 = fields_of(text[2]);
-    ASSERT_EQ(row2.size(), 20u) << text[2];
-    for (std::size_t i = 9; i < 14; ++i) EXPECT_EQ(row2[i], "") << "n=3 column " << i;
+    ASSERT_EQ(row2.size(), 27u) << text[2];
+    for (std::size_t i = 11; i < 18; ++i) EXPECT_EQ(row2[i], "") << "n=3 column " << i;
     EXPECT_EQ(row2[4], "4999999.0");
-    EXPECT_EQ(row2[14], "24999995.0");
-    EXPECT_EQ(row2[19], "n=3: sweep failed");
+    EXPECT_EQ(row2[18], "24999995.0");
+    EXPECT_EQ(row2[26], "n=3: sweep failed");
     const auto row3 = fields_of(text[3]);
-    for (std::size_t i = 4; i < 9; ++i) EXPECT_EQ(row3[i], "") << "n=1 column " << i;
-    EXPECT_EQ(row3[9], "14999991.0");
+    for (std::size_t i = 4; i < 11; ++i) EXPECT_EQ(row3[i], "") << "n=1 column " << i;
+    EXPECT_EQ(row3[11], "14999991.0");
     const auto row5 = fields_of(text[5]);
-    ASSERT_EQ(row5.size(), 20u) << text[5];
-    EXPECT_EQ(row5[19], "");
-    EXPECT_EQ(fields_of(text[4])[19], "n=1: sweep failed; n=3: sweep failed") << text[4];
+    ASSERT_EQ(row5.size(), 27u) << text[5];
+    EXPECT_EQ(row5[26], "");
+    EXPECT_EQ(fields_of(text[4])[26], "n=1: sweep failed; n=3: sweep failed") << text[4];
+}
+
+TEST_F(OvertoneLogTest, AHarmonicTheModelCannotDescribeIsLeftOutWithItsReasonUntilItCan) {
+    OvertoneLog log(three_harmonics(), "stamp");
+    const auto unresolved = [](Sample s) {
+        s.series_frequency = s.half_bandwidth = s.model_dissipation = std::nan("");
+        s.model_status = "no circuit identified: the sweep's step is wider than the resonance";
+        return s;
+    };
+    log.add(0, sample(0, 5e6, 1e-5, 25.0), 0);
+    log.add(1, sample(1000, 15e6, 2e-5, 25.0), 0);
+    // Every harmonic was swept: the first row is written, the fifth's cells empty.
+    const auto first = log.add(2, unresolved(sample(2000, 25e6, 3e-5, 25.0)), 0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->values.size(), 2u);
+    EXPECT_EQ(first->status,
+              "n=5: no circuit identified: the sweep's step is wider than the resonance");
+    // Once it can, its first value is its reference.
+    log.add(0, sample(1000000, 5e6 - 1, 1e-5, 25.0), 1);
+    log.add(1, sample(1001000, 15e6 - 3, 2e-5, 25.0), 1);
+    const auto second = log.add(2, sample(1002000, 25e6 - 5, 3e-5, 25.0), 1);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->values.size(), 3u);
+    EXPECT_EQ(second->status, "");
+    EXPECT_NEAR(second->values[0].normalised_shift_hz, -1.0, 1e-9);
+    EXPECT_EQ(second->values[2].normalised_shift_hz, 0.0);
+    const auto third = log.add(0, sample(2000000, 5e6 - 2, 1e-5, 25.0), 2);
+    log.add(1, sample(2001000, 15e6 - 6, 2e-5, 25.0), 2);
+    const auto row = log.add(2, sample(2002000, 25e6 - 15, 3e-5, 25.0), 2);
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->values[2].normalised_shift_hz, -2.0, 1e-9);
+    EXPECT_FALSE(third);
 }
 
 TEST_F(OvertoneLogTest, TheUsersReferenceKeepsAHarmonicsLastValueWhenItsSweepFailed) {
@@ -223,8 +262,8 @@ TEST_F(OvertoneLogTest, EveryRunOfTheSameStemGetsFilesOfItsOwn) {
     const auto text = lines(logged / "stamp-2_overtones.csv");
     ASSERT_EQ(text.size(), 2u);
     EXPECT_EQ(text[0],
-              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,F3,D3,DeltaF3_n,"
-              "DeltaD3,Mass3,Status\r");
+              "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,Gamma1,"
+              "DeltaGamma1,F3,D3,DeltaF3_n,DeltaD3,Mass3,Gamma3,DeltaGamma3,Validity,Status\r");
     EXPECT_NE(testsupport::read_file(logged / "stamp-2_overtones.json")
                   .find("\"combined_log\": \"stamp-2_overtones.csv\""),
               std::string::npos);

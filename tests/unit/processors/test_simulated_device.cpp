@@ -546,10 +546,13 @@ TEST(SimulatedLoad, ProcessedSweepsMeasureTheFilmAndFlagTheLiquid) {
         const Measured rigid = measure(link, baseline, w);
         instrument.set_load(water_load);
         const Measured wet = measure(link, baseline, w);
-        film_shifts.push_back(
-            {n, rigid.resonance - bare.resonance, rigid.dissipation - bare.dissipation});
-        water_shifts.push_back(
-            {n, wet.resonance - bare.resonance, wet.dissipation - bare.dissipation});
+        // The half bandwidth the peak's dissipation stands for: D f_n / 2.
+        const auto shift = [&](const Measured& now) {
+            const double d = now.dissipation - bare.dissipation;
+            return OvertoneShift{n, now.resonance - bare.resonance, d, d * n * f0 / 2};
+        };
+        film_shifts.push_back(shift(rigid));
+        water_shifts.push_back(shift(wet));
 
         // The film's areal mass comes back out of every harmonic's shift.
         EXPECT_NEAR(sauerbrey.areal_mass_ng_per_cm2(film_shifts.back().frequency_shift_hz, n),
@@ -565,10 +568,9 @@ TEST(SimulatedLoad, ProcessedSweepsMeasureTheFilmAndFlagTheLiquid) {
         EXPECT_GT(water_shifts.back().dissipation_shift, 0.0);
     }
     const ValidityReport film = FilmValidity::assess(f0, film_shifts);
-    EXPECT_TRUE(film.sauerbrey_applies())
-        << film.dissipation_ratio_per_hz << " " << film.overtone_spread;
+    EXPECT_TRUE(film.sauerbrey_applies()) << film.bandwidth_ratio << " " << film.overtone_spread;
     const ValidityReport liquid = FilmValidity::assess(f0, water_shifts);
-    EXPECT_TRUE(liquid.dissipation_ratio_exceeded) << liquid.dissipation_ratio_per_hz;
+    EXPECT_TRUE(liquid.bandwidth_ratio_exceeded) << liquid.bandwidth_ratio;
     EXPECT_TRUE(liquid.overtones_disagree) << liquid.overtone_spread;
 }
 
