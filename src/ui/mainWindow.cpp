@@ -276,6 +276,11 @@ void MainWindow::stop() {
     _timer_plot.stop();
     _enable_ui(true);
     _worker->stop();
+    // The run completes the sweep in progress and publishes what it had not yet handed
+    // over: wait for it (the reply wait watches the stop flag, so this is one sweep's
+    // processing at most) and store those samples, so that no measured row is lost.
+    Worker::join_all_runs();
+    _worker->drain();
     _draw_new_markers();
     // Rows lost during the run (or the STOP marker just now) stay said after it.
     if (const auto failure = _worker->write_failure())

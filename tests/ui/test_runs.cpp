@@ -239,8 +239,12 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
     // Ticks may skip sweep indexes, so the bar's last in-range value is all that is certain.
     EXPECT_LE(ui.progressBar->value(), 100);
 
+    // Samples published after the last tick are stored at STOP, not left in the channels.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     console.clear();
     w.stop();
+    Worker::join_all_runs();
+    EXPECT_EQ(w.worker().drain(), 0u) << "samples of the run were left unstored at STOP";
     EXPECT_FALSE(w.run_active());
     EXPECT_EQ(status(w), "<font color=#000000 > Program Status Stanby</font>");
     EXPECT_NE(
