@@ -220,7 +220,7 @@ std::string run_start_stamp(const SessionManifest& manifest, std::int64_t first_
     return Constants::format_start_stamp(LocalClock::from_as_if_utc_us(stamp).tm);
 }
 
-// The combined log of a run of several resonances, fed as the live run fed it: with every
+// The combined log of a measurement, fed as the live run fed it: with every
 // stored sample, and with the user's changes (reference, constants) where the run made
 // them. The manifest keeps each change with the row it followed; a recording made before
 // it did has only the reference presses' markers, and a press is then taken to follow the
@@ -356,12 +356,14 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         tracks.emplace_back(std::move(plan), static_cast<std::size_t>(r.average));
     }
 
-    // A run of several resonances also wrote their combined log and its description, named
-    // after the program's and the run's START stamps.
-    const bool several = manifest.resonances.size() > 1;
+    // A measurement also wrote the combined log and its description, named after the
+    // program's and the run's START stamps; its recording keeps the run's stamp. A recording
+    // of one resonance made before single runs wrote it has no such stamp and gets none.
+    const bool writes_combined =
+        manifest.resonances.size() > 1 || !manifest.run_start_stamp.empty();
     OvertoneRunDescription combined_description;
     std::string combined_stem;
-    if (several) {
+    if (writes_combined) {
         std::vector<double> peaks;
         try {
             peaks = recorded_peaks(reader, manifest);
@@ -400,7 +402,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     }
     const std::string combined_csv = combined_stem + "_overtones." + Constants::csv_extension;
     const std::string combined_json = combined_stem + "_overtones.json";
-    if (several) {
+    if (writes_combined) {
         targets.push_back(combined_csv);
         targets.push_back(combined_json);
     }
@@ -419,7 +421,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                           place);
     MeasurementSequence sequence(std::move(baseline), std::move(tracks));
     std::optional<CombinedReplay> combined;
-    if (several)
+    if (writes_combined)
         combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
                          manifest);
 
@@ -527,9 +529,9 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         if (error)
             throw ReanalysisError((logged / name).string() +
                                   ": cannot be written: " + error.message());
-        if (name == combined_csv && several)
+        if (name == combined_csv && writes_combined)
             outcome.combined_log = (logged / name).string();
-        else if (name == combined_json && several)
+        else if (name == combined_json && writes_combined)
             outcome.combined_description = (logged / name).string();
         else if (name != session_name && !fs::is_directory(logged / name))
             outcome.logs.push_back((logged / name).string());

@@ -21,12 +21,17 @@ class DesktopFixture : public SimulatedRunFixture {
     // Until the window manager frames a window: it starts beside this program.
     static bool wait_for_desktop() {
         if (!window_manager) return true;
-        QWidget probe;
-        probe.resize(100, 100);
-        probe.show();
-        const bool framed = wait_until([&] { return framed_by_desktop(probe); });
-        probe.hide();
-        return framed;
+        // The window manager starts beside the test: a window mapped before it took over
+        // the screen may stay unframed, so the probe is mapped again a few times.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QWidget probe;
+            probe.resize(100, 100);
+            probe.show();
+            const bool framed = wait_until([&] { return framed_by_desktop(probe); });
+            probe.hide();
+            if (framed) return true;
+        }
+        return false;
     }
 
     static bool framed_by_desktop(const QWidget& window) {

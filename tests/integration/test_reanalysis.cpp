@@ -110,8 +110,8 @@ class Reanalysis : public ::testing::Test {
         program::Outcome r = program::run(
             dir, with(kFastDevice, {"--source", "calibration", "--speed", "@5MHz_QCM"}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        r = program::run(
-            dir, with(kFastDevice, {"--count", "10", "--export", "--record-raw", q(dir / "raw")}));
+        r = program::run(dir, with(kFastDevice, {"--duration", "3", "--export", "--record-raw",
+                                                 q(dir / "raw")}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
     static void TearDownTestSuite() { made_.reset(); }

@@ -244,7 +244,8 @@ TEST_F(Runs, MeasurementRunFromStartToStop) {
     console.clear();
     w.stop();
     Worker::join_all_runs();
-    EXPECT_EQ(w.worker().drain(), 0u) << "samples of the run were left unstored at STOP";
+    EXPECT_EQ(w.worker().channels()->samples_waiting(), 0u)
+        << "samples of the run were left unstored at STOP";
     EXPECT_FALSE(w.run_active());
     EXPECT_EQ(status(w), "<font color=#000000 > Program Status Stanby</font>");
     EXPECT_NE(
