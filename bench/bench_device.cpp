@@ -1,8 +1,8 @@
 // Cost of one simulated reply: the crystal model and the converter producing it, and the
 // application converting it back.
-#include "device/simulatedInstrument.h"
 #include "processors/sweepExchange.h"
 #include "protocol/sweepReply.h"
+#include "simulator/simulatedInstrument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,13 +5,13 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "core/reanalysis.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
 #include "processors/calibrationProcess.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

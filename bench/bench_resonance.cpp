@@ -5,10 +5,6 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "core/reanalysis.h"
-#include "device/crystalModel.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
 #include "numerics/resonanceFit.h"
 #include "processors/calibrationProcess.h"
@@ -16,6 +12,10 @@
 #include "processors/serialProcess.h"
 #include "processors/sweepExchange.h"
 #include "protocol/converterCounts.h"
+#include "simulator/crystalModel.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

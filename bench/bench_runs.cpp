@@ -3,13 +3,13 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "core/histories.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "processors/calibrationProcess.h"
 #include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
 #include "protocol/sweepReply.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,8 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "core/worker.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedPorts.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedPorts.h"
 #include "ui/mainWindow.h"
 #include "ui/overtoneChoice.h"
 

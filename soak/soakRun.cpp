@@ -12,12 +12,12 @@
 // holds, 1 otherwise.
 #include "common/constants.h"
 #include "core/worker.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
 #include "link/linkProvider.h"
 #include "link/serialLink.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
 
 #include <unistd.h>
 #include <algorithm>

@@ -11,10 +11,10 @@
 #include "common/settingsStore.h"
 #include "common/userPaths.h"
 #include "core/worker.h"
-#include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
 #include "link/replayPorts.h"
 #include "link/systemSerialPorts.h"
+#include "simulator/simulatedPorts.h"
 
 #include <algorithm>
 #include <thread>

@@ -8,13 +8,13 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/fileStorage.h"
-#include "device/ptyDeviceServer.h"
 #include "link/exchangeRecorder.h"
 #include "link/qtSerialLink.h"
 #include "processors/calibrationProcess.h"
 #include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
 #include "protocol/sweepReply.h"
+#include "simulator/ptyDeviceServer.h"
 #include "test_runs_support.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 // pulls the simulated port out in the middle of a reply.
 #include "common/console.h"
 #include "common/constants.h"
-#include "device/simulatedLink.h"
 #include "processors/serialProcess.h"
+#include "simulator/simulatedLink.h"
 #include "test_runs_support.h"
 
 #include <atomic>

@@ -6,14 +6,14 @@
 // Every rig answers the same commands with the same bytes: the simulated device with the
 // same settings, whether in this process or in the device program, and a recording made
 // from it for the replay. So one set of expected replies serves every link.
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
 #include "link/qtSerialLink.h"
 #include "link/rawRecording.h"
 #include "link/replayLink.h"
 #include "link/serialLink.h"
 #include "protocol/sweepCommand.h"
 #include "protocol/sweepReply.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
 
 #include "device_program.h"
 #include "test_support.h"

@@ -4,9 +4,9 @@
 #include "common/consoleProgressBar.h"
 #include "common/constants.h"
 #include "common/numberFormat.h"
-#include "device/crystalModel.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
+#include "simulator/crystalModel.h"
 #include "test_runs_support.h"
 
 #include <algorithm>

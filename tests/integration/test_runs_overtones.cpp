@@ -6,10 +6,10 @@
 #include "common/constants.h"
 #include "common/numberFormat.h"
 #include "core/markerLog.h"
-#include "device/crystalModel.h"
 #include "link/exchangeRecorder.h"
 #include "processors/calibrationProcess.h"
 #include "processors/serialProcess.h"
+#include "simulator/crystalModel.h"
 #include "test_runs_support.h"
 
 #include <algorithm>

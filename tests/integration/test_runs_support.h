@@ -3,10 +3,10 @@
 // zero-delay runs, and the plot-tick loop that drives a Worker.
 #include "common/constants.h"
 #include "core/worker.h"
-#include "device/simulatedInstrument.h"
 #include "link/serialLink.h"
 #include "processors/acquisitionProcess.h"
 #include "processors/calibrationProcess.h"
+#include "simulator/simulatedInstrument.h"
 #include "test_ports.h"
 #include "test_support.h"
 

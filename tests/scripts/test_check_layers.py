@@ -30,14 +30,14 @@ class CheckLayers(unittest.TestCase):
                 "link/b.h": '#include "common/a.h"\n',
                 "link/b.cpp": '#include "link/b.h"\n#include "c.h"\n',
                 "link/c.h": "",
-                "app/main.cpp": '#include "link/b.h"\n#include "device/d.h"\n',
-                "device/d.h": '#include "link/b.h"\n',
+                "app/main.cpp": '#include "link/b.h"\n#include "simulator/d.h"\n',
+                "simulator/d.h": '#include "link/b.h"\n',
             }, 0, None),
             ("upward", {"link/b.cpp": '#include "processors/p.h"\n', "processors/p.h": ""},
              1, 'link/b.cpp: includes "processors/p.h": link may not include processors'),
-            ("between device and processors", {
-                "device/d.cpp": '#include "processors/p.h"\n', "processors/p.h": ""},
-             1, "device may not include processors"),
+            ("between simulator and processors", {
+                "simulator/d.cpp": '#include "processors/p.h"\n', "processors/p.h": ""},
+             1, "simulator may not include processors"),
             ("numerics above common only", {"numerics/n.h": '#include "link/l.h"\n',
                                             "link/l.h": ""},
              1, "numerics may not include link"),
@@ -46,7 +46,7 @@ class CheckLayers(unittest.TestCase):
             ("protocol below its two ends", {
                 "protocol/p.h": '#include "common/a.h"\n', "common/a.h": "",
                 "processors/x.cpp": '#include "protocol/p.h"\n',
-                "device/d.cpp": '#include "protocol/p.h"\n',
+                "simulator/d.cpp": '#include "protocol/p.h"\n',
                 "link/l.cpp": '#include "protocol/p.h"\n'}, 0, None),
             ("protocol including a link", {"protocol/p.cpp": '#include "link/l.h"\n',
                                            "link/l.h": ""},

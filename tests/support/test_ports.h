@@ -1,11 +1,11 @@
 #pragma once
 // Run contexts for tests: each test names the ports its runs may see, so no test lists
 // the machine's own serial ports unless it adds them.
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/linkProvider.h"
 #include "processors/runContext.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 
 #include <functional>
 #include <memory>

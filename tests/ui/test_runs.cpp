@@ -1,6 +1,6 @@
 #include "common/logger.h"
 #include "controllerFixture.h"
-#include "device/simulatedInstrument.h"
+#include "simulator/simulatedInstrument.h"
 #include "ui/elidingLabel.h"
 #include "ui/setupInformation.h"
 #include "ui/statusDisplay.h"

@@ -4,13 +4,13 @@
 
 #include "common/console.h"
 #include "common/constants.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/rawRecording.h"
 #include "processors/calibrationProcess.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>

@@ -2,12 +2,12 @@
 // for a port name.
 #include "link/linkRegistry.h"
 
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/qtSerialLink.h"
 #include "link/replayLink.h"
 #include "link/replayPorts.h"
 #include "link/systemSerialPorts.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 #include "test_ports.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 #include "link/replayLink.h"
 
 #include "common/console.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
 #include "link/exchangeRecorders.h"
 #include "link/rawRecording.h"
 #include "link/replayPorts.h"
 #include "processors/sweepExchange.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>

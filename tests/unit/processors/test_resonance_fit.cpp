@@ -5,10 +5,10 @@
 #include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
 #include "common/overtoneTables.h"
-#include "device/crystalModel.h"
 #include "numerics/resonanceFit.h"
 #include "processors/sweepExchange.h"
 #include "protocol/converterCounts.h"
+#include "simulator/crystalModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The means a tracked resonance publishes: when its warm-up ends, what a mean over a
 // short window is, and that the plan's command names the plan's band.
-#include "device/crystalModel.h"
 #include "numerics/savitzkyGolay.h"
 #include "processors/resonanceTrack.h"
 #include "processors/sweepExchange.h"
 #include "protocol/converterCounts.h"
+#include "simulator/crystalModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,6 @@
 #include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
 #include "common/overtoneTables.h"
-#include "device/simulatedInstrument.h"
-#include "device/simulatedLink.h"
-#include "device/simulatedPorts.h"
 #include "link/linkRegistry.h"
 #include "link/qtSerialLink.h"
 #include "link/systemSerialPorts.h"
@@ -14,6 +11,9 @@
 #include "numerics/sweepProcessing.h"
 #include "processors/sweepExchange.h"
 #include "protocol/sweepCommand.h"
+#include "simulator/simulatedInstrument.h"
+#include "simulator/simulatedLink.h"
+#include "simulator/simulatedPorts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The simulated device writes its replies in the wire protocol's form, character for
 // character: a test that reads the simulator's text through the protocol cannot pass on
 // a form the real device does not use.
-#include "device/simulatedInstrument.h"
 #include "protocol/replyText.h"
 #include "protocol/sweepCommand.h"
 #include "protocol/sweepReply.h"
+#include "simulator/simulatedInstrument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/simulatedLink.h"
+#include "simulator/simulatedLink.h"
 
 #include <algorithm>
 #include <chrono>

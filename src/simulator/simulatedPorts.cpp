@@ -1,6 +1,6 @@
-#include "device/simulatedPorts.h"
+#include "simulator/simulatedPorts.h"
 
-#include "device/simulatedLink.h"
+#include "simulator/simulatedLink.h"
 
 SimulatedPorts::SimulatedPorts(std::shared_ptr<SimulatedInstrument> instrument)
     : instrument_(std::move(instrument)) {}

@@ -1,4 +1,4 @@
-#include "device/simulatedInstrument.h"
+#include "simulator/simulatedInstrument.h"
 
 #include "protocol/converterCounts.h"
 #include "protocol/sweepRequest.h"

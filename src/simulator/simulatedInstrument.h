@@ -1,5 +1,5 @@
 #pragma once
-#include "device/crystalModel.h"
+#include "simulator/crystalModel.h"
 
 #include <cstddef>
 #include <cstdint>

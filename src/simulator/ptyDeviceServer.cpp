@@ -1,4 +1,4 @@
-#include "device/ptyDeviceServer.h"
+#include "simulator/ptyDeviceServer.h"
 
 #include <algorithm>
 #include <cerrno>

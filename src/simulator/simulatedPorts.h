@@ -1,6 +1,6 @@
 #pragma once
-#include "device/simulatedInstrument.h"
 #include "link/linkProvider.h"
+#include "simulator/simulatedInstrument.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/deviceSession.h"
+#include "simulator/deviceSession.h"
 
 #include <csignal>
 #include <cstddef>

@@ -1,5 +1,5 @@
 #pragma once
-#include "device/simulatedInstrument.h"
+#include "simulator/simulatedInstrument.h"
 
 #include <chrono>
 #include <cstddef>

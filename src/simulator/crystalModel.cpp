@@ -1,4 +1,4 @@
-#include "device/crystalModel.h"
+#include "simulator/crystalModel.h"
 
 #include "analysis/kanazawaGordon.h"
 #include "analysis/sauerbreyRelation.h"

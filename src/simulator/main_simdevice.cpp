@@ -1,8 +1,8 @@
 // The simulated K-5 on a pseudo-terminal. Prints the terminal's path on the first line of
 // standard output, then answers sweep commands until SIGTERM or SIGINT.
-#include "device/ptyDeviceServer.h"
-#include "device/simulatedInstrument.h"
 #include "protocol/replyText.h"
+#include "simulator/ptyDeviceServer.h"
+#include "simulator/simulatedInstrument.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
-#include "device/deviceSession.h"
 #include "link/serialLink.h"
+#include "simulator/deviceSession.h"
 
 #include <string>
 

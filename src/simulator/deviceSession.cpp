@@ -1,4 +1,4 @@
-#include "device/deviceSession.h"
+#include "simulator/deviceSession.h"
 
 #include <algorithm>
 #include <limits>
