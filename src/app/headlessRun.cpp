@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
+#include "core/stabilityText.h"
 #include "core/worker.h"
 #include "link/replayPorts.h"
 
@@ -96,6 +97,11 @@ int HeadlessRun::exec() {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
+    if (options_.stability_window_s) {
+        StabilitySettings stability = worker_->stability();
+        stability.window_s = *options_.stability_window_s;
+        worker_->set_stability(stability);
+    }
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
@@ -190,6 +196,17 @@ void HeadlessRun::drain() {
     const std::size_t samples = worker_->drain();
     if (measuring()) stored_ += samples;
     note_write_failure();
+    print_stability();
+}
+
+void HeadlessRun::print_stability() {
+    if (!options_.stability_status) return;
+    const std::optional<CombinedReading> latest = worker_->latest_combined();
+    if (!latest) return;
+    const long minute = static_cast<long>(std::floor(latest->relative_time / 60.0));
+    if (minute <= stability_minutes_printed_) return;
+    stability_minutes_printed_ = minute;
+    Logger::report_info(StabilityText::status_line(minute, latest->stability));
 }
 
 void HeadlessRun::note_write_failure() {

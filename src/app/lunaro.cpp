@@ -165,6 +165,8 @@ void LUNARO::_run_headless() {
     options.overtones = _args.get_overtones();
     options.average = _args.get_average();
     options.markers_stdin = _args.get_markers_stdin();
+    options.stability_window_s = _args.get_stability_window_s();
+    options.stability_status = _args.get_stability_status();
 
     HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });
@@ -181,6 +183,7 @@ void LUNARO::_run_reanalysis() {
     options.filter_window = _args.get_filter_window();
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
+    options.stability_window_s = _args.get_stability_window_s();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     // The re-analysis runs on this thread without the event loop: it looks at the events
     // (an interrupt among them) between exchanges, and ends when one asked it to.

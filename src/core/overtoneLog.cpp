@@ -6,6 +6,7 @@
 #include "common/logger.h"
 #include "common/overtoneTables.h"
 #include "core/combinedColumns.h"
+#include "core/stabilityText.h"
 #include "processors/resonanceTrack.h"
 
 #include <QJsonArray>
@@ -21,6 +22,11 @@ namespace {
 
 QJsonValue number_or_null(const std::optional<double>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// JSON has no NaN: a figure that cannot be computed yet is null.
+QJsonValue finite_or_null(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
 QString text(const std::string& s) {
@@ -62,6 +68,8 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
       _stem(std::move(stem)),
       _root(std::move(root)),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
+      _stability(_description.stability,
+                 StabilityLimits::for_medium(_description.physics.liquid.has_value())),
       _latest_samples(_description.tracks.size()),
       _latest_cycles(_description.tracks.size(), -1),
       _circuits(_description.tracks.size()) {
@@ -148,8 +156,6 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
             reference_grew = true;
         }
     }
-    if (reference_grew || new_circuit) _write_description();
-
     CombinedReading reading;
     // The cycle's last sample: its stamp is the instant the cycle ended.
     reading.timestamp = sample.timestamp;
@@ -158,9 +164,20 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.temperature = temperature_sum / static_cast<double>(swept);
     reading.status = missing;
     _judge(reading, fresh);
+    for (const HarmonicStability& changed : _stability.add(reading.relative_time, fresh))
+        reading.stability_changes.push_back(StabilityText::marker(changed));
+    reading.stability = _stability.harmonics();
     _latest = reading;
     ++_rows;
     _write_row(reading);
+    // The stability figures move with every row: the description follows them once a
+    // second of the log's clock at most (a device without delay gives thousands of rows a
+    // second), and at once when a verdict changed.
+    if (reference_grew || new_circuit || !reading.stability_changes.empty() ||
+        !_stability_written || reading.relative_time - *_stability_written >= 1.0) {
+        _stability_written = reading.relative_time;
+        _write_description();
+    }
     return reading;
 }
 
@@ -186,6 +203,7 @@ void OvertoneLog::reset_reference() {
 void OvertoneLog::set_physics(const PhysicsSettings& physics) {
     _description.physics = physics;
     _sauerbrey = SauerbreyRelation(_description.fundamental_hz, physics.quartz);
+    _stability.set_limits(StabilityLimits::for_medium(physics.liquid.has_value()));
     if (_latest) _judge(*_latest, _latest_row);
     _write_description();
 }
@@ -294,6 +312,33 @@ std::string OvertoneLog::description_json() const {
     limits["overtone_spread"] = d.limits.overtone_spread;
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
 
+    QJsonObject stability;
+    const StabilityLimits& used = _stability.limits();
+    stability["window_s"] = _stability.settings().window_s;
+    stability["medium"] = d.physics.liquid ? "liquid" : "air";
+    QJsonObject stability_limits;
+    stability_limits["drift_hz_per_h"] = used.drift_hz_per_h;
+    stability_limits["drift_d_per_h"] = used.drift_d_per_h;
+    stability_limits["noise_hz"] = used.noise_hz;
+    stability_limits["noise_d"] = used.noise_d;
+    stability["limits"] = stability_limits;
+    QJsonArray stability_harmonics;
+    for (const HarmonicStability& h : _stability.harmonics()) {
+        QJsonObject o;
+        o["harmonic"] = h.harmonic;
+        o["points"] = static_cast<double>(h.points);
+        o["span_s"] = h.span_s;
+        o["drift_hz_per_h"] = finite_or_null(h.drift_hz_per_h);
+        o["drift_se_hz_per_h"] = finite_or_null(h.drift_se_hz_per_h);
+        o["noise_hz"] = finite_or_null(h.noise_hz);
+        o["drift_d_per_h"] = finite_or_null(h.drift_d_per_h);
+        o["drift_d_se_per_h"] = finite_or_null(h.drift_d_se_per_h);
+        o["noise_d"] = finite_or_null(h.noise_d);
+        o["verdict"] = verdict_name(h.verdict);
+        stability_harmonics.append(o);
+    }
+    stability["harmonics"] = stability_harmonics;
+
     QJsonArray columns;
     for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
         QJsonObject column;
@@ -352,6 +397,7 @@ std::string OvertoneLog::description_json() const {
     root["reference"] = reference;
     root["physics"] = physics;
     root["validity_limits"] = limits;
+    root["stability"] = stability;
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
@@ -37,6 +38,7 @@ struct OvertoneRunDescription {
     double fundamental_hz = 0.0;           // f0 of the Sauerbrey relation: the calibrated peak
     PhysicsSettings physics;
     ValidityLimits limits;
+    StabilitySettings stability;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -59,6 +61,12 @@ struct OvertoneRunDescription {
 // clock (from the first sample with a numeric temperature). The temperature is the mean of
 // the cycle's overtones' temperatures: they all read the same sensor, each averaged over
 // its own last N sweeps, and their mean spans the whole cycle.
+//
+// Every row also feeds the baseline's stability (BaselineStability over the resonance
+// model's f_n and D_n, on the relative clock, with the limits of the stated medium: a
+// liquid in the physics settings, else air); the description holds its latest figures and
+// is rewritten with the rows, once a second of the log's clock at most and at once when a
+// verdict changed, so that it is current while the run goes.
 //
 // The reference is the first row's readings until the user sets one; the description is
 // rewritten (to a temporary name, then renamed) whenever the reference or the physical
@@ -91,6 +99,8 @@ class OvertoneLog {
 
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
+    const BaselineStability& stability() const { return _stability; }
+
     std::size_t rows() const { return _rows; }
     // Why the latest failed write (row or description) failed; nullopt while none has.
     const std::optional<std::string>& last_failure() const { return _last_failure; }
@@ -106,6 +116,8 @@ class OvertoneLog {
     std::string _stem;
     std::string _root;
     SauerbreyRelation _sauerbrey;
+    BaselineStability _stability;
+    std::optional<double> _stability_written;  // the relative time of the last description
     std::vector<std::optional<Sample>> _latest_samples;
     std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample
     std::vector<std::optional<ResonanceCircuit>> _circuits;  // as each harmonic identified it

@@ -150,6 +150,7 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
             if (_overtone_log) {
                 run.manifest.run_start_stamp = _run_start_stamp;
                 run.manifest.physics = RecordedPlan::physics_of(_physics);
+                run.manifest.stability = RecordedPlan::stability_of(_stability);
             }
             _context.recorders.begin_run(run);
             _run_described = true;
@@ -219,7 +220,7 @@ std::size_t Worker::_drain_sweeps() {
         if (sweep->sample) {
             _take(*sweep->sample);
             // A single resonance has its combined log too: the model's values of one harmonic.
-            if (_overtone_log) _overtone_log->add(0, *sweep->sample, sweep->cycle);
+            _add_combined(0, *sweep->sample, sweep->cycle);
             ++samples;
         }
     }
@@ -242,7 +243,16 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
     track.log.store(sample, track.amplitude, track.phase);
     _last_stored_stamp = sample.timestamp;
-    return _overtone_log && _overtone_log->add(sweep.track, sample, sweep.cycle) ? 1 : 0;
+    return _add_combined(sweep.track, sample, sweep.cycle) ? 1 : 0;
+}
+
+bool Worker::_add_combined(std::size_t track, const Sample& sample, long cycle) {
+    if (!_overtone_log) return false;
+    const std::optional<CombinedReading> row = _overtone_log->add(track, sample, cycle);
+    if (!row) return false;
+    for (const std::string& text : row->stability_changes)
+        _markers.add(text, LocalClock::now_as_if_utc_us());
+    return true;
 }
 
 void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows) {
@@ -269,6 +279,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
+    description.stability = _stability;
     // The run's own START in the name: a later run of the session never appends to it. Its
     // recording keeps the stamp, so that a re-analysis names its combined log the same.
     _run_start_stamp = Constants::format_start_stamp(LocalClock::now().tm);

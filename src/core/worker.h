@@ -64,6 +64,11 @@ class Worker {
     // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
+    // How the combined log judges the baseline's stability (its window); set before start,
+    // it applies to the runs started after. Each verdict that changes while the run goes
+    // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
+    void set_stability(StabilitySettings stability) { _stability = stability; }
+    const StabilitySettings& stability() const { return _stability; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -212,6 +217,7 @@ class Worker {
     std::vector<int> _requested_rows;
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
+    StabilitySettings _stability;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
@@ -239,5 +245,8 @@ class Worker {
     void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
     Histories* _histories_of(std::size_t track) const;
     void _tell_combined_change(const char* kind);
+    // The sample to the combined log; true when it closed a row. The row's new stability
+    // verdicts become markers.
+    bool _add_combined(std::size_t track, const Sample& sample, long cycle);
     std::optional<std::vector<double>> _found_peaks;
 };

@@ -174,6 +174,10 @@ bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
            electrode_area_cm2 == o.electrode_area_cm2 && liquid == o.liquid;
 }
 
+bool RecordedStability::operator==(const RecordedStability& o) const {
+    return window_s == o.window_s;
+}
+
 bool CombinedChange::operator==(const CombinedChange& o) const {
     return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics;
 }
@@ -189,7 +193,8 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
            last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
-           physics == o.physics && combined_changes == o.combined_changes;
+           physics == o.physics && stability == o.stability &&
+           combined_changes == o.combined_changes;
 }
 
 std::string SessionManifest::to_json() const {
@@ -229,6 +234,11 @@ std::string SessionManifest::to_json() const {
     if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
     if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
     if (physics) root["physics"] = physics_json(*physics);
+    if (stability) {
+        QJsonObject o;
+        o["window_s"] = stability->window_s;
+        root["stability"] = o;
+    }
     if (!combined_changes.empty()) {
         QJsonArray changes;
         for (const CombinedChange& c : combined_changes) {
@@ -329,6 +339,16 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
                                       "a start stamp like \"2019-May-03_14-22-05\"");
     if (root.has("physics"))
         m.physics = physics_from_json(root.object("physics"), "the physics", source);
+    if (root.has("stability")) {
+        ObjectReader r(root.object("stability"), "the stability", source);
+        RecordedStability st;
+        st.window_s = r.number("window_s");
+        if (!(st.window_s > 0))
+            throw SessionManifestError(source +
+                                       ": the stability: \"window_s\" is not a positive number");
+        r.finish();
+        m.stability = st;
+    }
     if (root.has("combined_changes")) {
         const QJsonArray changes = root.array("combined_changes");
         for (int i = 0; i < changes.size(); ++i) {

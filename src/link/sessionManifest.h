@@ -50,6 +50,14 @@ struct RecordedPhysics {
     bool operator==(const RecordedPhysics& other) const;
 };
 
+// How a run's combined overtone log judged the baseline's stability: the sliding window
+// (seconds of the log's clock).
+struct RecordedStability {
+    double window_s = 600.0;
+
+    bool operator==(const RecordedStability& other) const;
+};
+
 // A change the user made to a run's combined overtone log: the reference set or reset,
 // or new physical constants. It came after the row stamped `after_row_us` (the run's
 // latest row at that moment; none: before its first row) and before the rows after it.
@@ -99,6 +107,9 @@ struct SessionManifest {
     // before they were kept.
     std::string run_start_stamp;
     std::optional<RecordedPhysics> physics;
+    // Its stability settings; absent in recordings made before they were kept (the
+    // defaults then apply).
+    std::optional<RecordedStability> stability;
     // The changes to its combined log, in the order they were made.
     std::vector<CombinedChange> combined_changes;
 

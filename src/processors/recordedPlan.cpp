@@ -106,4 +106,16 @@ PhysicsSettings physics_from(const RecordedPhysics& recorded) {
     return p;
 }
 
+RecordedStability stability_of(const StabilitySettings& stability) {
+    RecordedStability recorded;
+    recorded.window_s = stability.window_s;
+    return recorded;
+}
+
+StabilitySettings stability_from(const std::optional<RecordedStability>& recorded) {
+    StabilitySettings stability;
+    if (recorded) stability.window_s = recorded->window_s;
+    return stability;
+}
+
 }  // namespace RecordedPlan

@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"--verbose=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
         RejectCase{V{"--s", "1"},
                    "ambiguous option: --s could match --samples, --simulate, "
-                   "--source, --speed, --sim-point-us, --spline-factor"}));
+                   "--source, --speed, --stability-window, --stability-status, "
+                   "--sim-point-us, --spline-factor"}));
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
     Arguments args;

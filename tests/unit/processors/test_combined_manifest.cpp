@@ -31,6 +31,7 @@ SessionManifest several_overtones() {
     // Values that only survive a shortest round-trip text.
     m.physics = RecordedPhysics{8.834e6 + 0.1, 0.1 + 0.2, 0.196, std::nullopt};
     RecordedPhysics liquid{8.84e6, 1.0, std::nullopt, RecordedPhysics::Liquid{998.2, 1.002e-3}};
+    m.stability = RecordedStability{0.1 + 0.2};
     m.combined_changes = {{CombinedChange::new_physics, std::nullopt, liquid},
                           {CombinedChange::set_reference, 1765793472123456, std::nullopt},
                           {CombinedChange::reset_reference, 1765793480000001, std::nullopt}};
@@ -50,6 +51,8 @@ TEST(CombinedManifest, ReadsBackValueForValue) {
     EXPECT_EQ(back.combined_changes[0].physics->liquid->viscosity_pa_s, 1.002e-3);
     EXPECT_FALSE(back.combined_changes[0].after_row_us);
     EXPECT_EQ(back.combined_changes[1].after_row_us, 1765793472123456);
+    ASSERT_TRUE(back.stability);
+    EXPECT_EQ(back.stability->window_s, 0.1 + 0.2);
 }
 
 TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
@@ -57,8 +60,9 @@ TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
     m.run_start_stamp.clear();
     m.physics.reset();
     m.combined_changes.clear();
+    m.stability.reset();
     const std::string text = m.to_json();
-    for (const char* key : {"run_start_stamp", "physics", "combined_changes"})
+    for (const char* key : {"run_start_stamp", "physics", "combined_changes", "stability"})
         EXPECT_THAT(text, Not(HasSubstr(key)));
     EXPECT_EQ(SessionManifest::from_json(text, "session.json"), m);
 }
@@ -75,6 +79,10 @@ TEST(CombinedManifest, WhatIsNoRecordedChangeIsRefused) {
         {"\"film_density_g_per_cm3\"", "\"film_density\"", "\"film_density_g_per_cm3\" is missing"},
         {"\"after_row_us\": 1765793472123456", "\"after_row_us\": \"soon\"",
          "\"after_row_us\" is not a finite number"},
+        {"\"window_s\": 0.30000000000000004", "\"window_s\": -600",
+         "\"window_s\" is not a positive number"},
+        {"\"window_s\": 0.30000000000000004", "\"window_s\": 600, \"weather\": 1",
+         "settings this program does not know: weather"},
     };
     for (const auto& c : cases) {
         std::string text = several_overtones().to_json();
