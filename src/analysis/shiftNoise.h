@@ -13,11 +13,12 @@ struct ShiftNoiseLevel {
     double half_bandwidth_hz;
 };
 
-// The noise of Δf_n and ΔΓ_n from row to row, estimated from successive differences,
-// σ² = Σ(x_k - x_{k-1})² / (2m), which a slow drift hardly touches. Rows that are running
-// means over the last N sweeps (as a measurement publishes them) differ by only one sweep
-// in N: their differences show σ_sweep / N, so the noise of one row, σ_sweep / sqrt(N),
-// is that estimate times sqrt(N). A NaN value breaks the chain of differences without
+// The noise of Δf_n and ΔΓ_n from row to row, estimated from second differences,
+// σ² = Σ(x_{k+1} - 2x_k + x_{k-1})² / (6m), which a steady drift (a film growing, a
+// temperature settling) does not touch. Rows that are running means over the last N
+// sweeps (as a measurement publishes them) differ by only a few sweeps: their second
+// differences have the variance 4σ_sweep² / N², so the noise of one row, σ_sweep / sqrt(N),
+// is the estimate times sqrt(1.5 N). A NaN value breaks the chain of differences without
 // entering it. Not thread-safe; no exceptions.
 class ShiftNoise {
   public:
@@ -32,8 +33,9 @@ class ShiftNoise {
 
   private:
     struct Track {
-        std::optional<OvertoneShift> last;
-        std::deque<std::pair<double, double>> squares;  // (Δf, ΔΓ) differences squared
+        // The two values before this row, the later first.
+        std::optional<OvertoneShift> last, before_last;
+        std::deque<std::pair<double, double>> squares;  // (Δf, ΔΓ) second differences²
         double frequency_sum = 0.0;
         double half_bandwidth_sum = 0.0;
     };

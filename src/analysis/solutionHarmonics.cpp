@@ -29,8 +29,7 @@ std::optional<SolutionHarmonics> SolutionHarmonics::parse(const std::string& tex
 }
 
 std::string SolutionHarmonics::name() const {
-    return std::to_string(first) + "." + std::to_string(second) + "_" +
-           std::to_string(dissipation);
+    return std::to_string(first) + "." + std::to_string(second) + "_" + std::to_string(dissipation);
 }
 
 std::vector<int> SolutionHarmonics::harmonics() const {

@@ -8,8 +8,7 @@ constexpr double pi = 3.14159265358979323846;
 }
 
 ThinFilmLoad ThinFilmInAir::from_shifts(double fundamental_hz, double quartz_impedance,
-                                        const std::vector<OvertoneShift>& shifts,
-                                        double density) {
+                                        const std::vector<OvertoneShift>& shifts, double density) {
     double count = 0, sx = 0, sxx = 0, sy = 0, sxy = 0, sxg = 0;
     for (const OvertoneShift& s : shifts) {
         if (!std::isfinite(s.frequency_shift_hz) || !std::isfinite(s.half_bandwidth_shift_hz))
@@ -34,7 +33,7 @@ ThinFilmLoad ThinFilmInAir::from_shifts(double fundamental_hz, double quartz_imp
     const double sensitivity = 2 * fundamental_hz * fundamental_hz / quartz_impedance;
     const double areal_mass = -intercept / sensitivity;
     // The factor of n² (J' - iJ'') inside the brackets.
-    const double k = 4 * pi * pi * fundamental_hz * fundamental_hz * areal_mass * areal_mass /
-                     (3 * density);
+    const double k =
+        4 * pi * pi * fundamental_hz * fundamental_hz * areal_mass * areal_mass / (3 * density);
     return {areal_mass, slope / (intercept * k), loss_slope / (sensitivity * areal_mass * k)};
 }

@@ -31,8 +31,8 @@ Complex ViscoelasticLoad::frequency_shift(int harmonic, const FilmLayer& film) c
     if (_liquid) {
         const Complex z_liquid =
             std::sqrt(i * omega * _liquid->density_kg_per_m3 * _liquid->viscosity_pa_s);
-        z_load = z_film * (z_liquid + i * z_film * tan_d) / (z_film + i * z_liquid * tan_d) -
-                 z_liquid;
+        z_load =
+            z_film * (z_liquid + i * z_film * tan_d) / (z_film + i * z_liquid * tan_d) - z_liquid;
     }
     return _fundamental_hz * i * z_load / (pi * _quartz_impedance);
 }

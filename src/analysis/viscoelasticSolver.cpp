@@ -256,8 +256,8 @@ FilmSolution ViscoelasticSolver::solve(const std::vector<OvertoneShift>& row,
         std::string names;
         for (int n : missing) names += (names.empty() ? "" : ", ") + std::to_string(n);
         solution.status = FilmSolveStatus::too_few_harmonics;
-        solution.reason = "too few harmonics (the " + _harmonics.name() + " solution needs n = " +
-                          names + ")";
+        solution.reason =
+            "too few harmonics (the " + _harmonics.name() + " solution needs n = " + names + ")";
         return solution;
     }
 
@@ -283,7 +283,8 @@ FilmSolution ViscoelasticSolver::solve(const std::vector<OvertoneShift>& row,
     j.col(0) /= found->areal_mass;
     j.col(1) /= found->modulus_density;
     const Matrix inverse = j.inverse();
-    const Matrix covariance = inverse * sigma.cwiseProduct(sigma).asDiagonal() * inverse.transpose();
+    const Matrix covariance =
+        inverse * sigma.cwiseProduct(sigma).asDiagonal() * inverse.transpose();
     const Vector spread = covariance.diagonal().cwiseSqrt();
     solution.film = *found;
     solution.uncertainty = {spread[0], spread[1], spread[2]};
@@ -299,8 +300,8 @@ FilmSolution ViscoelasticSolver::solve(const std::vector<OvertoneShift>& row,
         if (!sigma.allFinite() || fraction <= _bounds.largest_relative_uncertainty) continue;
         solution.status = FilmSolveStatus::uncertainty_too_large;
         solution.reason = std::string("relative uncertainty of ") + name + " above " +
-                          percent(_bounds.largest_relative_uncertainty) + " (" +
-                          percent(fraction) + ")";
+                          percent(_bounds.largest_relative_uncertainty) + " (" + percent(fraction) +
+                          ")";
         solution.film = unknown_film;
         solution.uncertainty = unknown_film;
         return solution;

@@ -51,10 +51,10 @@ struct FilmFigures {
 
 // What a solution may be: outside these the row is "no solution within the bounds".
 struct FilmBounds {
-    double smallest_areal_mass = 1e-9;  // kg/m², 0.1 ng/cm²
-    double largest_areal_mass = 0.1;    // kg/m², 100 µm at 1 g/cm³
-    double smallest_modulus_density = 1e3;   // Pa·kg/m³
-    double largest_modulus_density = 1e16;   // Pa·kg/m³, well above quartz
+    double smallest_areal_mass = 1e-9;      // kg/m², 0.1 ng/cm²
+    double largest_areal_mass = 0.1;        // kg/m², 100 µm at 1 g/cm³
+    double smallest_modulus_density = 1e3;  // Pa·kg/m³
+    double largest_modulus_density = 1e16;  // Pa·kg/m³, well above quartz
     // Above this relative 1σ uncertainty a value is not determined by the row.
     double largest_relative_uncertainty = 1.0;
 };

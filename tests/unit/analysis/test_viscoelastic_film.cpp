@@ -162,9 +162,9 @@ TEST_P(FilmRoundTrip, TheSolverFindsTheFilmThatGaveTheShifts) {
     EXPECT_NEAR(solution.film.phase, c.film.phase, 1e-7);
     // The unused harmonics follow from the film found.
     for (int n : {1, 3, 5, 7, 9})
-        EXPECT_NEAR(std::abs(load.frequency_shift(n, solution.film) -
-                             load.frequency_shift(n, c.film)),
-                    0.0, 1e-6 * std::abs(load.frequency_shift(n, c.film)))
+        EXPECT_NEAR(
+            std::abs(load.frequency_shift(n, solution.film) - load.frequency_shift(n, c.film)), 0.0,
+            1e-6 * std::abs(load.frequency_shift(n, c.film)))
             << "n = " << n;
 }
 
@@ -190,7 +190,7 @@ TEST(ViscoelasticSolver, CarriesTheNoiseOfEachFittedShiftIntoTheUnknowns) {
     const ViscoelasticLoad load(5e6, 8.834e6);
     const FilmLayer film{2e-3, 1e10, 30 * deg};
     const auto row = shifts_of(load, film);
-    const double delta = 2.0;  // Hz between two rows: σ = 2 / sqrt(2)
+    const double delta = 2.0;  // Hz
     for (int which = 0; which < 3; ++which) {
         SCOPED_TRACE("shift " + std::to_string(which));
         ShiftNoise noise;
@@ -198,9 +198,11 @@ TEST(ViscoelasticSolver, CarriesTheNoiseOfEachFittedShiftIntoTheUnknowns) {
         // 0: Δf_3, 1: Δf_5, 2: ΔΓ_3 (the 3.5_3 solution's equations).
         OvertoneShift& target = moved[which == 1 ? 2 : 1];
         (which == 2 ? target.half_bandwidth_shift_hz : target.frequency_shift_hz) += delta;
+        // One second difference of -2 delta: σ² = 4 delta² / 6.
         noise.add(row);
         noise.add(moved);
-        const double sigma = delta / std::sqrt(2.0);
+        noise.add(row);
+        const double sigma = delta * std::sqrt(4.0 / 6);
 
         ViscoelasticSolver solver(load, {3, 5, 3});
         const FilmSolution at = solver.solve(row, noise);
@@ -264,14 +266,17 @@ TEST(ViscoelasticSolver, SaysWhyARowIsNotSolved) {
     };
     for (const UnsolvedCase& c : cases) {
         SCOPED_TRACE(c.what);
+        // Rows alternating by ±a about the row: second differences of ±4a, σ = a sqrt(8/3).
         ShiftNoise noise;
-        auto other = c.row;
-        for (auto& s : other) {
-            s.frequency_shift_hz += c.noise_hz * std::sqrt(2.0);
-            s.half_bandwidth_shift_hz += c.noise_hz * std::sqrt(2.0);
+        const double a = c.noise_hz / std::sqrt(8.0 / 3);
+        for (int k = 0; k < 3; ++k) {
+            auto other = c.row;
+            for (auto& s : other) {
+                s.frequency_shift_hz += k % 2 ? a : -a;
+                s.half_bandwidth_shift_hz += k % 2 ? a : -a;
+            }
+            noise.add(other);
         }
-        noise.add(other);
-        noise.add(c.row);
         ViscoelasticSolver solver(ViscoelasticLoad(5e6, 8.834e6), {3, 5, 3});
         const FilmSolution solution = solver.solve(c.row, noise);
         EXPECT_EQ(solution.status, c.status);
@@ -292,21 +297,22 @@ TEST(ViscoelasticSolver, SolvesTheRowAfterOneItCouldNotSolve) {
     EXPECT_NEAR(again.film.areal_mass, film.areal_mass, 1e-7 * film.areal_mass);
 }
 
-TEST(ShiftNoise, EstimatesTheNoiseOfARowFromSuccessiveDifferences) {
-    // Rows alternating by ±1 Hz: differences of 2, σ = sqrt(4 / 2).
+TEST(ShiftNoise, EstimatesTheNoiseOfARowFromSecondDifferencesWhateverTheDrift) {
+    // A steady drift of 5 Hz a row under an alternating ±1 Hz: second differences of ±4,
+    // σ² = 16 / 6, the drift left out.
     ShiftNoise independent;
     ShiftNoise running_means(0, 16);
     ShiftNoise latest(2);
     for (int k = 0; k < 10; ++k) {
-        const double x = k % 2 ? 1.0 : -1.0;
-        // The last rows of the window differ by 4 Hz in Γ.
-        const double g = k < 7 ? 0.0 : (k % 2 ? 2.0 : -2.0);
+        const double x = 5.0 * k + (k % 2 ? 1.0 : -1.0);
+        // The last rows alternate by ±2 Hz in Γ: the window's two second differences are 8.
+        const double g = k < 6 ? 0.0 : (k % 2 ? 2.0 : -2.0);
         for (ShiftNoise* noise : {&independent, &running_means, &latest})
             noise->add({{3, 100 + x, nan, 10 + g}, {5, nan, nan, nan}});
     }
-    EXPECT_NEAR(independent.level(3).frequency_hz, std::sqrt(2.0), 1e-12);
-    EXPECT_NEAR(running_means.level(3).frequency_hz, 4 * std::sqrt(2.0), 1e-12);
-    EXPECT_NEAR(latest.level(3).half_bandwidth_hz, std::sqrt(8.0), 1e-12);
+    EXPECT_NEAR(independent.level(3).frequency_hz, std::sqrt(16.0 / 6), 1e-12);
+    EXPECT_NEAR(running_means.level(3).frequency_hz, std::sqrt(16.0 / 6 * 1.5 * 16), 1e-12);
+    EXPECT_NEAR(latest.level(3).half_bandwidth_hz, std::sqrt(2 * 64.0 / (2 * 6)), 1e-12);
     EXPECT_TRUE(std::isnan(independent.level(5).frequency_hz));
     EXPECT_TRUE(std::isnan(independent.level(7).half_bandwidth_hz));
 }
