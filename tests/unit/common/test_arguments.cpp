@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"--s", "1"},
                    "ambiguous option: --s could match --samples, --simulate, "
                    "--source, --speed, --stability-window, --stability-status, "
-                   "--sim-point-us, --spline-factor"}));
+                   "--sim-point-us, --spline-factor, --solve-film, --solution"}));
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
     Arguments args;
