@@ -48,19 +48,18 @@ BaselineStability::BaselineStability(StabilitySettings settings, StabilityLimits
         throw std::invalid_argument("the stability window must be a positive number of seconds");
 }
 
-std::vector<HarmonicStability> BaselineStability::add(double time_s,
-                                                const std::vector<OvertoneReading>& readings) {
+std::vector<HarmonicStability> BaselineStability::add(
+    double time_s, const std::vector<OvertoneReading>& readings) {
     std::vector<HarmonicStability> changes;
     std::vector<OvertoneReading> sorted = readings;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const OvertoneReading& a, const OvertoneReading& b) {
-                  return a.harmonic < b.harmonic;
-              });
+    std::sort(sorted.begin(), sorted.end(), [](const OvertoneReading& a, const OvertoneReading& b) {
+        return a.harmonic < b.harmonic;
+    });
     for (const OvertoneReading& r : sorted) {
         if (!std::isfinite(r.frequency_hz) || !std::isfinite(r.dissipation)) continue;
-        auto at = std::lower_bound(
-            _histories.begin(), _histories.end(), r.harmonic,
-            [](const History& h, int harmonic) { return h.harmonic < harmonic; });
+        auto at =
+            std::lower_bound(_histories.begin(), _histories.end(), r.harmonic,
+                             [](const History& h, int harmonic) { return h.harmonic < harmonic; });
         const std::size_t index = static_cast<std::size_t>(at - _histories.begin());
         if (at == _histories.end() || at->harmonic != r.harmonic) {
             History fresh;

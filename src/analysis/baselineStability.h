@@ -39,7 +39,7 @@ const char* verdict_name(StabilityVerdict verdict);  // "settling", "stable", "u
 struct HarmonicStability {
     int harmonic = 1;
     std::size_t points = 0;
-    double span_s = 0.0;  // from the window's first row to its last
+    double span_s = 0.0;                     // from the window's first row to its last
     double drift_hz_per_h = DriftLine::nan;  // of f_n / n
     double drift_se_hz_per_h = DriftLine::nan;
     double noise_hz = DriftLine::nan;  // standard deviation of f_n / n about the line
@@ -58,8 +58,9 @@ struct HarmonicStability {
 // least squares over the whole window (SlidingLine: a constant cost per row, and the same
 // bits whenever the same rows come in the same order, as in a re-analysis). A harmonic is
 // judged once its first row lies a whole window back. Memory grows with the rows of one
-// window (64 bytes a row and harmonic, SlidingLine::max_points rows at most). Not thread-safe; no exceptions but std::invalid_argument from the constructor
-// for a window that is not a positive finite number of seconds.
+// window (64 bytes a row and harmonic, SlidingLine::max_points rows at most). Not thread-safe; no
+// exceptions but std::invalid_argument from the constructor for a window that is not a positive
+// finite number of seconds.
 class BaselineStability {
   public:
     BaselineStability(StabilitySettings settings, StabilityLimits limits);
@@ -71,8 +72,7 @@ class BaselineStability {
 
     // One row at `time_s`. Answers the harmonics whose verdict changed with it, ascending
     // (a harmonic that is still settling has not changed).
-    std::vector<HarmonicStability> add(double time_s,
-                                       const std::vector<OvertoneReading>& readings);
+    std::vector<HarmonicStability> add(double time_s, const std::vector<OvertoneReading>& readings);
 
     // Every harmonic seen so far, ascending.
     const std::vector<HarmonicStability>& harmonics() const { return _results; }

@@ -97,6 +97,7 @@ int HeadlessRun::exec() {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
+    if (options_.physics) worker_->set_physics(*options_.physics);
     if (options_.stability_window_s) {
         StabilitySettings stability = worker_->stability();
         stability.window_s = *options_.stability_window_s;

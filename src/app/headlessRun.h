@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "processors/runContext.h"
 
@@ -34,6 +35,9 @@ struct HeadlessOptions {
     // whole minute of the combined log's clock prints the baseline's stability.
     std::optional<double> stability_window_s;
     bool stability_status = false;
+    // The constants and the load the combined log uses (the medium among them, which sets
+    // the stability limits): the ones the windows remember; none, the defaults (air).
+    std::optional<PhysicsSettings> physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START

@@ -28,4 +28,7 @@ struct CombinedReading {
     // ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
     std::vector<HarmonicStability> stability;
     std::vector<std::string> stability_changes;
+    // What they were judged with: the window (s) and the limits of the medium.
+    double stability_window_s = 0.0;
+    StabilityLimits stability_limits;
 };

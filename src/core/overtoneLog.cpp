@@ -167,6 +167,8 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     for (const HarmonicStability& changed : _stability.add(reading.relative_time, fresh))
         reading.stability_changes.push_back(StabilityText::marker(changed));
     reading.stability = _stability.harmonics();
+    reading.stability_window_s = _stability.settings().window_s;
+    reading.stability_limits = _stability.limits();
     _latest = reading;
     ++_rows;
     _write_row(reading);

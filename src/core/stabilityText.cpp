@@ -2,7 +2,6 @@
 
 #include "common/numberFormat.h"
 
-
 namespace {
 
 std::string hz(double value) {
@@ -17,9 +16,9 @@ std::string millionths(double value) {
 }  // namespace
 
 std::string StabilityText::marker(const HarmonicStability& s) {
-    return std::string("baseline ") + verdict_name(s.verdict) + ": n = " +
-           std::to_string(s.harmonic) + " drift " + hz(s.drift_hz_per_h) + " Hz/h, noise " +
-           hz(s.noise_hz) + " Hz";
+    return std::string("baseline ") + verdict_name(s.verdict) +
+           ": n = " + std::to_string(s.harmonic) + " drift " + hz(s.drift_hz_per_h) +
+           " Hz/h, noise " + hz(s.noise_hz) + " Hz";
 }
 
 std::string StabilityText::status_line(long minutes, const std::vector<HarmonicStability>& all) {

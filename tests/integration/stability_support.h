@@ -44,7 +44,8 @@ class SimulatedClockRecorder : public ExchangeRecorder {
     void begin_run(const RunDescription& run) override { _recording.begin_run(run); }
     void end_run(const RunEnding& ending) override {
         RunEnding simulated = ending;
-        if (ending.last_stored_stamp_us) simulated.last_stored_stamp_us = translated(*ending.last_stored_stamp_us);
+        if (ending.last_stored_stamp_us)
+            simulated.last_stored_stamp_us = translated(*ending.last_stored_stamp_us);
         _recording.end_run(simulated);
     }
     void add_marker(const SessionMarker& marker) override { _recording.add_marker(marker); }
@@ -69,7 +70,7 @@ class SimulatedClockRecorder : public ExchangeRecorder {
 
 // What a simulated baseline run gives.
 struct Baseline {
-    QJsonObject description;  // the combined log's description after the re-analysis
+    QJsonObject description;        // the combined log's description after the re-analysis
     std::vector<std::string> rows;  // the combined log's lines, header first
     std::string description_text, combined_text;
 

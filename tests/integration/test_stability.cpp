@@ -88,16 +88,17 @@ TEST_P(VerdictOfADrift, IsGreenExactlyBelowTheLimitOfTheMedium) {
     EXPECT_EQ(b.of(3)["verdict"].toString(), c.verdict) << b.description_text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VerdictOfADrift,
-    ::testing::Values(VerdictCase{"air_still", 0.0, false, "stable"},
-                      VerdictCase{"air_0_4", 0.4, false, "stable"},
-                      VerdictCase{"air_falling_0_45", -0.45, false, "stable"},
-                      VerdictCase{"air_0_55", 0.55, false, "unstable"},
-                      VerdictCase{"air_falling_0_6", -0.6, false, "unstable"},
-                      VerdictCase{"water_still", 0.0, true, "stable"},
-                      VerdictCase{"water_1_35", 1.35, true, "stable"},
-                      VerdictCase{"water_1_65", 1.65, true, "unstable"}),
-    [](const ::testing::TestParamInfo<VerdictCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, VerdictOfADrift,
+                         ::testing::Values(VerdictCase{"air_still", 0.0, false, "stable"},
+                                           VerdictCase{"air_0_4", 0.4, false, "stable"},
+                                           VerdictCase{"air_falling_0_45", -0.45, false, "stable"},
+                                           VerdictCase{"air_0_55", 0.55, false, "unstable"},
+                                           VerdictCase{"air_falling_0_6", -0.6, false, "unstable"},
+                                           VerdictCase{"water_still", 0.0, true, "stable"},
+                                           VerdictCase{"water_1_35", 1.35, true, "stable"},
+                                           VerdictCase{"water_1_65", 1.65, true, "unstable"}),
+                         [](const ::testing::TestParamInfo<VerdictCase>& p) {
+                             return p.param.name;
+                         });
 
 }  // namespace

@@ -129,9 +129,9 @@ TEST(BaselineStability, TheVerdictFollowsEachFigureAgainstItsLimit) {
         }
         ASSERT_EQ(stability.harmonics().size(), 1u);
         const HarmonicStability& s = stability.harmonics().front();
-        EXPECT_EQ(s.verdict, c.expected) << c.hz_per_h << " Hz/h, " << c.d_per_h << " /h, noise "
-                                         << c.noise_hz << " Hz, " << c.noise_d << ", liquid "
-                                         << c.liquid;
+        EXPECT_EQ(s.verdict, c.expected)
+            << c.hz_per_h << " Hz/h, " << c.d_per_h << " /h, noise " << c.noise_hz << " Hz, "
+            << c.noise_d << ", liquid " << c.liquid;
         EXPECT_NEAR(s.drift_hz_per_h, c.hz_per_h, 0.02);
         EXPECT_NEAR(s.noise_hz, c.noise_hz, 2e-3);
     }

@@ -29,9 +29,8 @@ TEST(StabilityText, AMarkerSaysTheVerdictWithTwoDecimalsAtMost) {
 }
 
 TEST(StabilityText, TheStatusLineHoldsEveryHarmonic) {
-    EXPECT_EQ(StabilityText::status_line(
-                  3, {figures(1, StabilityVerdict::settling, 0.4, 0.07),
-                        figures(3, StabilityVerdict::stable, NAN, 0.07)}),
+    EXPECT_EQ(StabilityText::status_line(3, {figures(1, StabilityVerdict::settling, 0.4, 0.07),
+                                             figures(3, StabilityVerdict::stable, NAN, 0.07)}),
               "Baseline at 3 min: n=1 settling, drift 0.4 ± 0.12 Hz/h, noise 0.07 Hz, D drift "
               "0.012e-6/h, noise 0.031e-6; n=3 stable, drift nan ± 0.12 Hz/h, noise 0.07 Hz, D "
               "drift 0.012e-6/h, noise 0.031e-6");
