@@ -396,6 +396,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.average =
             static_cast<std::size_t>(manifest.resonances.front().average);
         combined_description.fundamental_hz = peaks.front();
+        combined_description.following_window = following;
         if (manifest.physics)
             combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
         std::int64_t first_stamp = 0;

@@ -24,11 +24,13 @@ SweepWindow::SweepWindow(SweepPlan table, std::optional<SweepLimits> following)
 
 SweepPlan SweepWindow::_placed(double centre_hz, double step_hz) const {
     const double intervals = static_cast<double>(_table.readFREQ.size()) - 1;
-    const double step = std::max(finest_step_hz, std::round(step_hz));
-    const double width = step * intervals;
-    double start = std::round(centre_hz - 0.5 * width);
     const double lowest = std::ceil(_limits->lowest_hz);
     const double highest = std::floor(_limits->highest_hz);
+    // No wider than the limits allow.
+    const double widest = std::max(finest_step_hz, std::floor((highest - lowest) / intervals));
+    const double step = std::min(widest, std::max(finest_step_hz, std::round(step_hz)));
+    const double width = step * intervals;
+    double start = std::round(centre_hz - 0.5 * width);
     if (start + width > highest) start = highest - width;
     if (start < lowest) start = lowest;
     return _table.with_band(start, start + width);
