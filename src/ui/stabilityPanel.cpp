@@ -42,15 +42,16 @@ const char* colour_of(StabilityVerdict verdict) {
 
 std::string StabilityPanel::text(const CombinedReading& reading) {
     const StabilityLimits& l = reading.stability_limits;
-    std::string t = "<font color=#0000ff>Baseline</font> <font color=" +
-                    std::string(StabilityPanel::green) + ">&#9679;</font>&nbsp;stable <font color=" +
-                    StabilityPanel::amber + ">&#9679;</font>&nbsp;settling <font color=" +
-                    StabilityPanel::red + ">&#9679;</font>&nbsp;unstable<br>over " +
-                    NumberFormat::round_trip(reading.stability_window_s / 60.0) +
-                    " min, limits " + NumberFormat::round_trip(l.drift_hz_per_h) + " Hz/h, " +
-                    NumberFormat::round_trip(l.noise_hz) + " Hz, " +
-                    NumberFormat::fixed_round_trip(l.drift_d_per_h * 1e6, 4) + "e-6/h, " +
-                    NumberFormat::fixed_round_trip(l.noise_d * 1e6, 4) + "e-6";
+    std::string t =
+        "<font color=#0000ff>Baseline</font> <font color=" + std::string(StabilityPanel::green) +
+        ">&#9679;</font>&nbsp;stable <font color=" + StabilityPanel::amber +
+        ">&#9679;</font>&nbsp;settling <font color=" + StabilityPanel::red +
+        ">&#9679;</font>&nbsp;unstable<br>over " +
+        NumberFormat::round_trip(reading.stability_window_s / 60.0) + " min, limits " +
+        NumberFormat::round_trip(l.drift_hz_per_h) + " Hz/h, " +
+        NumberFormat::round_trip(l.noise_hz) + " Hz, " +
+        NumberFormat::fixed_round_trip(l.drift_d_per_h * 1e6, 4) + "e-6/h, " +
+        NumberFormat::fixed_round_trip(l.noise_d * 1e6, 4) + "e-6";
     // The verdict is the colour of the dot beside n: the table keeps to the narrow window.
     t += "<table cellspacing=0 cellpadding=1 width=100%><tr>" + head("n") + head("drift") +
          head("noise") + head("D&nbsp;drift") + head("D&nbsp;noise") + "</tr><tr>" + unit("") +

@@ -67,9 +67,8 @@ TEST(StabilityPanel, EachVerdictInItsColourWithItsFigures) {
         const char* colour;
     } dots[] = {{1, StabilityPanel::green}, {3, StabilityPanel::amber}, {5, StabilityPanel::red}};
     for (const auto& d : dots)
-        EXPECT_TRUE(html.contains(QString("<font color=%1>&#9679;</font>&nbsp;%2</td>")
-                                      .arg(d.colour)
-                                      .arg(d.harmonic)))
+        EXPECT_TRUE(html.contains(
+            QString("<font color=%1>&#9679;</font>&nbsp;%2</td>").arg(d.colour).arg(d.harmonic)))
             << d.harmonic;
 }
 
