@@ -42,6 +42,22 @@ const char* verdict_name(StabilityVerdict verdict) {
     return "settling";
 }
 
+std::optional<DriftCorrection> DriftCorrection::of(const HarmonicStability& s, double t) {
+    const DriftLine& f = s.frequency_line;
+    const DriftLine& d = s.dissipation_line;
+    if (!std::isfinite(f.slope) || !std::isfinite(d.slope)) return std::nullopt;
+    DriftCorrection c;
+    c.harmonic = s.harmonic;
+    c.reference_t = t;
+    c.slope_hz_per_s = f.slope;
+    c.slope_se_hz_per_s = f.slope_se;
+    c.slope_d_per_s = d.slope;
+    c.slope_d_se_per_s = d.slope_se;
+    c.points = s.points;
+    c.span_s = s.span_s;
+    return c;
+}
+
 BaselineStability::BaselineStability(StabilitySettings settings, StabilityLimits limits)
     : _settings(settings), _limits(limits) {
     if (!(std::isfinite(settings.window_s) && settings.window_s > 0.0))

@@ -3,6 +3,7 @@
 #include "analysis/driftLine.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // How still a baseline must be before an experiment starts on it: the drift of f_n / n and
@@ -23,11 +24,20 @@ struct StabilityLimits {
     bool operator==(const StabilityLimits& other) const;
 };
 
-// What the user chose for the stability judgement.
+// What the user chose for the stability judgement and what follows from it.
 struct StabilitySettings {
     static constexpr double default_window_s = 600.0;
     double window_s = default_window_s;  // the sliding window, seconds of the log's clock
-    bool operator==(const StabilitySettings& other) const { return window_s == other.window_s; }
+    // Set the reference by itself once every harmonic has been stable this long (seconds of
+    // the log's clock); none: only the user sets it.
+    std::optional<double> auto_reference_s;
+    // Subtract each harmonic's baseline line, as fitted over the window that ended at the
+    // reference, from the shifts after it.
+    bool drift_correction = false;
+    bool operator==(const StabilitySettings& other) const {
+        return window_s == other.window_s && auto_reference_s == other.auto_reference_s &&
+               drift_correction == other.drift_correction;
+    }
 };
 
 // settling: the harmonic has not yet been measured for a whole window, so its figures are
@@ -50,6 +60,26 @@ struct HarmonicStability {
     // The lines themselves: f_n / n (Hz) and D_n against the log's clock (s).
     DriftLine frequency_line;
     DriftLine dissipation_line;
+};
+
+// The baseline's line of one harmonic, taken over the window that ended at the reference,
+// which the shifts after the reference have subtracted: Δf_n/n loses slope_hz_per_s × (t -
+// reference_t), ΔD_n loses slope_d_per_s × (t - reference_t).
+struct DriftCorrection {
+    int harmonic = 1;
+    double reference_t = 0.0;  // s, the log's clock
+    double slope_hz_per_s = 0.0;
+    double slope_se_hz_per_s = 0.0;
+    double slope_d_per_s = 0.0;
+    double slope_d_se_per_s = 0.0;
+    std::size_t points = 0;
+    double span_s = 0.0;
+
+    // From a harmonic's stability at the reference; none without a slope to subtract.
+    static std::optional<DriftCorrection> of(const HarmonicStability& stability, double t);
+    // What the correction takes off at t.
+    double frequency_at(double t) const { return slope_hz_per_s * (t - reference_t); }
+    double dissipation_at(double t) const { return slope_d_per_s * (t - reference_t); }
 };
 
 // The live stability of every harmonic of a run: fed with each combined row (the resonance

@@ -98,11 +98,11 @@ int HeadlessRun::exec() {
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
     if (options_.physics) worker_->set_physics(*options_.physics);
-    if (options_.stability_window_s) {
-        StabilitySettings stability = worker_->stability();
-        stability.window_s = *options_.stability_window_s;
-        worker_->set_stability(stability);
-    }
+    StabilitySettings stability = worker_->stability();
+    if (options_.stability_window_s) stability.window_s = *options_.stability_window_s;
+    stability.auto_reference_s = options_.stable_reference_s;
+    stability.drift_correction = options_.drift_correction;
+    worker_->set_stability(stability);
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);

@@ -35,6 +35,10 @@ struct HeadlessOptions {
     // whole minute of the combined log's clock prints the baseline's stability.
     std::optional<double> stability_window_s;
     bool stability_status = false;
+    // The reference sets itself once every harmonic has been stable this long (seconds),
+    // and the shifts after it lose the baseline's drift line.
+    std::optional<double> stable_reference_s;
+    bool drift_correction = false;
     // The constants and the load the combined log uses (the medium among them, which sets
     // the stability limits): the ones the windows remember; none, the defaults (air).
     std::optional<PhysicsSettings> physics;

@@ -174,6 +174,8 @@ void LUNARO::_run_headless() {
     options.markers_stdin = _args.get_markers_stdin();
     options.stability_window_s = _args.get_stability_window_s();
     options.stability_status = _args.get_stability_status();
+    options.stable_reference_s = _args.get_stable_reference_s();
+    options.drift_correction = _args.get_drift_correction();
 #if defined(LUNARO_HAS_UI)
     // The medium the user stated in the windows sets the stability limits here too.
     options.physics = UserSettings().load().physics;

@@ -45,6 +45,9 @@ class Arguments {
     // the stability once a minute.
     std::optional<double> get_stability_window_s() const;
     bool get_stability_status() const;
+    // --reference stable:MINUTES in seconds, and --drift-correction.
+    std::optional<double> get_stable_reference_s() const;
+    bool get_drift_correction() const;
     // A headless measurement reads its event markers from standard input, one a line.
     bool get_markers_stdin() const;
     std::optional<std::string> get_record_raw() const;

@@ -166,6 +166,14 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     _judge(reading, fresh);
     for (const HarmonicStability& changed : _stability.add(reading.relative_time, fresh))
         reading.stability_changes.push_back(StabilityText::marker(changed));
+    if (_automatic_reference_due(reading.relative_time)) {
+        _refer_to_latest(reading.relative_time, sample.timestamp, reference_by_stability);
+        _automatic_reference_done = true;
+        reading.stability_changes.push_back(
+            StabilityText::automatic_reference(*_description.stability.auto_reference_s));
+        _judge(reading, fresh);
+        reference_grew = true;
+    }
     reading.stability = _stability.harmonics();
     reading.stability_window_s = _stability.settings().window_s;
     reading.stability_limits = _stability.limits();
@@ -185,17 +193,43 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
 
 bool OvertoneLog::set_reference() {
     if (!_latest) return false;
-    // A harmonic whose sweep failed in the latest cycle is referred to its value before.
-    _reference = _latest_readings;
-    _reference_time = _latest->timestamp;
-    _reference_set_by_user = true;
+    _refer_to_latest(_latest->relative_time, _latest->timestamp, reference_by_user);
     _judge(*_latest, _latest_row);
     _write_description();
     return true;
 }
 
+void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* chosen_by) {
+    // A harmonic whose sweep failed in the latest cycle is referred to its value before.
+    _reference = _latest_readings;
+    _reference_time = stamp;
+    _reference_chosen_by = chosen_by;
+    _corrections.clear();
+    if (_description.stability.drift_correction)
+        for (const HarmonicStability& h : _stability.harmonics())
+            if (const auto c = DriftCorrection::of(h, t)) _corrections.push_back(*c);
+}
+
+bool OvertoneLog::_automatic_reference_due(double t) {
+    const auto& hold = _description.stability.auto_reference_s;
+    if (!hold || _automatic_reference_done || _reference_chosen_by == reference_by_user)
+        return false;
+    const auto& all = _stability.harmonics();
+    const bool stable = all.size() == _description.tracks.size() &&
+                        std::all_of(all.begin(), all.end(), [](const HarmonicStability& h) {
+                            return h.verdict == StabilityVerdict::stable;
+                        });
+    if (!stable) {
+        _all_stable_since.reset();
+        return false;
+    }
+    if (!_all_stable_since) _all_stable_since = t;
+    return t - *_all_stable_since >= *hold;
+}
+
 void OvertoneLog::reset_reference() {
-    _reference_set_by_user = false;
+    _reference_chosen_by = reference_by_first_row;
+    _corrections.clear();
     _reference = _first_row;
     _reference_time = _first_row_time;
     if (_latest) _judge(*_latest, _latest_row);
@@ -211,8 +245,24 @@ void OvertoneLog::set_physics(const PhysicsSettings& physics) {
 }
 
 void OvertoneLog::_judge(CombinedReading& reading,
-                         const std::vector<OvertoneReading>& readings) const {
+                         const std::vector<OvertoneReading>& measured) const {
+    // The drift correction takes the baseline's line off f_n and D_n before the shifts are
+    // taken, so that mass and validity follow the corrected shifts; F and D stay measured.
+    std::vector<OvertoneReading> readings = measured;
+    for (OvertoneReading& r : readings)
+        for (const DriftCorrection& c : _corrections)
+            if (c.harmonic == r.harmonic) {
+                r.frequency_hz -= r.harmonic * c.frequency_at(reading.relative_time);
+                r.dissipation -= c.dissipation_at(reading.relative_time);
+            }
     reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
+    if (!_corrections.empty())
+        for (OvertoneRowValues& v : reading.values)
+            for (const OvertoneReading& m : measured)
+                if (m.harmonic == v.harmonic) {
+                    v.frequency_hz = m.frequency_hz;
+                    v.dissipation = m.dissipation;
+                }
     const std::vector<OvertoneShift> shifts = CombinedRow::shifts(readings, _reference);
     reading.validity =
         FilmValidity::assess(_description.fundamental_hz, shifts, _description.limits);
@@ -276,7 +326,7 @@ std::string OvertoneLog::description_json() const {
     QJsonValue reference(QJsonValue::Null);
     if (!_reference.empty()) {
         QJsonObject r;
-        r["chosen_by"] = _reference_set_by_user ? "user" : "first row";
+        r["chosen_by"] = text(_reference_chosen_by);
         if (_reference_time) {
             r["time"] = text(local_time_text(*_reference_time));
             r["timestamp_us"] = static_cast<double>(*_reference_time);
@@ -340,6 +390,34 @@ std::string OvertoneLog::description_json() const {
         stability_harmonics.append(o);
     }
     stability["harmonics"] = stability_harmonics;
+    const StabilitySettings& chosen = _description.stability;
+    stability["auto_reference_s"] = chosen.auto_reference_s ? QJsonValue(*chosen.auto_reference_s)
+                                                            : QJsonValue(QJsonValue::Null);
+    stability["drift_correction"] = chosen.drift_correction;
+
+    // What the Δ columns after the reference have subtracted, harmonic by harmonic.
+    QJsonValue correction(QJsonValue::Null);
+    if (!_corrections.empty()) {
+        QJsonObject c;
+        c["reference_time_s"] = _corrections.front().reference_t;
+        c["window_s"] = chosen.window_s;
+        c["applies_to"] =
+            text("DeltaF<n>_n, DeltaD<n> and Mass<n> of the rows after the reference");
+        QJsonArray lines;
+        for (const DriftCorrection& k : _corrections) {
+            QJsonObject o;
+            o["harmonic"] = k.harmonic;
+            o["points"] = static_cast<double>(k.points);
+            o["span_s"] = k.span_s;
+            o["slope_hz_per_h"] = k.slope_hz_per_s * 3600.0;
+            o["slope_se_hz_per_h"] = finite_or_null(k.slope_se_hz_per_s * 3600.0);
+            o["slope_d_per_h"] = k.slope_d_per_s * 3600.0;
+            o["slope_d_se_per_h"] = finite_or_null(k.slope_d_se_per_s * 3600.0);
+            lines.append(o);
+        }
+        c["harmonics"] = lines;
+        correction = c;
+    }
 
     QJsonArray columns;
     for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
@@ -409,6 +487,7 @@ std::string OvertoneLog::description_json() const {
     root["physics"] = physics;
     root["validity_limits"] = limits;
     root["stability"] = stability;
+    root["drift_correction"] = correction;
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

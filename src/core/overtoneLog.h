@@ -70,6 +70,12 @@ struct OvertoneRunDescription {
 // is rewritten with the rows, once a second of the log's clock at most and at once when a
 // verdict changed, so that it is current while the run goes.
 //
+// With StabilitySettings::auto_reference_s the reference sets itself once every harmonic
+// has been stable that long (once a run, and never after the user chose one), with a
+// marker; with drift_correction the baseline's lines at the reference are subtracted from
+// the Δ columns after it (F and D stay as measured). Both follow from the rows alone, so a
+// re-analysis makes them again at the same row.
+//
 // The reference is the first row's readings until the user sets one; the description is
 // rewritten (to a temporary name, then renamed) whenever the reference or the physical
 // constants change. A failed write never stops the caller: it is reported once until a
@@ -80,6 +86,9 @@ class OvertoneLog {
     // recording's markers say where to set it again.
     static constexpr const char* reference_set_marker = "Set Reference";
     static constexpr const char* reference_reset_marker = "Reset Reference";
+    static constexpr const char* reference_by_first_row = "first row";
+    static constexpr const char* reference_by_user = "user";
+    static constexpr const char* reference_by_stability = "stable baseline";
 
     // `root`: the directory that holds logged_data/ (empty: the working directory, which is
     // the data directory).
@@ -130,7 +139,12 @@ class OvertoneLog {
     std::vector<OvertoneReading> _latest_row;       // those of the latest row's cycle
     std::vector<OvertoneReading> _reference;
     std::optional<std::int64_t> _reference_time;
-    bool _reference_set_by_user = false;
+    // "first row", "user" or "stable baseline" (set by itself, StabilitySettings).
+    std::string _reference_chosen_by = reference_by_first_row;
+    std::optional<double> _all_stable_since;  // relative time
+    bool _automatic_reference_done = false;
+    // Each harmonic's baseline line subtracted from the shifts after the reference.
+    std::vector<DriftCorrection> _corrections;
     std::optional<CombinedReading> _latest;
     std::size_t _rows = 0;
     bool _row_failure_reported = false;
@@ -142,4 +156,9 @@ class OvertoneLog {
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;
     void _write_description();
+    // The reference becomes each harmonic's latest value at `t` (relative time), with the
+    // drift lines of that moment when they are subtracted.
+    void _refer_to_latest(double t, std::int64_t stamp, const char* chosen_by);
+    // Whether every harmonic has now been stable for the automatic reference's time.
+    bool _automatic_reference_due(double t);
 };

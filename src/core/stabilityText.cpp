@@ -21,6 +21,11 @@ std::string StabilityText::marker(const HarmonicStability& s) {
            " Hz/h, noise " + hz(s.noise_hz) + " Hz";
 }
 
+std::string StabilityText::automatic_reference(double held_s) {
+    return "Set Reference by itself: every harmonic stable for " +
+           NumberFormat::round_trip(held_s / 60.0) + " min";
+}
+
 std::string StabilityText::status_line(long minutes, const std::vector<HarmonicStability>& all) {
     std::string line = "Baseline at " + std::to_string(minutes) + " min: ";
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -63,6 +63,11 @@ class ObjectReader {
         if (!v.isObject()) fail(key, "is not an object");
         return v.toObject();
     }
+    bool flag(const char* key) {
+        const QJsonValue v = take(key);
+        if (!v.isBool()) fail(key, "is not true or false");
+        return v.toBool();
+    }
     double number(const char* key) {
         const QJsonValue v = take(key);
         if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(key, "is not a finite number");
@@ -175,7 +180,8 @@ bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
 }
 
 bool RecordedStability::operator==(const RecordedStability& o) const {
-    return window_s == o.window_s;
+    return window_s == o.window_s && auto_reference_s == o.auto_reference_s &&
+           drift_correction == o.drift_correction;
 }
 
 bool CombinedChange::operator==(const CombinedChange& o) const {
@@ -237,6 +243,9 @@ std::string SessionManifest::to_json() const {
     if (stability) {
         QJsonObject o;
         o["window_s"] = stability->window_s;
+        // Only what was chosen: a manifest of a run without them reads as before.
+        if (stability->auto_reference_s) o["auto_reference_s"] = *stability->auto_reference_s;
+        if (stability->drift_correction) o["drift_correction"] = true;
         root["stability"] = o;
     }
     if (!sweep_window.empty()) root["sweep_window"] = q(sweep_window);
@@ -347,6 +356,13 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
         if (!(st.window_s > 0))
             throw SessionManifestError(source +
                                        ": the stability: \"window_s\" is not a positive number");
+        if (r.has("auto_reference_s")) {
+            st.auto_reference_s = r.number("auto_reference_s");
+            if (*st.auto_reference_s < 0)
+                throw SessionManifestError(
+                    source + ": the stability: \"auto_reference_s\" is a negative time");
+        }
+        if (r.has("drift_correction")) st.drift_correction = r.flag("drift_correction");
         r.finish();
         m.stability = st;
     }

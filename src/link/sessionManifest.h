@@ -51,9 +51,13 @@ struct RecordedPhysics {
 };
 
 // How a run's combined overtone log judged the baseline's stability: the sliding window
-// (seconds of the log's clock).
+// (seconds of the log's clock), how long every harmonic had to be stable before the
+// reference set itself (none: never), and whether the shifts after the reference had the
+// baseline's drift taken off.
 struct RecordedStability {
     double window_s = 600.0;
+    std::optional<double> auto_reference_s;
+    bool drift_correction = false;
 
     bool operator==(const RecordedStability& other) const;
 };

@@ -291,6 +291,18 @@ INSTANTIATE_TEST_SUITE_P(
                        testsupport::read_file(only_file(live / "logged_data", "_markers.csv")),
                        HasSubstr("baseline "));
                }},
+        // The reference may set itself and the drift lines come off the shifts: whatever the
+        // live run did, the re-analysis does at the same row.
+        Ending{"stable_reference_and_drift_correction_several_overtones",
+               [](const fs::path& live) {
+                   program_run(live, {"--overtones", "1,3", "--average", "2", "--count", "12",
+                                      "--stability-window", "0.02", "--reference", "stable:0",
+                                      "--drift-correction"});
+                   const std::string description =
+                       testsupport::read_file(only_file(live / "logged_data", "_overtones.json"));
+                   EXPECT_THAT(description, HasSubstr("\"auto_reference_s\": 0"));
+                   EXPECT_THAT(description, HasSubstr("\"drift_correction\": true"));
+               }},
         Ending{"interrupt", [](const fs::path& live) { interrupted_run(live, {}); }},
         Ending{"interrupt_several_overtones",
                [](const fs::path& live) {

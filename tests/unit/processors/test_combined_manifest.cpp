@@ -32,7 +32,7 @@ SessionManifest several_overtones() {
     // Values that only survive a shortest round-trip text.
     m.physics = RecordedPhysics{8.834e6 + 0.1, 0.1 + 0.2, 0.196, std::nullopt};
     RecordedPhysics liquid{8.84e6, 1.0, std::nullopt, RecordedPhysics::Liquid{998.2, 1.002e-3}};
-    m.stability = RecordedStability{0.1 + 0.2};
+    m.stability = RecordedStability{0.1 + 0.2, 90.0, true};
     m.combined_changes = {{CombinedChange::new_physics, std::nullopt, liquid},
                           {CombinedChange::set_reference, 1765793472123456, std::nullopt},
                           {CombinedChange::reset_reference, 1765793480000001, std::nullopt}};
@@ -54,6 +54,15 @@ TEST(CombinedManifest, ReadsBackValueForValue) {
     EXPECT_EQ(back.combined_changes[1].after_row_us, 1765793472123456);
     ASSERT_TRUE(back.stability);
     EXPECT_EQ(back.stability->window_s, 0.1 + 0.2);
+    EXPECT_EQ(back.stability->auto_reference_s, 90.0);
+    EXPECT_TRUE(back.stability->drift_correction);
+    // Without them, a manifest reads as one made before they were kept.
+    SessionManifest plain = m;
+    plain.stability = RecordedStability{600.0, std::nullopt, false};
+    const std::string text = plain.to_json();
+    EXPECT_THAT(text, Not(HasSubstr("auto_reference_s")));
+    EXPECT_THAT(text, Not(HasSubstr("drift_correction")));
+    EXPECT_EQ(SessionManifest::from_json(text, "session.json"), plain);
 }
 
 TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
@@ -86,6 +95,9 @@ TEST(CombinedManifest, WhatIsNoRecordedChangeIsRefused) {
          "\"window_s\" is not a positive number"},
         {"\"window_s\": 0.30000000000000004", "\"window_s\": 600, \"weather\": 1",
          "settings this program does not know: weather"},
+        {"\"drift_correction\": true", "\"drift_correction\": \"yes\"",
+         "\"drift_correction\" is not true or false"},
+        {"\"auto_reference_s\": 90", "\"auto_reference_s\": -1", "is a negative time"},
         {"\"sweep_window\": \"following\"", "\"sweep_window\": \"wandering\"",
          "unknown \"sweep_window\" \"wandering\""},
     };
