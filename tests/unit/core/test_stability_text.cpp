@@ -28,6 +28,15 @@ TEST(StabilityText, AMarkerSaysTheVerdictWithTwoDecimalsAtMost) {
               "baseline unstable: n = 5 drift -1.23 Hz/h, noise 0.2 Hz");
 }
 
+TEST(StabilityText, TheReferenceSetByItselfSaysForHowLong) {
+    EXPECT_EQ(StabilityText::automatic_reference(90.0),
+              "Set Reference by itself: every harmonic stable for 1.5 min");
+    // Never the user's "Set Reference": an old recording's markers are read as presses.
+    EXPECT_NE(StabilityText::automatic_reference(0.0).rfind("Set Reference", 0) == 0 &&
+                  StabilityText::automatic_reference(0.0).size() == 13,
+              true);
+}
+
 TEST(StabilityText, TheStatusLineHoldsEveryHarmonic) {
     EXPECT_EQ(StabilityText::status_line(3, {figures(1, StabilityVerdict::settling, 0.4, 0.07),
                                              figures(3, StabilityVerdict::stable, NAN, 0.07)}),
