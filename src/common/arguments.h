@@ -58,6 +58,9 @@ class Arguments {
     std::optional<std::string> get_out() const;
     std::optional<int> get_filter_window() const;
     std::optional<double> get_spline_factor() const;
+    // The control port's address as given, and whether its clients must send the token.
+    std::optional<std::string> get_control() const;
+    bool get_control_token() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.
