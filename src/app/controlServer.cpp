@@ -89,8 +89,8 @@ std::optional<std::string> ControlServer::listen() {
         QObject::connect(_tcp.get(), &QTcpServer::newConnection, &_context, [this] {
             while (QTcpSocket* socket = _tcp->nextPendingConnection()) {
                 QObject::connect(
-                    socket, &QTcpSocket::disconnected, &_context,
-                    [this, socket] { _gone(socket); }, Qt::QueuedConnection);
+                    socket, &QTcpSocket::disconnected, &_context, [this, socket] { _gone(socket); },
+                    Qt::QueuedConnection);
                 _accept(socket);
             }
         });
@@ -138,8 +138,8 @@ void ControlServer::_accept(QIODevice* io) {
 }
 
 void ControlServer::_gone(QIODevice* io) {
-    const auto at = std::find_if(_clients.begin(), _clients.end(),
-                                 [io](const auto& c) { return c->io == io; });
+    const auto at =
+        std::find_if(_clients.begin(), _clients.end(), [io](const auto& c) { return c->io == io; });
     if (at == _clients.end()) return;
     (*at)->dropped = true;
     QObject::disconnect(io, nullptr, &_context, nullptr);
@@ -208,8 +208,8 @@ void ControlServer::_serve(Client& client) {
             continue;
         }
         if (line.size() > static_cast<int>(max_line_bytes)) {
-            _send(client,
-                  RunControl::error("line longer than " + std::to_string(max_line_bytes) + " bytes"));
+            _send(client, RunControl::error("line longer than " + std::to_string(max_line_bytes) +
+                                            " bytes"));
             continue;
         }
         if (line.endsWith('\r')) line.chop(1);

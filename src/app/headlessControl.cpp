@@ -35,9 +35,8 @@ std::optional<std::string> HeadlessControl::start(const StartRequest& request) {
     if (request.average) options.average = request.average;
     auto run = std::make_unique<HeadlessRun>(options, _context, _replay);
     HeadlessRun* started = run.get();
-    if (auto refusal = run->begin([this, started] {
-            _status = std::max(_status, started->status().value_or(0));
-        }))
+    if (auto refusal = run->begin(
+            [this, started] { _status = std::max(_status, started->status().value_or(0)); }))
         return refusal;
     _run = std::move(run);
     return std::nullopt;

@@ -86,9 +86,9 @@ std::string RunControl::_status() const {
     QJsonObject o = ok();
     o["program"] = text(_target.program());
     const Worker* worker = _target.worker();
-    o["mode"] = !worker                                    ? QJsonValue(QJsonValue::Null)
+    o["mode"] = !worker                                  ? QJsonValue(QJsonValue::Null)
                 : worker->source() == SourceType::serial ? QJsonValue("measurement")
-                                                           : QJsonValue("calibration");
+                                                         : QJsonValue("calibration");
     o["state"] = text(_state());
     QJsonArray overtones;
     if (worker)
@@ -98,8 +98,7 @@ std::string RunControl::_status() const {
     o["latest"] = worker ? row_value(worker->row_feed().latest()) : QJsonValue(QJsonValue::Null);
     o["markers"] = worker ? static_cast<double>(worker->markers().size()) : 0.0;
     if (worker)
-        if (const auto combined = worker->combined_log_path())
-            o["combined_log"] = text(*combined);
+        if (const auto combined = worker->combined_log_path()) o["combined_log"] = text(*combined);
     return compact(o);
 }
 

@@ -10,9 +10,9 @@
 // The combined rows a measurement run writes, as one JSON object each (compact text, one
 // line), for readers that follow the run from outside the program (the control port): the
 // keys are the combined log's columns, the values the numbers and texts the file holds
-// (null for an empty cell), and "timestamp_us" the row's time stamp. Rows are numbered from 1 in the order stored; only the latest `capacity` are
-// kept, so a reader that falls further behind misses the oldest ones, never the newest.
-// Main thread only, like the Worker that feeds it.
+// (null for an empty cell), and "timestamp_us" the row's time stamp. Rows are numbered from 1 in
+// the order stored; only the latest `capacity` are kept, so a reader that falls further behind
+// misses the oldest ones, never the newest. Main thread only, like the Worker that feeds it.
 class RowFeed {
   public:
     static constexpr std::size_t capacity = 4096;

@@ -1,5 +1,7 @@
 #include "ui/overtoneDialog.h"
 
+#include "ui/dialogPlacement.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -16,6 +18,7 @@ OvertoneDialog::OvertoneDialog(const std::vector<OvertoneChoice::Resonance>& off
     : QDialog(parent), _offered(offered), _choice(current) {
     setWindowTitle(title);
     setObjectName("OvertoneDialog");
+    DialogPlacement::keep_on_screen(this);
     auto* layout = new QVBoxLayout(this);
 
     auto* note = new QLabel(

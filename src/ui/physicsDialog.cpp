@@ -1,5 +1,7 @@
 #include "ui/physicsDialog.h"
 
+#include "ui/dialogPlacement.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -27,6 +29,7 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
     : QDialog(parent), _value(current) {
     setWindowTitle(title);
     setObjectName("PhysicsDialog");
+    DialogPlacement::keep_on_screen(this);
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
     int row = 0;

@@ -1,5 +1,7 @@
 #include "ui/popUp.h"
 
+#include "ui/dialogPlacement.h"
+
 namespace {
 PopUp::Responder& responder() {
     static PopUp::Responder installed;
@@ -12,6 +14,7 @@ void PopUp::set_responder(Responder r) {
 }
 
 QMessageBox::StandardButton PopUp::_ask(QMessageBox& box) {
+    DialogPlacement::keep_on_screen(&box);
     if (responder()) return responder()(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -121,9 +121,13 @@ QRect WindowPlacement::pulled_onto(const QRect& saved, const QSize& minimum,
     const QSize content =
         saved.size().boundedTo(s.marginsRemoved(frame).size()).expandedTo(minimum);
     const QSize outer = content.grownBy(frame);
+    return QRect(kept_inside(QRect(whole.topLeft(), outer), s).topLeft(), content);
+}
+
+QRect WindowPlacement::kept_inside(const QRect& frame, const QRect& area) {
     // The title bar is what the user moves a window by: where a window is larger than the
-    // screen, its top-left stays on it.
-    const int x = std::max(s.left(), std::min(whole.left(), s.right() + 1 - outer.width()));
-    const int y = std::max(s.top(), std::min(whole.top(), s.bottom() + 1 - outer.height()));
-    return QRect(QPoint(x, y), content);
+    // area, its top-left stays on it.
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    return QRect(QPoint(x, y), frame.size());
 }

@@ -53,4 +53,8 @@ class WindowPlacement {
     static QRect pulled_onto(const QRect& saved, const QSize& minimum,
                              const std::vector<QRect>& screens,
                              const QMargins& frame = usual_frame());
+
+    // A frame moved, never resized, the least distance that puts it wholly inside `area`;
+    // a frame larger than the area keeps its top-left corner (the title bar) on it.
+    static QRect kept_inside(const QRect& frame, const QRect& area);
 };

@@ -1,5 +1,7 @@
 #include "desktopFixture.h"
+#include "ui/overtoneDialog.h"
 #include "ui/physicsDialog.h"
+#include "ui/popUp.h"
 #include "ui/userSettings.h"
 
 #include <QDialogButtonBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -161,4 +164,62 @@ TEST_F(Desktop, ConstantsDialogKeepsItsButtonsOnTheScreen) {
     EXPECT_TRUE(ui.film_density_refusal->isHidden());
     EXPECT_TRUE(ui.quartz_impedance_refusal->isVisible());
     ui.buttons->button(QDialogButtonBox::Cancel)->click();
+}
+
+// Every dialog of the program opens wholly on the free area of the screen at its own size,
+// wherever its parent is: the constants dialog, the overtone choice and the message boxes,
+// over the control window where it opens and over the control window moved into the
+// screen's bottom-right corner, where a dialog centred over it would reach past two edges.
+TEST_F(Desktop, EveryDialogOpensWhollyOnTheScreen) {
+    MainWindow w(context());
+    calibrate(w);  // offers the overtones to choose from
+    Ui_Controls& ui = w.controls_window().ui1;
+    ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    ASSERT_TRUE(ui.pButton_Overtones->isEnabled());
+    settle();
+    const QRect area = screen_area();
+    // The frame of a dialog as the user first sees it: after the desktop framed it.
+    const auto expect_on_screen = [&](QWidget* dialog, const std::string& name) {
+        ASSERT_NE(dialog, nullptr) << name;
+        const QSize opened = dialog->size();
+        settle();
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << name << " at " << text(dialog->frameGeometry()) << " on " << text(area);
+        EXPECT_EQ(dialog->size(), opened) << name;
+    };
+    for (const char* parent_place : {"where it opens", "in the bottom-right corner"}) {
+        SCOPED_TRACE(parent_place);
+        if (std::string(parent_place) != "where it opens") {
+            QWidget& controls = w.controls_window();
+            const QRect frame = controls.frameGeometry();
+            controls.move(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height());
+            settle();
+        }
+
+        w.edit_physics();
+        expect_on_screen(w.physics_dialog(), "constants dialog");
+        w.physics_dialog()->reject();
+
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<OvertoneDialog*>(QApplication::activeModalWidget());
+            expect_on_screen(dialog, "overtone choice");
+            chosen = true;
+            if (dialog) dialog->reject();
+        });
+        ui.pButton_Overtones->click();
+        EXPECT_TRUE(chosen);
+
+        bool asked = false;
+        PopUp::set_responder([&](QMessageBox& box) {
+            box.show();
+            expect_on_screen(&box, "message box");
+            box.hide();
+            asked = true;
+            return QMessageBox::Ok;
+        });
+        PopUp::warning(&w.controls_window(), "Lunaro", "A warning of a few words.");
+        PopUp::set_responder({});
+        EXPECT_TRUE(asked);
+    }
 }

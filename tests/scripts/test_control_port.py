@@ -14,6 +14,7 @@ import json
 import os
 import random
 import re
+import shutil
 import signal
 import socket
 import stat
@@ -127,6 +128,12 @@ class ControlPort(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.top.cleanup()
+
+    def setUp(self):
+        # A directory of its own: programs started within the same second share their
+        # files' start stamp. The calibration is copied in.
+        self.cwd = Path(tempfile.mkdtemp(dir=self.top.name))
+        shutil.copytree(Path(self.top.name) / "Lunaro", self.cwd / "Lunaro")
 
     def start_program(self, *options):
         program = Program(self.cwd, *options)

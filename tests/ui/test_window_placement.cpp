@@ -216,4 +216,27 @@ TEST(SavedPlaces, ArePulledOntoTheScreensOfToday) {
             << c.name;
 }
 
+// A dialog's frame is moved onto the free area by the least distance, and never resized.
+TEST(DialogFrames, AreKeptInsideTheAreaAtTheirSize) {
+    const QRect area(0, 0, 1280, 720);
+    const struct {
+        const char* name;
+        QRect frame, expected;
+    } cases[] = {
+        {"inside", QRect(207, 376, 569, 329), QRect(207, 376, 569, 329)},
+        {"filling the area", QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720)},
+        {"its bottom below the screen", QRect(207, 396, 569, 329), QRect(207, 391, 569, 329)},
+        {"past the right edge", QRect(1000, 10, 569, 329), QRect(711, 10, 569, 329)},
+        {"above and left of the area", QRect(-40, -5, 569, 329), QRect(0, 0, 569, 329)},
+        {"past the bottom-right corner", QRect(1200, 700, 300, 200), QRect(980, 520, 300, 200)},
+        {"taller than the area", QRect(100, 50, 300, 800), QRect(100, 0, 300, 800)},
+        {"wider than the area", QRect(100, 50, 1400, 300), QRect(0, 50, 1400, 300)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowPlacement::kept_inside(c.frame, area), c.expected) << c.name;
+    // An area that does not start at the origin (a panel at the top, a second screen).
+    EXPECT_EQ(WindowPlacement::kept_inside(QRect(1400, 0, 500, 300), QRect(1366, 30, 1920, 1050)),
+              QRect(1400, 30, 500, 300));
+}
+
 }  // namespace

@@ -84,8 +84,7 @@ TEST(ControlCommand, RefusesWhatIsNoCommandAndSaysWhy) {
         EXPECT_NE(refusal(line).find(why), std::string::npos) << line << ": " << refusal(line);
     // Every usage help lists is read.
     for (const std::string& usage : ControlCommand::usage())
-        if (usage.find_first_of("[.ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos)
-            read(usage);
+        if (usage.find_first_of("[.ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos) read(usage);
 }
 
 TEST(ControlCommand, AnyBytesAreReadOrRefusedWithoutThrowing) {
