@@ -31,12 +31,11 @@ int FilmSolveRun::exec(const FilmSolveOptions& options) {
     if (settings.liquid)
         liquid = ", under " + NumberFormat::round_trip(settings.liquid->density_kg_per_m3) +
                  " kg/m³, " + NumberFormat::round_trip(settings.liquid->viscosity_pa_s) + " Pa s";
-    Logger::report_info("Solving film: " + options.shifts + " (solution " +
-                        settings.solution.name() + ", " +
-                        (settings.model == ModulusModel::voigt ? "Voigt" : "power law") +
-                        ", f1 " + NumberFormat::round_trip(settings.fundamental_hz) + " Hz, Z_q " +
-                        NumberFormat::round_trip(settings.quartz_impedance) + " kg/(m² s)" +
-                        liquid + ")");
+    Logger::report_info(
+        "Solving film: " + options.shifts + " (solution " + settings.solution.name() + ", " +
+        (settings.model == ModulusModel::voigt ? "Voigt" : "power law") + ", f1 " +
+        NumberFormat::round_trip(settings.fundamental_hz) + " Hz, Z_q " +
+        NumberFormat::round_trip(settings.quartz_impedance) + " kg/(m² s)" + liquid + ")");
     try {
         const FilmSolutionTable::Outcome outcome =
             FilmSolutionTable::solve(ShiftTable::read(options.shifts), settings);

@@ -67,9 +67,10 @@ PhysicsChoice::Outcome PhysicsChoice::read(const Texts& texts) {
     if (texts.solution) {
         const auto solution = SolutionHarmonics::parse(*texts.solution);
         if (!solution)
-            return refuse("--solution: expected a.b_c, Δf at harmonics a and b and ΔΓ at c, "
-                          "such as 3.5_3: '" +
-                          *texts.solution + "'");
+            return refuse(
+                "--solution: expected a.b_c, Δf at harmonics a and b and ΔΓ at c, "
+                "such as 3.5_3: '" +
+                *texts.solution + "'");
         out.solution = *solution;
     }
     const auto model_of = [&](const std::string& option, const std::string& text,

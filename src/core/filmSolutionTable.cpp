@@ -41,16 +41,15 @@ FilmSolutionTable::Outcome FilmSolutionTable::solve(const ShiftTable& table,
         std::string present;
         for (int n : table.harmonics())
             present += (present.empty() ? "" : ", ") + std::to_string(n);
-        throw ShiftTableError("the " + settings.solution.name() + " solution needs n = " +
-                              missing + ", and the table has n = " + present);
+        throw ShiftTableError("the " + settings.solution.name() + " solution needs n = " + missing +
+                              ", and the table has n = " + present);
     }
 
     ShiftNoise noise;
     for (std::size_t row = 0; row < table.size(); ++row) noise.add(table.shifts(row));
-    ViscoelasticSolver solver(
-        ViscoelasticLoad(settings.fundamental_hz, settings.quartz_impedance, settings.model,
-                         settings.liquid),
-        settings.solution);
+    ViscoelasticSolver solver(ViscoelasticLoad(settings.fundamental_hz, settings.quartz_impedance,
+                                               settings.model, settings.liquid),
+                              settings.solution);
 
     Outcome outcome;
     std::string& csv = outcome.csv;
@@ -61,11 +60,10 @@ FilmSolutionTable::Outcome FilmSolutionTable::solve(const ShiftTable& table,
         const FilmSolution solution = solver.solve(table.shifts(row), noise);
         const FilmFigures f = FilmFigures::of(solution, settings.film_density_g_per_cm3);
         csv += FileStorage::csv_field(table.time(row));
-        for (double value :
-             {f.areal_mass_um_g_per_cm3, f.modulus_density_pa_g_per_cm3, f.phase_deg,
-              f.areal_mass_sigma_um_g_per_cm3, f.modulus_density_sigma_pa_g_per_cm3,
-              f.phase_sigma_deg, f.areal_mass_ng_per_cm2, f.thickness_nm, f.storage_modulus_pa,
-              f.loss_modulus_pa})
+        for (double value : {f.areal_mass_um_g_per_cm3, f.modulus_density_pa_g_per_cm3, f.phase_deg,
+                             f.areal_mass_sigma_um_g_per_cm3, f.modulus_density_sigma_pa_g_per_cm3,
+                             f.phase_sigma_deg, f.areal_mass_ng_per_cm2, f.thickness_nm,
+                             f.storage_modulus_pa, f.loss_modulus_pa})
             csv += "," + cell(value);
         csv += "," + FileStorage::csv_field(solution.status_text()) + "\n";
         ++outcome.rows;

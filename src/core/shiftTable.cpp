@@ -76,8 +76,7 @@ ShiftTable ShiftTable::parse(const std::string& text, const std::string& name) {
     if (!next_line()) throw ShiftTableError(name + ": empty: expected a header line");
     const std::vector<std::string> header = fields_of(line);
     if (header.size() < 3 || header[0].empty() || shift_column(header[0]))
-        throw fail(
-            "expected a time column, then delf<n>_hz and delg<n>_hz for each harmonic n");
+        throw fail("expected a time column, then delf<n>_hz and delg<n>_hz for each harmonic n");
 
     ShiftTable table;
     table._time_column = header[0];
@@ -117,7 +116,8 @@ ShiftTable ShiftTable::parse(const std::string& text, const std::string& name) {
                        std::to_string(fields.size()));
         std::vector<OvertoneShift> row;
         for (const auto& [harmonic, pair] : columns)
-            row.push_back({harmonic, value(fields, pair.first), missing, value(fields, pair.second)});
+            row.push_back(
+                {harmonic, value(fields, pair.first), missing, value(fields, pair.second)});
         table._times.push_back(fields[0]);
         table._rows.push_back(std::move(row));
     }

@@ -37,9 +37,9 @@ std::vector<std::vector<std::string>> rows_of(const std::string& text) {
 TEST(FilmSolution, TheProgramReproducesThePublishedSolutionOfThePolymerFilm) {
     testsupport::TempDir dir;
     const program::Outcome r = program::run(
-        dir.path(), {"--solve-film", QString::fromStdString(reference("polymer_film_shifts.csv").string()),
-                     "--solution", "3.5_3", "--f1", "5e6", "--zq", "8.84e6", "--out",
-                     "solutions.csv"});
+        dir.path(),
+        {"--solve-film", QString::fromStdString(reference("polymer_film_shifts.csv").string()),
+         "--solution", "3.5_3", "--f1", "5e6", "--zq", "8.84e6", "--out", "solutions.csv"});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr(" Film solutions: solutions.csv\n"));
@@ -69,7 +69,8 @@ TEST(FilmSolution, TheProgramReproducesThePublishedSolutionOfThePolymerFilm) {
 
 TEST(FilmSolution, BadInputEndsWithOneLineStatus1AndNoFileWrittenOrOverwritten) {
     testsupport::TempDir dir;
-    testsupport::write_file(dir.path() / "text.csv", "t,delf3_hz,delg3_hz,delf5_hz,delg5_hz\n1,a,2,3,4\n");
+    testsupport::write_file(dir.path() / "text.csv",
+                            "t,delf3_hz,delg3_hz,delf5_hz,delg5_hz\n1,a,2,3,4\n");
     testsupport::write_file(dir.path() / "kept.csv", "kept\n");
     const std::string shifts = reference("polymer_film_shifts.csv").string();
     const struct {

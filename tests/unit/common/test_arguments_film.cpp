@@ -14,10 +14,10 @@ using ::testing::EndsWith;
 
 TEST(FilmSolutionArguments, TakeTheTableTheOutputAndThePhysicsAsTexts) {
     Arguments args;
-    ASSERT_FALSE(args.create_from({"--solve-film", "shifts.csv", "--solution", "3.5_5", "--f1",
-                                   "4.995e6", "--zq", "8.84e6", "--model", "voigt",
-                                   "--film-density", "1.2", "--liquid", "water", "--out",
-                                   "solutions.csv"}));
+    ASSERT_FALSE(
+        args.create_from({"--solve-film", "shifts.csv", "--solution", "3.5_5", "--f1", "4.995e6",
+                          "--zq", "8.84e6", "--model", "voigt", "--film-density", "1.2", "--liquid",
+                          "water", "--out", "solutions.csv"}));
     EXPECT_EQ(args.get_solve_film(), std::optional<std::string>("shifts.csv"));
     EXPECT_EQ(args.get_out(), std::optional<std::string>("solutions.csv"));
     EXPECT_EQ(args.get_solution(), std::optional<std::string>("3.5_5"));

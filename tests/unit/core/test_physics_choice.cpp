@@ -68,7 +68,8 @@ TEST(PhysicsChoice, RefusesAValueInOneLineNamingTheOption) {
               "--model: expected sla or voigt: 'sauerbrey'");
     EXPECT_EQ(refusal([](T& t) { t.film_model = "kelvin"; }),
               "--film-model: expected sauerbrey, sla or voigt: 'kelvin'");
-    EXPECT_EQ(refusal([](T& t) { t.fundamental = "-5e6"; }), "--f1: must be from 1e5 to 1e9: '-5e6'");
+    EXPECT_EQ(refusal([](T& t) { t.fundamental = "-5e6"; }),
+              "--f1: must be from 1e5 to 1e9: '-5e6'");
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST(FilmSolutionTable, WritesARowForEveryRowOfTheTableAndSaysWhyOneIsNotSolved)
     const double deg = 3.14159265358979323846 / 180;
     // A film that grows steadily: the second differences of its shifts are small.
     std::vector<FilmLayer> films;
-    for (int k = 0; k < 6; ++k) films.push_back({1e-3 * (1 + 0.01 * k), 1e11, (20 + 0.1 * k) * deg});
+    for (int k = 0; k < 6; ++k)
+        films.push_back({1e-3 * (1 + 0.01 * k), 1e11, (20 + 0.1 * k) * deg});
     for (std::size_t k = 0; k < films.size(); ++k) {
         const auto s3 = load.frequency_shift(3, films[k]);
         const auto s5 = load.frequency_shift(5, films[k]);
@@ -89,12 +90,11 @@ TEST(FilmSolutionTable, WritesARowForEveryRowOfTheTableAndSaysWhyOneIsNotSolved)
     const auto outcome = FilmSolutionTable::solve(ShiftTable::parse(text, "t.csv"), settings);
     EXPECT_EQ(outcome.rows, 6u);
     EXPECT_EQ(outcome.solved, 5u);
-    const auto records = testsupport::csv_records(
-        [&] {
-            std::string crlf;
-            for (char c : outcome.csv) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-            return crlf;
-        }());
+    const auto records = testsupport::csv_records([&] {
+        std::string crlf;
+        for (char c : outcome.csv) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return crlf;
+    }());
     ASSERT_EQ(records.size(), 7u);
     EXPECT_EQ(records[0],
               (std::vector<std::string>{"t_h", "drho_um_g_per_cm3", "grho3_pa_g_per_cm3", "phi_deg",
