@@ -19,7 +19,7 @@
 
 #include <QCoreApplication>
 
-#include <csignal>
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -74,7 +74,7 @@ class PtyDevice {
           path_(server_.open()),
           thread_([this] { server_.serve(stop_); }) {}
     ~PtyDevice() {
-        stop_ = 1;
+        stop_ = true;
         thread_.join();
     }
     PtyDevice(const PtyDevice&) = delete;
@@ -107,7 +107,7 @@ class PtyDevice {
   private:
     PtyDeviceServer server_;
     std::string path_;
-    volatile std::sig_atomic_t stop_ = 0;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
