@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -179,6 +180,7 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.stability_limits = _stability.limits();
     _latest = reading;
     ++_rows;
+    _row_readings.push_back({reading.relative_time, fresh});
     _write_row(reading);
     // The stability figures move with every row: the description follows them once a
     // second of the log's clock at most (a device without delay gives thousands of rows a
@@ -194,6 +196,7 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
 bool OvertoneLog::set_reference() {
     if (!_latest) return false;
     _refer_to_latest(_latest->relative_time, _latest->timestamp, reference_by_user);
+    _reference_span.reset();
     _judge(*_latest, _latest_row);
     _write_description();
     return true;
@@ -227,9 +230,54 @@ bool OvertoneLog::_automatic_reference_due(double t) {
     return t - *_all_stable_since >= *hold;
 }
 
+std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double to_s) {
+    if (!(from_s <= to_s)) return std::string("the span must run from the earlier time");
+    struct Sum {
+        double frequency = 0.0, dissipation = 0.0, half_bandwidth = 0.0;
+        std::size_t count = 0;
+    };
+    std::map<int, Sum> sums;
+    std::size_t rows = 0;
+    for (const RowReadings& row : _row_readings) {
+        if (row.relative_time < from_s || row.relative_time > to_s) continue;
+        ++rows;
+        for (const OvertoneReading& r : row.readings) {
+            Sum& s = sums[r.harmonic];
+            s.frequency += r.frequency_hz;
+            s.dissipation += r.dissipation;
+            s.half_bandwidth += r.half_bandwidth_hz;
+            ++s.count;
+        }
+    }
+    if (rows == 0) return std::string("no combined row lies in that span");
+    std::vector<OvertoneReading> mean;
+    for (const int harmonic : _harmonics()) {
+        const auto found = sums.find(harmonic);
+        if (found == sums.end())
+            return "n=" + std::to_string(harmonic) + " has no value in that span";
+        const Sum& s = found->second;
+        const auto n = static_cast<double>(s.count);
+        mean.push_back({harmonic, s.frequency / n, s.dissipation / n, s.half_bandwidth / n});
+    }
+    _reference = mean;
+    _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
+    _reference_chosen_by = reference_by_user;
+    _reference_span = std::pair(from_s, to_s);
+    // The mean stands for the middle of its span: the drift lines are taken there.
+    _corrections.clear();
+    if (_description.stability.drift_correction)
+        for (const HarmonicStability& h : _stability.harmonics())
+            if (const auto c = DriftCorrection::of(h, (from_s + to_s) / 2))
+                _corrections.push_back(*c);
+    if (_latest) _judge(*_latest, _latest_row);
+    _write_description();
+    return std::nullopt;
+}
+
 void OvertoneLog::reset_reference() {
     _reference_chosen_by = reference_by_first_row;
     _corrections.clear();
+    _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
     if (_latest) _judge(*_latest, _latest_row);
@@ -327,6 +375,10 @@ std::string OvertoneLog::description_json() const {
     if (!_reference.empty()) {
         QJsonObject r;
         r["chosen_by"] = text(_reference_chosen_by);
+        if (_reference_span) {
+            r["mean_from_s"] = _reference_span->first;
+            r["mean_to_s"] = _reference_span->second;
+        }
         if (_reference_time) {
             r["time"] = text(local_time_text(*_reference_time));
             r["timestamp_us"] = static_cast<double>(*_reference_time);

@@ -1,4 +1,5 @@
 // The stability as the markers and the headless console say it.
+#include "core/overtoneLog.h"
 #include "core/stabilityText.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,8 @@ TEST(StabilityText, AMarkerSaysTheVerdictWithTwoDecimalsAtMost) {
 TEST(StabilityText, TheReferenceSetByItselfSaysForHowLong) {
     EXPECT_EQ(StabilityText::automatic_reference(90.0),
               "Set Reference by itself: every harmonic stable for 1.5 min");
-    // Never the user's "Set Reference": an old recording's markers are read as presses.
-    EXPECT_NE(StabilityText::automatic_reference(0.0).rfind("Set Reference", 0) == 0 &&
-                  StabilityText::automatic_reference(0.0).size() == 13,
-              true);
+    // Never the user's own marker, which an old recording's re-analysis takes for a press.
+    EXPECT_NE(StabilityText::automatic_reference(0.0), OvertoneLog::reference_set_marker);
 }
 
 TEST(StabilityText, TheStatusLineHoldsEveryHarmonic) {
