@@ -106,10 +106,13 @@ void PlotPanels::redraw_overtones(const OvertonePlotData& data) {
                              data.tracks[shown].phase);
     upper |= _temperature.show(data.temperature_time, data.temperature, data.shown_after) !=
              PlotPoints::Change::none;
-    _follow_data();
-    // The history plot waits for its round even when its view moved on with a sample.
+    _follow(_sweep.rect());
+    _follow(_temperature.rect());
     if (upper || _moved(before, _views(), _plt)) _plt->replot();
+    // The history plot waits for its round even when its view moved on with a sample, and
+    // its axes follow its ten curves' hundred thousand points only for the drawing.
     if (lower) {
+        _follow(_history.rect());
         _pltB->replot();
         _history.drawn();
     }
@@ -160,6 +163,10 @@ void PlotPanels::follow_again(QCPAxisRect* rect) {
 
 void PlotPanels::_follow_data() {
     for (AxisFollow& follow : _follows) follow.follow_data(_markers);
+}
+
+void PlotPanels::_follow(QCPAxisRect* rect) {
+    if (AxisFollow* follow = _follow_of(rect)) follow->follow_data(_markers);
 }
 
 void PlotPanels::_watch_user(QCustomPlot* plot) {

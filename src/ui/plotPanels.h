@@ -123,6 +123,7 @@ class PlotPanels : public QObject {
     AxisFollow* _follow_of(QCPAxisRect* rect);
     const AxisFollow* _follow_of(QCPAxisRect* rect) const;
     void _follow_data();
+    void _follow(QCPAxisRect* rect);
     void _refit_ticks(QCustomPlot* plot);
     void _replot();
     // The ranges of the four axes of each plot, in the order of rects().
