@@ -11,7 +11,8 @@
 #
 # MONITOR_PROFILE=FILE also records where the time goes while it measures, with perf
 # (package linux-perf): `perf record -g` of the whole process over the measured seconds,
-# read with `perf report -i FILE --no-children --sort dso,sym`.
+# read with `perf report -i FILE --no-children --sort dso,sym`; MONITOR_CALL_GRAPH=dwarf
+# gives whole call chains through Qt's libraries (larger files).
 #
 # Needs xvfb (Debian package). BUILD_DIR (default build) names the build;
 # LUNARO_BENCH_DISPLAY (default 71) the display number. Not run by ctest: it takes a few
@@ -27,7 +28,8 @@ command -v Xvfb >/dev/null || { echo "monitor_cpu: Xvfb is missing (package xvfb
 
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# Waited for, so that a run right after this one finds the display free again.
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
 if [ -z "${MONITOR_PROFILE:-}" ]; then
     DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}"
@@ -35,7 +37,7 @@ if [ -z "${MONITOR_PROFILE:-}" ]; then
 fi
 command -v perf >/dev/null || { echo "monitor_cpu: perf is missing (package linux-perf)" >&2; exit 2; }
 progress=$(mktemp)
-trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$progress"' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$progress"' EXIT
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}" 2>"$progress" &
 program_pid=$!
 # The histories fill first; the profile starts with the measured seconds.

@@ -1,6 +1,7 @@
 #include "app/lunaro.h"
 
 #include "app/dataDirectory.h"
+#include "app/filmSolveRun.h"
 #include "app/headlessRun.h"
 #include "app/quitSignals.h"
 #include "app/reanalysisRun.h"
@@ -63,7 +64,9 @@ LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
     _offer_ports();
-    _app = create_application(_argc, _argv.data(), !_args.get_headless() && !_args.get_reanalyse());
+    _app = create_application(
+        _argc, _argv.data(),
+        !_args.get_headless() && !_args.get_reanalyse() && !_args.get_solve_film());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
     _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
@@ -88,6 +91,10 @@ void LUNARO::run() {
 
     if (_args.get_reanalyse()) {
         _run_reanalysis();
+        return;
+    }
+    if (_args.get_solve_film()) {
+        _run_film_solution();
         return;
     }
     if (!_start_recording()) {
@@ -192,6 +199,20 @@ void LUNARO::_run_reanalysis() {
     };
     _status = ReanalysisRun::exec(std::move(options));
     _signals->set_on_quit([] {});
+    _print_closing();
+}
+
+void LUNARO::_run_film_solution() {
+    FilmSolveOptions options;
+    options.shifts = *_args.get_solve_film();
+    options.out = _args.get_out().value_or("");
+    options.choices.solution = _args.get_solution();
+    options.choices.fundamental = _args.get_f1();
+    options.choices.quartz_impedance = _args.get_zq();
+    options.choices.model = _args.get_model();
+    options.choices.film_density = _args.get_film_density();
+    options.choices.liquid = _args.get_liquid();
+    _status = FilmSolveRun::exec(options);
     _print_closing();
 }
 

@@ -38,6 +38,7 @@ class LUNARO {
     void _run_windows();
     void _run_headless();
     void _run_reanalysis();
+    void _run_film_solution();
     static void _print_closing();
     // The ports the command line asks for, in the order the port lists show them: the
     // replay, the simulated K-5, then the system's serial ports.

@@ -37,6 +37,13 @@ constexpr const char* kReanalyse = "reanalyse_dir";
 constexpr const char* kOut = "out_dir";
 constexpr const char* kFilterWindow = "filter_window";
 constexpr const char* kSplineFactor = "spline_factor";
+constexpr const char* kSolveFilm = "shifts_csv";
+constexpr const char* kSolution = "solution";
+constexpr const char* kFundamental = "hz";
+constexpr const char* kQuartzImpedance = "z";
+constexpr const char* kModel = "model";
+constexpr const char* kFilmDensity = "g_per_cm3";
+constexpr const char* kLiquid = "liquid";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -54,14 +61,33 @@ constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
 
 // The options a re-analysis alone takes, and the options it does not take: it has no
 // device, no run to choose and no recording to make.
-constexpr Named reanalysis_only[] = {
-    {kOut, "--out"}, {kFilterWindow, "--filter-window"}, {kSplineFactor, "--spline-factor"}};
+constexpr Named reanalysis_only[] = {{kFilterWindow, "--filter-window"},
+                                     {kSplineFactor, "--spline-factor"}};
 constexpr Named not_with_reanalysis[] = {
     {kSource, "--source"},      {kPort, "--port"},
     {kSpeed, "--speed"},        {kCount, "--count"},
     {kDuration, "--duration"},  {kRecordRaw, "--record-raw"},
     {kReplay, "--replay"},      {kSimPointUs, "--sim-point-us"},
     {kOvertones, "--overtones"}};
+
+// A film solution of a table of shifts: nothing but the table, its output and the
+// physics it is solved with.
+constexpr Named solve_film_only[] = {{kFundamental, "--f1"},           {kModel, "--model"},
+                                     {kSolution, "--solution"},        {kQuartzImpedance, "--zq"},
+                                     {kFilmDensity, "--film-density"}, {kLiquid, "--liquid"}};
+constexpr Named not_with_solve_film[] = {{kSource, "--source"},
+                                         {kPort, "--port"},
+                                         {kSpeed, "--speed"},
+                                         {kCount, "--count"},
+                                         {kDuration, "--duration"},
+                                         {kRecordRaw, "--record-raw"},
+                                         {kReplay, "--replay"},
+                                         {kSimPointUs, "--sim-point-us"},
+                                         {kOvertones, "--overtones"},
+                                         {kAverage, "--average"},
+                                         {kReanalyse, "--reanalyse"},
+                                         {kFilterWindow, "--filter-window"},
+                                         {kSplineFactor, "--spline-factor"}};
 
 // The Savitzky-Golay filter fits cubics: its window is odd, holds more than four points
 // and fits in a sweep.
@@ -187,7 +213,8 @@ Arguments::Arguments()
                       std::nullopt, not_empty);
     parser_.add_value("", "--out", kOut,
                       "Re-analysis: write logged_data/ in this directory (default: the data "
-                      "directory)",
+                      "directory); film solution: the solutions file to write (never "
+                      "overwritten)",
                       std::nullopt, not_empty);
     parser_.add_value("", "--filter-window", kFilterWindow,
                       "Re-analysis: the Savitzky-Golay window of every resonance (odd, 5 to 501)",
@@ -195,6 +222,27 @@ Arguments::Arguments()
     parser_.add_value("", "--spline-factor", kSplineFactor,
                       "Re-analysis: the smoothing factor of every resonance's spline (above 0)",
                       std::nullopt, spline_factor);
+    parser_.add_value("", "--solve-film", kSolveFilm,
+                      "Solve the table of shifts in this CSV file (a time column, then "
+                      "delf<n>_hz and delg<n>_hz per harmonic) for the viscoelastic film of "
+                      "every row, and write the solutions to --out",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--solution", kSolution,
+                      "Film solution: the harmonics fitted, a.b_c for Δf at a and b and ΔΓ at c "
+                      "(default 3.5_3)");
+    parser_.add_value("", "--f1", kFundamental,
+                      "Film solution: the crystal's fundamental, Hz (default 5e6)");
+    parser_.add_value("", "--zq", kQuartzImpedance,
+                      "Film solution: the quartz acoustic impedance Z_q, kg m⁻² s⁻¹, 8.0e6 to "
+                      "9.5e6 (default 8.83383e6)");
+    parser_.add_value("", "--model", kModel,
+                      "Film solution: sla (power-law modulus, the default) or voigt");
+    parser_.add_value("", "--film-density", kFilmDensity,
+                      "Film solution: the film's density for its thickness and moduli, g/cm³, "
+                      "0.001 to 30 (default 1)");
+    parser_.add_value("", "--liquid", kLiquid,
+                      "Film solution: the liquid over the film, water (20 °C), none (the "
+                      "default) or DENSITY,VISCOSITY in kg/m³ and mPa·s");
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -208,6 +256,23 @@ std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& 
 
 std::optional<std::string> Arguments::combination_error(const ParseResult& result) const {
     const bool reanalysis = result.value(kReanalyse).has_value();
+    const bool solve_film = result.value(kSolveFilm).has_value();
+    if (solve_film) {
+        for (const Named& named : not_with_solve_film)
+            if (result.value(named.dest))
+                return "argument " + std::string(named.option) + ": not with --solve-film";
+        for (const char* flag : {kHeadless, kSimulate, kExport, kMarkersStdin})
+            if (result.flag(flag))
+                return "argument --" + std::string(flag == kMarkersStdin ? "markers-stdin" : flag) +
+                       ": not with --solve-film";
+        if (!result.value(kOut)) return "argument --solve-film: needs --out SOLUTIONS.csv";
+    } else {
+        for (const Named& named : solve_film_only)
+            if (result.value(named.dest))
+                return "argument " + std::string(named.option) + ": only with --solve-film";
+        if (result.value(kOut) && !reanalysis)
+            return "argument --out: only with --reanalyse or --solve-film";
+    }
     if (reanalysis) {
         for (const Named& named : not_with_reanalysis)
             if (result.value(named.dest))
@@ -270,9 +335,9 @@ LoggerLevel Arguments::log_level() const {
 }
 
 void Arguments::_parse_log_level() {
-    // A re-analysis writes nothing outside its output directory, the program's log
-    // included: its lines are on the console.
-    Logger logger(log_level(), get_user_console_log(), !get_reanalyse());
+    // A re-analysis writes nothing outside its output directory, a film solution nothing
+    // but its solutions file, the program's log included: their lines are on the console.
+    Logger logger(log_level(), get_user_console_log(), !get_reanalyse() && !get_solve_film());
 }
 
 int Arguments::get_user_samples() const {
@@ -383,4 +448,32 @@ std::optional<double> Arguments::get_spline_factor() const {
     double v = 0.0;
     if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
     return v;
+}
+
+std::optional<std::string> Arguments::get_solve_film() const {
+    return result_ ? result_->value(kSolveFilm) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_solution() const {
+    return result_ ? result_->value(kSolution) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_f1() const {
+    return result_ ? result_->value(kFundamental) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_zq() const {
+    return result_ ? result_->value(kQuartzImpedance) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_model() const {
+    return result_ ? result_->value(kModel) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_film_density() const {
+    return result_ ? result_->value(kFilmDensity) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_liquid() const {
+    return result_ ? result_->value(kLiquid) : std::nullopt;
 }

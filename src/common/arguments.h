@@ -58,6 +58,15 @@ class Arguments {
     std::optional<std::string> get_out() const;
     std::optional<int> get_filter_window() const;
     std::optional<double> get_spline_factor() const;
+    // A film solution of a table of shifts, and the physics it is solved with: the texts
+    // as given, checked where they are used.
+    std::optional<std::string> get_solve_film() const;
+    std::optional<std::string> get_solution() const;
+    std::optional<std::string> get_f1() const;
+    std::optional<std::string> get_zq() const;
+    std::optional<std::string> get_model() const;
+    std::optional<std::string> get_film_density() const;
+    std::optional<std::string> get_liquid() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

@@ -210,6 +210,29 @@ void FileStorage::replace_file(const std::string& file_path, const std::string& 
     }
 }
 
+void FileStorage::create_file(const std::string& file_path, const std::string& bytes) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file_path, ec)))
+        throw FileStorageError(file_path + " exists: not overwritten");
+    const std::string temp = file_path + ".part";
+    if (fs::exists(fs::symlink_status(temp, ec)))
+        throw FileStorageError(temp + " exists: not overwritten");
+    try {
+        append_bytes(temp, bytes, "wb");
+    } catch (...) {
+        fs::remove(temp, ec);
+        throw;
+    }
+    // A hard link, unlike a rename, fails when the name is taken.
+    fs::create_hard_link(temp, file_path, ec);
+    const bool taken = ec == std::errc::file_exists;
+    const std::string reason = ec.message();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    if (taken) throw FileStorageError(file_path + " exists: not overwritten");
+    if (ec) throw FileStorageError("cannot write " + file_path + ": " + reason);
+}
+
 void FileStorage::TXT_sweeps_save(const std::string& filename, const std::string& path,
                                   const std::vector<double>& data_save1,
                                   const std::vector<double>& data_save2,

@@ -54,6 +54,12 @@ class FileStorage {
     // renamed over it, so a reader sees the old file or the new one, never half of one, and
     // a failure leaves the old one. FileStorageError naming the file when that fails.
     static void replace_file(const std::string& file_path, const std::string& bytes);
+    // A new file at `file_path` holding `bytes`, written beside it first and then linked
+    // into place only if nothing is there yet: an existing file is never overwritten, not
+    // even one that appears while the bytes are written. FileStorageError naming the file
+    // ("... exists: not overwritten", or why it could not be written); nothing is left
+    // behind then.
+    static void create_file(const std::string& file_path, const std::string& bytes);
 
     // Any number of equally long columns as a numeric text file at `file_path`, written
     // beside it first and then renamed over it. No directory is created.

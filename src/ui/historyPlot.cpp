@@ -57,8 +57,7 @@ HistoryPlot::~HistoryPlot() = default;
 
 void HistoryPlot::_label(bool relative) {
     const int frequency = relative ? PlotStyle::relative_frequency_c : PlotStyle::frequency_c;
-    const int dissipation =
-        relative ? PlotStyle::relative_dissipation_c : PlotStyle::dissipation_c;
+    const int dissipation = relative ? PlotStyle::relative_dissipation_c : PlotStyle::dissipation_c;
     PlotStyle::label_axis(_rect->axis(QCPAxis::atLeft), PlotTexts::resonance_axis, frequency);
     PlotStyle::label_axis(_rect->axis(QCPAxis::atRight), PlotTexts::dissipation_axis, dissipation);
     if (_frequency) _frequency->setPen(QPen(PlotStyle::colour(frequency)));
@@ -75,8 +74,8 @@ bool HistoryPlot::show(const PlotData& data, const PlotReference& reference) {
     const bool relative = reference.on;
     _label(relative);
     const auto changed = [](PlotPoints::Change c) { return c != PlotPoints::Change::none; };
-    const bool frequency = changed(PlotPoints::show_history(
-        _frequency, data.t1, data.d1, relative ? reference.frequency : 0.0));
+    const bool frequency = changed(PlotPoints::show_history(_frequency, data.t1, data.d1,
+                                                            relative ? reference.frequency : 0.0));
     const bool dissipation = changed(PlotPoints::show_history(
         _dissipation, data.t2, data.d2, relative ? reference.dissipation : 0.0));
     const bool redrawn = frequency || dissipation || relative != _drawn_relative;

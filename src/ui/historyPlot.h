@@ -64,7 +64,7 @@ class HistoryPlot {
     QCPGraph* _frequency = nullptr;
     QCPGraph* _dissipation = nullptr;  // right axis
     std::unique_ptr<ViewLimits> _frequency_limits, _dissipation_limits;
-    bool _drawn_relative = false;  // the last picture was of relative values
+    bool _drawn_relative = false;             // the last picture was of relative values
     std::vector<QCPGraph*> _shifts, _losses;  // per harmonic: Δf/n and ΔD
     QCPLegend* _legend = nullptr;
     // Overtones whose history gained samples since the plot was last drawn.

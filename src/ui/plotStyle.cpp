@@ -65,9 +65,8 @@ QCPAxisRect* PlotStyle::add_plot(QCustomPlot* plot, int column, const char* titl
     auto* rect = new QCPAxisRect(plot);
     plot->plotLayout()->addElement(1, column, rect);
     *title_element =
-        title_pt > 0
-            ? new QCPTextElement(plot, title_text, QFont(plot->font().family(), title_pt))
-            : new QCPTextElement(plot, title_text);
+        title_pt > 0 ? new QCPTextElement(plot, title_text, QFont(plot->font().family(), title_pt))
+                     : new QCPTextElement(plot, title_text);
     (*title_element)->setTextColor(title);
     plot->plotLayout()->addElement(0, column, *title_element);
 

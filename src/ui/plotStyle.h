@@ -46,8 +46,7 @@ struct PlotStyle {
     // Clock times, and dates where the day changes (DateAxis).
     static void date_ticks(QCPAxis* axis);
     // The caption "Label (unit)", in the quantity's colour and the caption size when given.
-    static void label_axis(QCPAxis* axis, const PlotTexts::Label& label,
-                           std::optional<int> colour);
+    static void label_axis(QCPAxis* axis, const PlotTexts::Label& label, std::optional<int> colour);
     // A caption in the title colour and the caption size (the shifts of several overtones).
     static void caption_axis(QCPAxis* axis, const char* text);
     static QCPGraph* add_curve(QCPAxis* key, QCPAxis* value, int colour);

@@ -13,9 +13,9 @@ SweepPlot::SweepPlot(QCustomPlot* plot, int column) : _plot(plot) {
     PlotStyle::number_ticks(frequency, PlotTexts::frequency_axis_scale);
     PlotStyle::label_axis(_rect->axis(QCPAxis::atLeft), PlotTexts::amplitude_axis,
                           PlotStyle::amplitude_c);
-    PlotStyle::label_axis(_rect->axis(QCPAxis::atRight), PlotTexts::phase_axis,
-                          PlotStyle::phase_c);
-    _amplitude = PlotStyle::add_curve(frequency, _rect->axis(QCPAxis::atLeft), PlotStyle::amplitude_c);
+    PlotStyle::label_axis(_rect->axis(QCPAxis::atRight), PlotTexts::phase_axis, PlotStyle::phase_c);
+    _amplitude =
+        PlotStyle::add_curve(frequency, _rect->axis(QCPAxis::atLeft), PlotStyle::amplitude_c);
     _phase = PlotStyle::add_curve(frequency, _rect->axis(QCPAxis::atRight), PlotStyle::phase_c);
 }
 
@@ -43,7 +43,8 @@ void SweepPlot::add_tabs(const std::vector<int>& harmonics) {
     _harmonics = harmonics;
     _chosen = 0;
     for (int n : harmonics) {
-        QCPItemText* tab = PlotStyle::add_box(_plot, QString("n = %1").arg(n), QMargins(6, 2, 6, 2));
+        QCPItemText* tab =
+            PlotStyle::add_box(_plot, QString("n = %1").arg(n), QMargins(6, 2, 6, 2));
         tab->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         // Stacked in the top-left corner, where the sweep's skirts leave room.
         if (_tabs.empty()) {

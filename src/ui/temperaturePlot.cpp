@@ -11,7 +11,8 @@ TemperaturePlot::TemperaturePlot(QCustomPlot* plot, int column) {
     PlotStyle::label_axis(time, PlotTexts::time_axis, std::nullopt);
     PlotStyle::label_axis(_rect->axis(QCPAxis::atLeft), PlotTexts::temperature_axis,
                           PlotStyle::temperature_c);
-    _temperature = PlotStyle::add_curve(time, _rect->axis(QCPAxis::atLeft), PlotStyle::temperature_c);
+    _temperature =
+        PlotStyle::add_curve(time, _rect->axis(QCPAxis::atLeft), PlotStyle::temperature_c);
     _limits = std::make_unique<ViewLimits>(_temperature->valueAxis());
 }
 

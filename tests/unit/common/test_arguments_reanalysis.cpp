@@ -48,7 +48,7 @@ TEST_P(ReanalysisArgumentsReject, IsAUsageError) {
 INSTANTIATE_TEST_SUITE_P(
     Options, ReanalysisArgumentsReject,
     ::testing::Values(
-        RejectCase{{"--out", "x"}, "argument --out: only with --reanalyse"},
+        RejectCase{{"--out", "x"}, "argument --out: only with --reanalyse or --solve-film"},
         RejectCase{{"--headless", "--spline-factor", "1"},
                    "argument --spline-factor: only with --reanalyse"},
         RejectCase{{"--reanalyse", "raw", "--replay", "raw"},

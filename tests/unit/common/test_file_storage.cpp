@@ -348,3 +348,40 @@ TEST(MarkersSave, AMissingDirectoryIsReportedNotIgnored) {
                                            at(2026, 12, 15, 10, 0, 0), 0.0, "START"),
                  FileStorageError);
 }
+
+namespace {
+
+std::size_t entries(const fs::path& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+}  // namespace
+
+// A new file is created or nothing is touched: an existing file (or link, or directory)
+// keeps its bytes, a failed write leaves nothing behind.
+TEST(CreateFile, WritesANewFileAndNeverOverwritesOne) {
+    TempDir dir;
+    const fs::path made = dir.path() / "solutions.csv";
+    FileStorage::create_file(made.string(), "a,b\n1,2\n");
+    EXPECT_EQ(testsupport::read_file(made), "a,b\n1,2\n");
+    EXPECT_EQ(entries(dir.path()), 1u);
+
+    fs::create_symlink("/dev/full", dir.path() / "full.csv");
+    fs::create_directory(dir.path() / "taken.csv");
+    for (const fs::path& taken : {made, dir.path() / "full.csv", dir.path() / "taken.csv"}) {
+        SCOPED_TRACE(taken.string());
+        try {
+            FileStorage::create_file(taken.string(), "other\n");
+            ADD_FAILURE() << "overwritten";
+        } catch (const FileStorageError& e) {
+            EXPECT_EQ(std::string(e.what()), taken.string() + " exists: not overwritten");
+        }
+    }
+    EXPECT_EQ(testsupport::read_file(made), "a,b\n1,2\n");
+    EXPECT_EQ(entries(dir.path()), 3u);
+
+    const fs::path nowhere = dir.path() / "missing" / "solutions.csv";
+    EXPECT_THROW(FileStorage::create_file(nowhere.string(), "x\n"), FileStorageError);
+    EXPECT_EQ(entries(dir.path()), 3u);
+}
