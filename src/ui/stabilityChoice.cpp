@@ -12,8 +12,9 @@ StabilityChoice::StabilityChoice(const StabilitySettings& current, QWidget* pare
     auto* grid = new QGridLayout(this);
     _reference = new QCheckBox("Set the reference by itself once stable for", this);
     _reference->setObjectName("chBox_StableReference");
-    _reference->setToolTip("Every overtone's drift and noise within the limits of the medium "
-                           "for this long, over a window of 10 minutes");
+    _reference->setToolTip(
+        "Every overtone's drift and noise within the limits of the medium "
+        "for this long, over a window of 10 minutes");
     _reference->setChecked(current.auto_reference_s.has_value());
     _minutes = new QSpinBox(this);
     _minutes->setObjectName("sBox_StableMinutes");
