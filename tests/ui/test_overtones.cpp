@@ -5,6 +5,7 @@
 #include "ui/overtoneChoice.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
+#include "ui/stabilityPanel.h"
 #include "ui/userSettings.h"
 
 #include <gmock/gmock.h>
@@ -252,6 +253,10 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     EXPECT_EQ(info.lovertones->text().count("<tr>"), 5);  // heading, units, three rows
     for (const char* n : {">&nbsp;1<", ">&nbsp;3<", ">&nbsp;5<"})
         EXPECT_TRUE(info.lovertones->text().contains(n)) << n;
+    // The baseline rows beside them: a whole window of 10 minutes is not there yet.
+    EXPECT_TRUE(info.lstability->isVisibleTo(&w.info_window()));
+    EXPECT_EQ(info.lstability->text().count(QString("<font color=") + StabilityPanel::amber), 4)
+        << info.lstability->text().toStdString();  // the legend's and a row's each
     // The film rows show the film of the combined row, judged on every harmonic.
     EXPECT_FALSE(info.lmass->text().endsWith("-")) << info.lmass->text().toStdString();
     EXPECT_FALSE(info.lthickness->text().endsWith("-"));
