@@ -28,6 +28,9 @@ struct CombinedReading {
     // ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
     std::vector<HarmonicStability> stability;
     std::vector<std::string> stability_changes;
+    // Who chose the reference the shifts are against: "first row", "user" or "stable
+    // baseline" (OvertoneLog).
+    std::string reference_chosen_by;
     // What they were judged with: the window (s) and the limits of the medium.
     double stability_window_s = 0.0;
     StabilityLimits stability_limits;

@@ -303,6 +303,7 @@ void OvertoneLog::_judge(CombinedReading& reading,
                 r.frequency_hz -= r.harmonic * c.frequency_at(reading.relative_time);
                 r.dissipation -= c.dissipation_at(reading.relative_time);
             }
+    reading.reference_chosen_by = _reference_chosen_by;
     reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
     if (!_corrections.empty())
         for (OvertoneRowValues& v : reading.values)

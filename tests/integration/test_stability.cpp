@@ -51,6 +51,8 @@ TEST_F(SimulatedBaseline, AnInjectedDriftIsReadFromTenMinutes) {
     const Baseline b = simulated_baseline(setup);
     const QJsonObject n3 = b.of(3);
     EXPECT_EQ(b.description["stability"].toObject()["window_s"].toDouble(), 600.0);
+    RecordProperty("drift_hz_per_h", std::to_string(n3["drift_hz_per_h"].toDouble()));
+    RecordProperty("drift_se_hz_per_h", std::to_string(n3["drift_se_hz_per_h"].toDouble()));
     EXPECT_NEAR(n3["drift_hz_per_h"].toDouble(), 1.0, 0.3) << b.description_text;
     EXPECT_LT(n3["drift_se_hz_per_h"].toDouble(), 0.3);
     EXPECT_GE(n3["span_s"].toDouble(), 599.0);
@@ -64,6 +66,9 @@ TEST_F(SimulatedBaseline, AnInjectedWhiteNoiseIsReadWithinAFifth) {
     setup.average = 1;  // each row one sweep: the rows scatter as the sweeps do
     const Baseline b = simulated_baseline(setup);
     const QJsonObject n3 = b.of(3);
+    RecordProperty("noise_hz", std::to_string(n3["noise_hz"].toDouble()));
+    RecordProperty("drift_hz_per_h", std::to_string(n3["drift_hz_per_h"].toDouble()));
+    RecordProperty("drift_se_hz_per_h", std::to_string(n3["drift_se_hz_per_h"].toDouble()));
     EXPECT_NEAR(n3["noise_hz"].toDouble(), 0.2, 0.04) << b.description_text;
     // No drift was given: what is read lies within three of its standard errors of none.
     EXPECT_LT(std::fabs(n3["drift_hz_per_h"].toDouble()), 3 * n3["drift_se_hz_per_h"].toDouble());
@@ -124,10 +129,16 @@ TEST_F(SimulatedBaseline, TheDriftCorrectionTakesTheBaselinesLineOffTheShifts) {
         setup.stability.drift_correction = corrected;
         setup.minutes = 21.0;
         runs[corrected] = simulated_baseline(setup);
-        last_shift[corrected] = column(runs[corrected], runs[corrected].rows.back(), "DeltaF3_n");
+        // The row at 21 minutes (the live run may go on a little while it stops).
+        const Baseline& b = runs[corrected];
+        for (std::size_t i = 1; i < b.rows.size(); ++i)
+            if (column(b, b.rows[i], "Relative_time") <= 1260.0)
+                last_shift[corrected] = column(b, b.rows[i], "DeltaF3_n");
     }
-    EXPECT_NEAR(last_shift[false], 11.0 / 60.0, 0.03);  // 11 minutes after the reference
-    EXPECT_NEAR(last_shift[true], 0.0, 0.02);
+    // 11 minutes after the reference; what the correction leaves is the error of a slope
+    // fitted over 10 minutes (about 0.1 Hz/h under water) and the reference row's noise.
+    EXPECT_NEAR(last_shift[false], 11.0 / 60.0, 0.04);
+    EXPECT_LT(std::fabs(last_shift[true]), 0.05);
     const QJsonObject correction = runs[true].description["drift_correction"].toObject();
     ASSERT_FALSE(correction.isEmpty()) << runs[true].description_text;
     EXPECT_EQ(correction["window_s"].toDouble(), 600.0);
@@ -163,6 +174,7 @@ TEST_P(VerdictOfADrift, IsGreenExactlyBelowTheLimitOfTheMedium) {
     const QJsonObject stability = b.description["stability"].toObject();
     EXPECT_EQ(stability["medium"].toString(), c.water ? "liquid" : "air");
     EXPECT_EQ(stability["limits"].toObject()["drift_hz_per_h"].toDouble(), c.water ? 1.5 : 0.5);
+    RecordProperty("drift_hz_per_h", std::to_string(b.of(3)["drift_hz_per_h"].toDouble()));
     EXPECT_EQ(b.of(3)["verdict"].toString(), c.verdict) << b.description_text;
 }
 
