@@ -66,6 +66,8 @@ int HeadlessRun::exec() {
     if (options_.average)
         if (const auto refusal = HeadlessChoice::average(*options_.average))
             return refuse(*refusal);
+    const PhysicsChoice::Outcome physics = PhysicsChoice::read(options_.physics);
+    if (physics.refusal) return refuse(*physics.refusal);
 
     // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
     // own handling of a failed section is what a replay that does not fit should show.
@@ -96,6 +98,9 @@ int HeadlessRun::exec() {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
+    worker_->set_physics(physics.physics);
+    worker_->set_film_analysis(PhysicsChoice::film_analysis(physics));
+    if (physics.reference) worker_->set_reference_choice(*physics.reference);
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/physicsChoice.h"
 #include "common/constants.h"
 #include "processors/runContext.h"
 
@@ -30,6 +31,9 @@ struct HeadlessOptions {
     std::optional<double> duration_s;
     // Measurement: every line of standard input is an event marker of the run.
     bool markers_stdin = false;
+    // The physical constants, the film analysis and the reference (--zq, --film-density,
+    // --electrode-area, --liquid, --film-model, --solution, --reference), as given.
+    PhysicsChoice::Texts physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START

@@ -44,6 +44,9 @@ constexpr const char* kQuartzImpedance = "z";
 constexpr const char* kModel = "model";
 constexpr const char* kFilmDensity = "g_per_cm3";
 constexpr const char* kLiquid = "liquid";
+constexpr const char* kFilmModel = "film_model";
+constexpr const char* kReference = "reference";
+constexpr const char* kElectrodeArea = "cm2";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -70,11 +73,24 @@ constexpr Named not_with_reanalysis[] = {
     {kReplay, "--replay"},      {kSimPointUs, "--sim-point-us"},
     {kOvertones, "--overtones"}};
 
-// A film solution of a table of shifts: nothing but the table, its output and the
-// physics it is solved with.
-constexpr Named solve_film_only[] = {{kFundamental, "--f1"},           {kModel, "--model"},
-                                     {kSolution, "--solution"},        {kQuartzImpedance, "--zq"},
-                                     {kFilmDensity, "--film-density"}, {kLiquid, "--liquid"}};
+// The physics and film analysis options and the runs that take them: a film solution of a
+// table of shifts, a headless run, a re-analysis.
+struct Scoped {
+    const char* dest;
+    const char* option;
+    bool solve_film, headless, reanalysis;
+};
+constexpr Scoped physics_options[] = {
+    {kFundamental, "--f1", true, false, false},
+    {kModel, "--model", true, false, false},
+    {kSolution, "--solution", true, true, true},
+    {kQuartzImpedance, "--zq", true, true, false},
+    {kFilmDensity, "--film-density", true, true, false},
+    {kLiquid, "--liquid", true, true, false},
+    {kElectrodeArea, "--electrode-area", false, true, false},
+    {kFilmModel, "--film-model", false, true, true},
+    {kReference, "--reference", false, true, true},
+};
 constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kPort, "--port"},
                                          {kSpeed, "--speed"},
@@ -241,8 +257,18 @@ Arguments::Arguments()
                       "Film solution: the film's density for its thickness and moduli, g/cm³, "
                       "0.001 to 30 (default 1)");
     parser_.add_value("", "--liquid", kLiquid,
-                      "Film solution: the liquid over the film, water (20 °C), none (the "
-                      "default) or DENSITY,VISCOSITY in kg/m³ and mPa·s");
+                      "Film solution and headless: the liquid over the film, water (20 °C), "
+                      "none (the default) or DENSITY,VISCOSITY in kg/m³ and mPa·s");
+    parser_.add_value("", "--electrode-area", kElectrodeArea,
+                      "Headless: the electrode area for the total mass, cm², 0.001 to 100 "
+                      "(default: none)");
+    parser_.add_value("", "--film-model", kFilmModel,
+                      "Headless and re-analysis: the film of the combined rows, sauerbrey (the "
+                      "default), sla (viscoelastic, power-law modulus) or voigt");
+    parser_.add_value("", "--reference", kReference,
+                      "Headless and re-analysis: the combined log's reference, first (row), "
+                      "at:SECONDS (the row at that time) or mean:FROM-TO (of the rows in that "
+                      "interval)");
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -266,12 +292,21 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
                 return "argument --" + std::string(flag == kMarkersStdin ? "markers-stdin" : flag) +
                        ": not with --solve-film";
         if (!result.value(kOut)) return "argument --solve-film: needs --out SOLUTIONS.csv";
-    } else {
-        for (const Named& named : solve_film_only)
-            if (result.value(named.dest))
-                return "argument " + std::string(named.option) + ": only with --solve-film";
-        if (result.value(kOut) && !reanalysis)
-            return "argument --out: only with --reanalyse or --solve-film";
+    } else if (result.value(kOut) && !reanalysis) {
+        return "argument --out: only with --reanalyse or --solve-film";
+    }
+    const bool headless = result.flag(kHeadless) && !reanalysis && !solve_film;
+    for (const Scoped& o : physics_options) {
+        if (!result.value(o.dest)) continue;
+        if ((solve_film && o.solve_film) || (headless && o.headless) ||
+            (reanalysis && !solve_film && o.reanalysis))
+            continue;
+        std::string runs;
+        for (const auto& [takes, name] :
+             {std::pair{o.solve_film, "--solve-film"}, std::pair{o.headless, "--headless"},
+              std::pair{o.reanalysis, "--reanalyse"}})
+            if (takes) runs += std::string(runs.empty() ? "" : " or ") + name;
+        return "argument " + std::string(o.option) + ": only with " + runs;
     }
     if (reanalysis) {
         for (const Named& named : not_with_reanalysis)
@@ -476,4 +511,16 @@ std::optional<std::string> Arguments::get_film_density() const {
 
 std::optional<std::string> Arguments::get_liquid() const {
     return result_ ? result_->value(kLiquid) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_electrode_area() const {
+    return result_ ? result_->value(kElectrodeArea) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_film_model() const {
+    return result_ ? result_->value(kFilmModel) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_reference() const {
+    return result_ ? result_->value(kReference) : std::nullopt;
 }

@@ -36,6 +36,11 @@ std::string local_time_text(std::int64_t stamp_us) {
     return buf;
 }
 
+// The rows whose shifts give the noise of a film solution: half a minute of a run of three
+// overtones, long enough for a steady estimate, short enough to follow a run whose noise
+// changes (a liquid let in).
+constexpr std::size_t film_noise_rows = 30;
+
 bool taken(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec) || ec;
@@ -64,7 +69,15 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
       _latest_samples(_description.tracks.size()),
       _latest_cycles(_description.tracks.size(), -1),
-      _circuits(_description.tracks.size()) {
+      _circuits(_description.tracks.size()),
+      _film_noise(film_noise_rows, _description.average),
+      _reference_pending(_description.reference_choice.kind != ReferenceChoice::Kind::first) {
+    if (_description.film_analysis)
+        _film_solver.emplace(
+            ViscoelasticLoad(_description.fundamental_hz,
+                             _description.physics.quartz.acoustic_impedance,
+                             _description.film_analysis->model, _description.physics.liquid),
+            _description.film_analysis->solution);
     // Another run's files are never continued: their columns, reference and constants
     // are that run's.
     const std::string asked = _stem;
@@ -157,11 +170,112 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     reading.temperature = temperature_sum / static_cast<double>(swept);
     reading.status = missing;
+    if (_reference_pending) {
+        _consider_reference(reading, fresh);
+        if (_reference_pending && _description.hold_rows) {
+            _held.push_back({reading, fresh});
+            return std::nullopt;
+        }
+    }
     _judge(reading, fresh);
+    _solve_film(reading, fresh);
     _latest = reading;
     ++_rows;
     _write_row(reading);
     return reading;
+}
+
+void OvertoneLog::_consider_reference(const CombinedReading& reading,
+                                      const std::vector<OvertoneReading>& fresh) {
+    const ReferenceChoice& choice = _description.reference_choice;
+    if (choice.kind == ReferenceChoice::Kind::at) {
+        if (reading.relative_time >= choice.from_s)
+            _take_chosen_reference(_latest_readings, reading.timestamp);
+        return;
+    }
+    if (reading.relative_time > choice.to_s) {
+        // No row within the interval: the first row after it stands for it.
+        if (_interval_sums.empty())
+            _take_chosen_reference(_latest_readings, reading.timestamp);
+        else
+            finish();
+        return;
+    }
+    if (reading.relative_time < choice.from_s) return;
+    for (const OvertoneReading& r : fresh) {
+        auto& sums = _interval_sums[r.harmonic];
+        sums[0] += r.frequency_hz;
+        sums[1] += r.dissipation;
+        sums[2] += r.half_bandwidth_hz;
+        sums[3] += 1;
+    }
+    _interval_last_time = reading.timestamp;
+}
+
+void OvertoneLog::finish() {
+    if (!_reference_pending) return;
+    if (!_interval_sums.empty()) {
+        std::vector<OvertoneReading> means;
+        for (const auto& [harmonic, sums] : _interval_sums)
+            means.push_back({harmonic, sums[0] / sums[3], sums[1] / sums[3], sums[2] / sums[3]});
+        _take_chosen_reference(std::move(means), *_interval_last_time);
+        return;
+    }
+    Logger::report_warning("Warning: no row of the run for the reference, " +
+                           _description.reference_choice.text() +
+                           ": the shifts are against the first row");
+    _reference_pending = false;
+    _write_held();
+}
+
+void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {
+    _reference_pending = false;
+    _reference_chosen = true;
+    // A harmonic the chosen rows lack keeps its first value.
+    for (const OvertoneReading& r : _reference)
+        if (std::none_of(readings.begin(), readings.end(),
+                         [&r](const OvertoneReading& x) { return x.harmonic == r.harmonic; }))
+            readings.push_back(r);
+    std::sort(
+        readings.begin(), readings.end(),
+        [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
+    _reference = std::move(readings);
+    _reference_time = time;
+    _write_description();
+    if (_held.empty()) {
+        // The rows so far were against the first row: the film's noise starts again.
+        _restart_film();
+        return;
+    }
+    _write_held();
+}
+
+void OvertoneLog::_write_held() {
+    for (HeldRow& held : _held) {
+        _judge(held.reading, held.fresh);
+        _solve_film(held.reading, held.fresh);
+        _latest = held.reading;
+        _latest_row = held.fresh;
+        ++_rows;
+        _write_row(held.reading);
+    }
+    _held.clear();
+}
+
+void OvertoneLog::_solve_film(CombinedReading& reading, const std::vector<OvertoneReading>& fresh) {
+    if (!_film_solver) return;
+    const std::vector<OvertoneShift> shifts = CombinedRow::shifts(fresh, _reference);
+    _film_noise.add(shifts);
+    const FilmSolution solution = _film_solver->solve(shifts, _film_noise);
+    reading.film = FilmFigures::of(solution, _description.physics.film.density_g_per_cm3);
+    reading.film_status = solution.status_text();
+}
+
+void OvertoneLog::_restart_film() {
+    if (!_film_solver) return;
+    _film_solver->restart();
+    _film_noise.clear();
+    if (_latest) _solve_film(*_latest, _latest_row);
 }
 
 bool OvertoneLog::set_reference() {
@@ -170,7 +284,11 @@ bool OvertoneLog::set_reference() {
     _reference = _latest_readings;
     _reference_time = _latest->timestamp;
     _reference_set_by_user = true;
+    _reference_pending = false;
+    _reference_chosen = false;
+    _write_held();
     _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
     return true;
 }
@@ -179,14 +297,24 @@ void OvertoneLog::reset_reference() {
     _reference_set_by_user = false;
     _reference = _first_row;
     _reference_time = _first_row_time;
+    _reference_pending = false;
+    _reference_chosen = false;
+    _write_held();
     if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
 }
 
 void OvertoneLog::set_physics(const PhysicsSettings& physics) {
     _description.physics = physics;
     _sauerbrey = SauerbreyRelation(_description.fundamental_hz, physics.quartz);
+    if (_description.film_analysis)
+        _film_solver.emplace(
+            ViscoelasticLoad(_description.fundamental_hz, physics.quartz.acoustic_impedance,
+                             _description.film_analysis->model, physics.liquid),
+            _description.film_analysis->solution);
     if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
 }
 
@@ -214,13 +342,14 @@ void OvertoneLog::_write_row(const CombinedReading& reading) {
     const std::vector<int> harmonics = _harmonics();
     try {
         const std::string path = csv_path() + "." + Constants::csv_extension;
-        const std::string header = CombinedColumns::csv_header(harmonics);
+        const bool film = _description.film_analysis.has_value();
+        const std::string header = CombinedColumns::csv_header(harmonics, film);
         // A single resonance's combined log starts silently, headed beforehand: that run's
         // console announces its measurement log alone.
         std::error_code ec;
         if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
             FileStorage::replace_file(path, header);
-        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics));
+        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics, film));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();
@@ -256,7 +385,9 @@ std::string OvertoneLog::description_json() const {
     QJsonValue reference(QJsonValue::Null);
     if (!_reference.empty()) {
         QJsonObject r;
-        r["chosen_by"] = _reference_set_by_user ? "user" : "first row";
+        r["chosen_by"] = _reference_set_by_user ? "user"
+                         : _reference_chosen    ? text(_description.reference_choice.text())
+                                                : "first row";
         if (_reference_time) {
             r["time"] = text(local_time_text(*_reference_time));
             r["timestamp_us"] = static_cast<double>(*_reference_time);
@@ -295,7 +426,8 @@ std::string OvertoneLog::description_json() const {
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
 
     QJsonArray columns;
-    for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
+    for (const CombinedColumns::Named& named :
+         CombinedColumns::columns(_harmonics(), d.film_analysis.has_value())) {
         QJsonObject column;
         column["name"] = text(named.name);
         column["unit"] = text(named.unit);
@@ -352,6 +484,30 @@ std::string OvertoneLog::description_json() const {
     root["reference"] = reference;
     root["physics"] = physics;
     root["validity_limits"] = limits;
+    if (d.film_analysis) {
+        QJsonObject film;
+        film["model"] =
+            text(std::string("one-layer film, small-load approximation, ") +
+                 d.film_analysis->model_name() +
+                 (d.film_analysis->model == ModulusModel::voigt
+                      ? " modulus (G' constant, G'' proportional to n)"
+                      : " modulus (|G*_n| rho = |G*_3| rho (n/3)^(phi/90 deg), phi constant)") +
+                 (d.physics.liquid ? ", under the liquid, shifts against the crystal in the liquid"
+                                   : ", in air"));
+        film["solution"] = text(d.film_analysis->solution.name());
+        film["fitted"] =
+            text("Delta f at n = " + std::to_string(d.film_analysis->solution.first) + " and " +
+                 std::to_string(d.film_analysis->solution.second) +
+                 ", Delta Gamma at n = " + std::to_string(d.film_analysis->solution.dissipation));
+        film["fundamental_hz"] = d.fundamental_hz;
+        film["quartz_acoustic_impedance_kg_per_m2_s"] = d.physics.quartz.acoustic_impedance;
+        film["film_density_g_per_cm3"] = d.physics.film.density_g_per_cm3;
+        film["uncertainty"] = text(
+            "1 sigma of each shift from the second differences of the latest " +
+            std::to_string(film_noise_rows) + " rows, times sqrt(1.5 N) for running means of N " +
+            "sweeps, carried through the inverse Jacobian of the three fitted shifts");
+        root["film_analysis"] = film;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
+#include "analysis/filmAnalysis.h"
 #include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/histories.h"
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/referenceChoice.h"
 #include "core/runView.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
@@ -64,6 +66,13 @@ class Worker {
     // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
+    // Set before start(): the viscoelastic film of every combined row (its columns and
+    // description), and the reference the combined log's shifts are taken against (by
+    // default its first row). Neither given: the combined log is what it always was.
+    void set_film_analysis(std::optional<FilmAnalysis> analysis) {
+        _film_analysis = std::move(analysis);
+    }
+    void set_reference_choice(ReferenceChoice choice) { _reference_choice = choice; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -212,6 +221,8 @@ class Worker {
     std::vector<int> _requested_rows;
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
+    std::optional<FilmAnalysis> _film_analysis;
+    ReferenceChoice _reference_choice;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
