@@ -10,7 +10,5 @@ struct FilmAnalysis {
     ModulusModel model = ModulusModel::power_law;
 
     // "power law" or "Voigt".
-    const char* model_name() const {
-        return model == ModulusModel::voigt ? "Voigt" : "power law";
-    }
+    const char* model_name() const { return model == ModulusModel::voigt ? "Voigt" : "power law"; }
 };

@@ -54,6 +54,8 @@ struct OvertoneRunDescription {
     // reference at that moment.
     ReferenceChoice reference_choice;
     bool hold_rows = false;
+    // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
+    bool following_window = false;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
