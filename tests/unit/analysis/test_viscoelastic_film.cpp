@@ -193,7 +193,7 @@ TEST(ViscoelasticSolver, FollowsAGrowingFilmRowByRow) {
 // that shift by its σ, as solving the shifted row shows.
 TEST(ViscoelasticSolver, CarriesTheNoiseOfEachFittedShiftIntoTheUnknowns) {
     const ViscoelasticLoad load(5e6, 8.834e6);
-    const FilmLayer film{2e-3, 1e10, 30 * deg};
+    const FilmLayer film{1e-3, 1e11, 30 * deg};
     const auto row = shifts_of(load, film);
     const double delta = 2.0;  // Hz
     for (int which = 0; which < 3; ++which) {
@@ -294,7 +294,7 @@ TEST(ViscoelasticSolver, SaysWhyARowIsNotSolved) {
 TEST(ViscoelasticSolver, SolvesTheRowAfterOneItCouldNotSolve) {
     const ViscoelasticLoad load(5e6, 8.834e6);
     ViscoelasticSolver solver(load, {3, 5, 3});
-    const FilmLayer film{2e-3, 1e10, 30 * deg};
+    const FilmLayer film{1e-3, 1e11, 30 * deg};
     EXPECT_TRUE(solver.solve(shifts_of(load, film), no_noise).solved());
     EXPECT_FALSE(solver.solve({{3, 300, nan, 1}, {5, 520, nan, 2}}, no_noise).solved());
     const FilmSolution again = solver.solve(shifts_of(load, film), no_noise);
