@@ -7,13 +7,14 @@
 #include <QObject>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class ExchangePacer;
 class LineReader;
-class QEventLoop;
+class QTimer;
 class ReplayPorts;
 class Worker;
 
@@ -74,11 +75,25 @@ class HeadlessRun {
     static constexpr int data_not_saved_status = 3;
     int exec();
 
-    // Ends the run at once, as asked (a termination signal). Called from the event loop.
+    // The same in two halves, for a run started by the control port in the caller's event
+    // loop: begin checks the choices and starts the run (why not, said as
+    // "Headless run failed: <why>", when it refuses); the run then goes on in whatever
+    // event loop runs and finishes itself on its ends. `on_end` is called once it has.
+    std::optional<std::string> begin(std::function<void()> on_end = nullptr);
+    bool finished() const { return status_.has_value(); }
+    // The exit status once finished (see exec).
+    std::optional<int> status() const { return status_; }
+    // The run's Worker once begin has created it; nullptr before.
+    Worker* worker() const { return worker_.get(); }
+
+    // Ends the run at once, as asked (a termination signal), and finishes it. Called from
+    // the event loop.
     void interrupt();
+    // The same, asked for by the control port: "Headless run ended: stopped".
+    void stop();
 
   private:
-    enum class End { none, count, duration, calibration, replay, run_ended, interrupted };
+    enum class End { none, count, duration, calibration, replay, run_ended, interrupted, stopped };
 
     static int refuse(const std::string& why);
     void tick();
@@ -87,7 +102,8 @@ class HeadlessRun {
     void drain_and_check();
     void drain();
     bool samples_due_beyond_count() const;
-    void quit_if_ending();
+    // Finishes the run once one of its ends has come.
+    void finish_if_ending();
     int finish();
     int report() const;
     int report_measurement() const;
@@ -109,7 +125,9 @@ class HeadlessRun {
     QObject context_;
     std::unique_ptr<Worker> worker_;
     std::shared_ptr<ExchangePacer> pacer_;
-    QEventLoop* loop_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::function<void()> on_end_;
+    std::optional<int> status_;
     QElapsedTimer elapsed_;
     End end_ = End::none;
     std::size_t stored_ = 0;

@@ -1,7 +1,10 @@
 #include "app/lunaro.h"
 
+#include "app/controlServer.h"
+#include "app/controlToken.h"
 #include "app/dataDirectory.h"
 #include "app/filmSolveRun.h"
+#include "app/headlessControl.h"
 #include "app/headlessRun.h"
 #include "app/quitSignals.h"
 #include "app/reanalysisRun.h"
@@ -180,6 +183,21 @@ void LUNARO::_run_headless() {
     options.physics.film_model = _args.get_film_model();
     options.physics.reference = _args.get_reference();
 
+    if (_args.get_control()) {
+        HeadlessControl control(options, _context, _replay);
+        const auto server = _open_control(control);
+        if (!server) {
+            _status = 1;
+            _print_closing();
+            return;
+        }
+        _signals->set_on_quit([&control] { control.interrupt(); });
+        _status = control.exec();
+        _signals->set_on_quit([] {});
+        _print_closing();
+        return;
+    }
+
     HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });
     _status = headless.exec();
@@ -220,6 +238,27 @@ void LUNARO::_run_reanalysis() {
     _status = ReanalysisRun::exec(std::move(options));
     _signals->set_on_quit([] {});
     _print_closing();
+}
+
+std::unique_ptr<ControlServer> LUNARO::_open_control(ControlTarget& target) {
+    std::shared_ptr<ControlToken> token;
+    if (_args.get_control_token()) {
+        try {
+            token = std::make_shared<ControlToken>();
+        } catch (const std::exception& e) {
+            Logger::report_warning(std::string("Control port failed: ") + e.what());
+            return nullptr;
+        }
+    }
+    auto server =
+        std::make_unique<ControlServer>(target, ControlAddress::parse(*_args.get_control()), token);
+    if (const auto why = server->listen()) {
+        Logger::report_warning("Control port failed: " + *_args.get_control() + ": " + *why);
+        return nullptr;
+    }
+    Logger::report_info("Control port listening: " + server->where());
+    if (token) Logger::report_info("Control token in: " + token->path());
+    return server;
 }
 
 void LUNARO::_run_film_solution() {

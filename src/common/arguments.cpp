@@ -37,6 +37,8 @@ constexpr const char* kReanalyse = "reanalyse_dir";
 constexpr const char* kOut = "out_dir";
 constexpr const char* kFilterWindow = "filter_window";
 constexpr const char* kSplineFactor = "spline_factor";
+constexpr const char* kControl = "address";
+constexpr const char* kControlToken = "control_token";
 constexpr const char* kSolveFilm = "shifts_csv";
 constexpr const char* kSolution = "solution";
 constexpr const char* kFundamental = "hz";
@@ -102,6 +104,7 @@ constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kOvertones, "--overtones"},
                                          {kAverage, "--average"},
                                          {kReanalyse, "--reanalyse"},
+                                         {kControl, "--control"},
                                          {kFilterWindow, "--filter-window"},
                                          {kSplineFactor, "--spline-factor"}};
 
@@ -149,6 +152,22 @@ std::optional<std::string> harmonic_list(const std::string& text) {
         if (comma == std::string::npos) return std::nullopt;
         at = comma + 1;
     }
+}
+
+// "PORT", "HOST:PORT" or "unix:PATH"; whether the host is an address of this machine is
+// known only when the port is opened.
+std::optional<std::string> control_address(const std::string& text) {
+    constexpr const char* unix_prefix = "unix:";
+    if (text.rfind(unix_prefix, 0) == 0)
+        return text.size() > std::string(unix_prefix).size()
+                   ? std::nullopt
+                   : std::optional<std::string>("expected unix:PATH, the socket's path");
+    const std::size_t colon = text.rfind(':');
+    const auto port = ArgumentParser::parse_whole_number(
+        colon == std::string::npos ? text : text.substr(colon + 1));
+    if (!port || *port < 0 || *port > 65535 || colon == 0)
+        return "expected a port (0 to 65535), HOST:PORT or unix:PATH: '" + text + "'";
+    return std::nullopt;
 }
 
 std::optional<std::string> not_empty(const std::string& text) {
@@ -223,6 +242,14 @@ Arguments::Arguments()
                      "the documents directory's \"Lunaro K-5\"");
     parser_.add_flag("", "--reset-settings", kResetSettings,
                      "Forget the remembered choices and window places, start with the defaults");
+    parser_.add_value("", "--control", kControl,
+                      "Take commands on this port of the loopback address (HOST:PORT for another "
+                      "address, unix:PATH for a Unix-domain socket); without windows, runs "
+                      "start and stop by its commands",
+                      std::nullopt, control_address);
+    parser_.add_flag("", "--control-token", kControlToken,
+                     "The control port's clients must first send the token written to "
+                     "control-token in the data directory");
     parser_.add_value("", "--reanalyse", kReanalyse,
                       "Re-analyse the measurement recorded (--record-raw) in this directory, "
                       "without device or windows, and write its measurement log",
@@ -335,6 +362,12 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kMarkersStdin))
             return "argument --markers-stdin: not with --source calibration";
     }
+    if (result.flag(kControlToken) && !result.value(kControl))
+        return "argument --control-token: only with --control";
+    if (result.value(kControl) && reanalysis) return "argument --control: not with --reanalyse";
+    // The port's start and overtones are a measurement's.
+    if (result.value(kControl) && result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --control: not with --source calibration";
     if (result.value(kOvertones) && result.value(kSpeed))
         return "argument --overtones: not with --speed";
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
@@ -483,6 +516,14 @@ std::optional<double> Arguments::get_spline_factor() const {
     double v = 0.0;
     if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
     return v;
+}
+
+std::optional<std::string> Arguments::get_control() const {
+    return result_ ? result_->value(kControl) : std::nullopt;
+}
+
+bool Arguments::get_control_token() const {
+    return result_ && result_->flag(kControlToken);
 }
 
 std::optional<std::string> Arguments::get_solve_film() const {

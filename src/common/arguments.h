@@ -58,6 +58,9 @@ class Arguments {
     std::optional<std::string> get_out() const;
     std::optional<int> get_filter_window() const;
     std::optional<double> get_spline_factor() const;
+    // The control port's address as given, and whether its clients must send the token.
+    std::optional<std::string> get_control() const;
+    bool get_control_token() const;
     // A film solution of a table of shifts, and the physics it is solved with: the texts
     // as given, checked where they are used.
     std::optional<std::string> get_solve_film() const;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -181,6 +182,7 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     _solve_film(reading, fresh);
     _latest = reading;
     ++_rows;
+    _row_readings.push_back({reading.relative_time, fresh});
     _write_row(reading);
     return reading;
 }
@@ -257,6 +259,7 @@ void OvertoneLog::_write_held() {
         _latest = held.reading;
         _latest_row = held.fresh;
         ++_rows;
+        _row_readings.push_back({held.reading.relative_time, held.fresh});
         _write_row(held.reading);
     }
     _held.clear();
@@ -287,14 +290,58 @@ bool OvertoneLog::set_reference() {
     _reference_pending = false;
     _reference_chosen = false;
     _write_held();
+    _reference_span.reset();
     _judge(*_latest, _latest_row);
     _restart_film();
     _write_description();
     return true;
 }
 
+std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double to_s) {
+    if (!(from_s <= to_s)) return std::string("the span must run from the earlier time");
+    struct Sum {
+        double frequency = 0.0, dissipation = 0.0, half_bandwidth = 0.0;
+        std::size_t count = 0;
+    };
+    std::map<int, Sum> sums;
+    std::size_t rows = 0;
+    for (const RowReadings& row : _row_readings) {
+        if (row.relative_time < from_s || row.relative_time > to_s) continue;
+        ++rows;
+        for (const OvertoneReading& r : row.readings) {
+            Sum& s = sums[r.harmonic];
+            s.frequency += r.frequency_hz;
+            s.dissipation += r.dissipation;
+            s.half_bandwidth += r.half_bandwidth_hz;
+            ++s.count;
+        }
+    }
+    if (rows == 0) return std::string("no combined row lies in that span");
+    std::vector<OvertoneReading> mean;
+    for (const int harmonic : _harmonics()) {
+        const auto found = sums.find(harmonic);
+        if (found == sums.end())
+            return "n=" + std::to_string(harmonic) + " has no value in that span";
+        const Sum& s = found->second;
+        const auto n = static_cast<double>(s.count);
+        mean.push_back({harmonic, s.frequency / n, s.dissipation / n, s.half_bandwidth / n});
+    }
+    _reference = mean;
+    _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
+    _reference_set_by_user = true;
+    _reference_span = std::pair(from_s, to_s);
+    _reference_pending = false;
+    _reference_chosen = false;
+    _write_held();
+    if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
+    _write_description();
+    return std::nullopt;
+}
+
 void OvertoneLog::reset_reference() {
     _reference_set_by_user = false;
+    _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
     _reference_pending = false;
@@ -388,6 +435,10 @@ std::string OvertoneLog::description_json() const {
         r["chosen_by"] = _reference_set_by_user ? "user"
                          : _reference_chosen    ? text(_description.reference_choice.text())
                                                 : "first row";
+        if (_reference_span) {
+            r["mean_from_s"] = _reference_span->first;
+            r["mean_to_s"] = _reference_span->second;
+        }
         if (_reference_time) {
             r["time"] = text(local_time_text(*_reference_time));
             r["timestamp_us"] = static_cast<double>(*_reference_time);

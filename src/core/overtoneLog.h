@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One resonance a run tracks, as the windows name and plot it.
@@ -103,6 +104,10 @@ class OvertoneLog {
     // reset goes back to the run's first row.
     bool set_reference();
     void reset_reference();
+    // The reference becomes each harmonic's mean over the rows whose relative time lies in
+    // [from_s, to_s] (s, the log's clock), so that a baseline is not one noisy cycle. Why
+    // not, when no row lies there or a harmonic has no value there; nothing changes then.
+    std::optional<std::string> set_reference_mean(double from_s, double to_s);
 
     // New constants for the rows from now on (mass, validity, liquid); the latest reading
     // is judged again and the description rewritten.
@@ -139,6 +144,14 @@ class OvertoneLog {
     std::vector<OvertoneReading> _latest_row;       // those of the latest row's cycle
     std::vector<OvertoneReading> _reference;
     std::optional<std::int64_t> _reference_time;
+    // Every row's relative time and fresh readings, for a mean reference over any span of
+    // the run: about 100 bytes a row, some 10 MB for a day of five overtones.
+    struct RowReadings {
+        double relative_time = 0.0;
+        std::vector<OvertoneReading> readings;
+    };
+    std::vector<RowReadings> _row_readings;
+    std::optional<std::pair<double, double>> _reference_span;  // a mean reference's [from, to]
     bool _reference_set_by_user = false;
     std::optional<CombinedReading> _latest;
     std::size_t _rows = 0;

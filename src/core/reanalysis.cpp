@@ -245,9 +245,10 @@ class CombinedReplay {
         } else if (!reference_chosen) {
             for (const SessionMarker& m : manifest.markers) {
                 if (m.text == OvertoneLog::reference_set_marker)
-                    changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}});
+                    changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}, {}, {}});
                 else if (m.text == OvertoneLog::reference_reset_marker)
-                    changes_.push_back({CombinedChange::reset_reference, m.timestamp_us, {}});
+                    changes_.push_back(
+                        {CombinedChange::reset_reference, m.timestamp_us, {}, {}, {}});
             }
         }
         // A reference chosen after the fact replaces the ones the run set.
@@ -278,6 +279,8 @@ class CombinedReplay {
                 log_.set_reference();
             else if (c.kind == CombinedChange::reset_reference)
                 log_.reset_reference();
+            else if (c.kind == CombinedChange::mean_reference && c.from_s && c.to_s)
+                log_.set_reference_mean(*c.from_s, *c.to_s);
             else if (c.physics)
                 log_.set_physics(RecordedPlan::physics_from(*c.physics));
         }

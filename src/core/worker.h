@@ -7,6 +7,7 @@
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
 #include "core/referenceChoice.h"
+#include "core/rowFeed.h"
 #include "core/runView.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class AcquisitionProcess;
@@ -116,6 +118,11 @@ class Worker {
     // description file.
     bool set_reference();
     void reset_reference();
+    // The reference becomes each harmonic's mean over the combined rows whose relative time
+    // lies in [from_s, to_s] (OvertoneLog::set_reference_mean); why not, when it cannot.
+    std::optional<std::string> set_reference_mean(double from_s, double to_s);
+    // The combined rows of the running (or last started) measurement, as JSON lines.
+    const RowFeed& row_feed() const { return _feed; }
     // An event marker at this moment, while a measurement run is going (from its start to
     // its stop); nothing for a blank text or outside a run. Answers the marker added.
     std::optional<SessionMarker> add_marker(const std::string& text);
@@ -229,6 +236,7 @@ class Worker {
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
+    RowFeed _feed;
     std::string _run_start_stamp;  // in the combined log's name
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
@@ -252,6 +260,9 @@ class Worker {
     std::size_t _take_tracked(PublishedSweep sweep);
     void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
     Histories* _histories_of(std::size_t track) const;
-    void _tell_combined_change(const char* kind);
+    void _tell_combined_change(const char* kind,
+                               std::optional<std::pair<double, double>> span = {});
+    // The combined row a sample closed, if any, to the feed; whether there was one.
+    bool _feed_row(const std::optional<CombinedReading>& row);
     std::optional<std::vector<double>> _found_peaks;
 };

@@ -175,7 +175,8 @@ bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
 }
 
 bool CombinedChange::operator==(const CombinedChange& o) const {
-    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics;
+    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics &&
+           from_s == o.from_s && to_s == o.to_s;
 }
 
 bool SessionMarker::operator==(const SessionMarker& o) const {
@@ -239,6 +240,8 @@ std::string SessionManifest::to_json() const {
             o["after_row_us"] = c.after_row_us ? QJsonValue(static_cast<double>(*c.after_row_us))
                                                : QJsonValue(QJsonValue::Null);
             if (c.physics) o["physics"] = physics_json(*c.physics);
+            if (c.from_s) o["from_s"] = *c.from_s;
+            if (c.to_s) o["to_s"] = *c.to_s;
             changes.append(o);
         }
         root["combined_changes"] = changes;
@@ -339,12 +342,17 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
             CombinedChange c;
             c.kind = r.text("kind", short_text_chars);
             if (c.kind != CombinedChange::set_reference &&
-                c.kind != CombinedChange::reset_reference && c.kind != CombinedChange::new_physics)
+                c.kind != CombinedChange::reset_reference &&
+                c.kind != CombinedChange::new_physics && c.kind != CombinedChange::mean_reference)
                 throw SessionManifestError(source + ": " + where + ": unknown kind \"" + c.kind +
                                            "\"");
             if (!r.is_null("after_row_us")) c.after_row_us = r.whole64("after_row_us");
             if (c.kind == CombinedChange::new_physics)
                 c.physics = physics_from_json(r.object("physics"), where + "'s physics", source);
+            if (c.kind == CombinedChange::mean_reference) {
+                c.from_s = r.number("from_s");
+                c.to_s = r.number("to_s");
+            }
             r.finish();
             m.combined_changes.push_back(c);
         }

@@ -51,16 +51,20 @@ struct RecordedPhysics {
 };
 
 // A change the user made to a run's combined overtone log: the reference set or reset,
-// or new physical constants. It came after the row stamped `after_row_us` (the run's
-// latest row at that moment; none: before its first row) and before the rows after it.
+// the reference set to the mean of the rows in a span of the run, or new physical constants. It
+// came after the row stamped `after_row_us` (the run's latest row at that moment; none: before its
+// first row) and before the rows after it.
 struct CombinedChange {
     static constexpr const char* set_reference = "set reference";
     static constexpr const char* reset_reference = "reset reference";
     static constexpr const char* new_physics = "physics";
+    static constexpr const char* mean_reference = "mean reference";
 
     std::string kind;
     std::optional<std::int64_t> after_row_us;
     std::optional<RecordedPhysics> physics;  // with new_physics
+    // With mean_reference: the span of the rows' relative times, s.
+    std::optional<double> from_s, to_s;
 
     bool operator==(const CombinedChange& other) const;
 };

@@ -403,7 +403,10 @@ bool MainWindow::_show_calibration_status(const PlotData& data) {
 void MainWindow::_show_status(const StatusView& view) {
     Ui_Controls& controls = ControlsWin.ui1;
     Ui_Info& info = InfoWin.ui3;
-    controls.infostatus->setStyleSheet(q(view.style));
+    // Setting a style sheet polishes the widget again and lays its window out anew, even
+    // when the sheet is the one it has: at every tick that was a good part of its cost.
+    const QString style = q(view.style);
+    if (controls.infostatus->styleSheet() != style) controls.infostatus->setStyleSheet(style);
     info.l6a->setText(q(view.l6a));
     info.l6->setText(q(view.l6));
     info.l7->setText(q(view.l7));

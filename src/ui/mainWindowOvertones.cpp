@@ -115,14 +115,18 @@ void MainWindow::_update_overtones() {
     Ui_Info& info = InfoWin.ui3;
     const QString table = QString::fromStdString(
         OvertoneInformation::text(harmonics, combined ? &combined->values : nullptr));
-    info.lovertones->setText(table);
-    // Room for the heading, the units and a row per harmonic, whatever the window's height:
-    // the one-line rows give way instead.
-    QTextDocument document;
-    document.setDefaultFont(info.lovertones->font());
-    document.setHtml(table);
-    const int height = int(std::ceil(document.size().height())) + 4;
-    if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
+    // The table changes once a cycle, when the combined row does; laying out its rich text
+    // for its height is a good part of a tick's cost, so an unchanged table is left as it is.
+    if (table != info.lovertones->text()) {
+        info.lovertones->setText(table);
+        // Room for the heading, the units and a row per harmonic, whatever the window's
+        // height: the one-line rows give way instead.
+        QTextDocument document;
+        document.setDefaultFont(info.lovertones->font());
+        document.setHtml(table);
+        const int height = int(std::ceil(document.size().height())) + 4;
+        if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
+    }
     // The film rows: the film of the harmonics' mean Δf/n, judged on every harmonic.
     std::vector<OvertoneShift> shifts;
     if (combined)

@@ -32,9 +32,12 @@ SessionManifest several_overtones() {
     // Values that only survive a shortest round-trip text.
     m.physics = RecordedPhysics{8.834e6 + 0.1, 0.1 + 0.2, 0.196, std::nullopt};
     RecordedPhysics liquid{8.84e6, 1.0, std::nullopt, RecordedPhysics::Liquid{998.2, 1.002e-3}};
-    m.combined_changes = {{CombinedChange::new_physics, std::nullopt, liquid},
-                          {CombinedChange::set_reference, 1765793472123456, std::nullopt},
-                          {CombinedChange::reset_reference, 1765793480000001, std::nullopt}};
+    m.combined_changes = {
+        {CombinedChange::new_physics, std::nullopt, liquid, std::nullopt, std::nullopt},
+        {CombinedChange::set_reference, 1765793472123456, std::nullopt, std::nullopt, std::nullopt},
+        {CombinedChange::reset_reference, 1765793480000001, std::nullopt, std::nullopt,
+         std::nullopt},
+        {CombinedChange::mean_reference, 1765793490000002, std::nullopt, 0.1 + 0.2, 12.5}};
     return m;
 }
 
@@ -46,7 +49,9 @@ TEST(CombinedManifest, ReadsBackValueForValue) {
     EXPECT_EQ(back, m);
     ASSERT_TRUE(back.physics);
     EXPECT_EQ(back.physics->film_density_g_per_cm3, 0.1 + 0.2);
-    ASSERT_EQ(back.combined_changes.size(), 3u);
+    ASSERT_EQ(back.combined_changes.size(), 4u);
+    EXPECT_EQ(back.combined_changes[3].from_s, 0.1 + 0.2);
+    EXPECT_EQ(back.combined_changes[3].to_s, 12.5);
     ASSERT_TRUE(back.combined_changes[0].physics && back.combined_changes[0].physics->liquid);
     EXPECT_EQ(back.combined_changes[0].physics->liquid->viscosity_pa_s, 1.002e-3);
     EXPECT_FALSE(back.combined_changes[0].after_row_us);
