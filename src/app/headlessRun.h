@@ -1,5 +1,5 @@
 #pragma once
-#include "analysis/physicsSettings.h"
+#include "app/physicsChoice.h"
 #include "common/constants.h"
 #include "processors/runContext.h"
 
@@ -40,9 +40,9 @@ struct HeadlessOptions {
     // and the shifts after it lose the baseline's drift line.
     std::optional<double> stable_reference_s;
     bool drift_correction = false;
-    // The constants and the load the combined log uses (the medium among them, which sets
-    // the stability limits): the ones the windows remember; none, the defaults (air).
-    std::optional<PhysicsSettings> physics;
+    // The physical constants, the film analysis and the reference (--zq, --film-density,
+    // --electrode-area, --liquid, --film-model, --solution, --reference), as given.
+    PhysicsChoice::Texts physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START

@@ -179,10 +179,13 @@ void LUNARO::_run_headless() {
     options.stability_status = _args.get_stability_status();
     options.stable_reference_s = _args.get_stable_reference_s();
     options.drift_correction = _args.get_drift_correction();
-#if defined(LUNARO_HAS_UI)
-    // The medium the user stated in the windows sets the stability limits here too.
-    options.physics = UserSettings().load().physics;
-#endif
+    options.physics.quartz_impedance = _args.get_zq();
+    options.physics.film_density = _args.get_film_density();
+    options.physics.electrode_area = _args.get_electrode_area();
+    options.physics.liquid = _args.get_liquid();
+    options.physics.solution = _args.get_solution();
+    options.physics.film_model = _args.get_film_model();
+    options.physics.reference = _args.get_reference();
 
     if (_args.get_control()) {
         HeadlessControl control(options, _context, _replay);
@@ -216,6 +219,19 @@ void LUNARO::_run_reanalysis() {
     options.average = _args.get_average();
     options.stability_window_s = _args.get_stability_window_s();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    PhysicsChoice::Texts film;
+    film.solution = _args.get_solution();
+    film.film_model = _args.get_film_model();
+    film.reference = _args.get_reference();
+    const PhysicsChoice::Outcome chosen = PhysicsChoice::read(film);
+    if (chosen.refusal) {
+        Logger::report_warning("Re-analysis failed: " + *chosen.refusal);
+        _status = 1;
+        _print_closing();
+        return;
+    }
+    options.film_analysis = PhysicsChoice::film_analysis(chosen);
+    options.reference = chosen.reference;
     // The re-analysis runs on this thread without the event loop: it looks at the events
     // (an interrupt among them) between exchanges, and ends when one asked it to.
     bool interrupted = false;

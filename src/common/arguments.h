@@ -77,6 +77,11 @@ class Arguments {
     std::optional<std::string> get_model() const;
     std::optional<std::string> get_film_density() const;
     std::optional<std::string> get_liquid() const;
+    // The physics of a headless run and the film analysis and reference of a headless run
+    // or a re-analysis, as texts.
+    std::optional<std::string> get_electrode_area() const;
+    std::optional<std::string> get_film_model() const;
+    std::optional<std::string> get_reference() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

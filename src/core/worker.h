@@ -1,10 +1,12 @@
 #pragma once
+#include "analysis/filmAnalysis.h"
 #include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/histories.h"
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/referenceChoice.h"
 #include "core/rowFeed.h"
 #include "core/runView.h"
 #include "processors/channels.h"
@@ -71,6 +73,13 @@ class Worker {
     // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
     void set_stability(StabilitySettings stability) { _stability = stability; }
     const StabilitySettings& stability() const { return _stability; }
+    // Set before start(): the viscoelastic film of every combined row (its columns and
+    // description), and the reference the combined log's shifts are taken against (by
+    // default its first row). Neither given: the combined log is what it always was.
+    void set_film_analysis(std::optional<FilmAnalysis> analysis) {
+        _film_analysis = std::move(analysis);
+    }
+    void set_reference_choice(ReferenceChoice choice) { _reference_choice = choice; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -228,6 +237,8 @@ class Worker {
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
     StabilitySettings _stability;
+    std::optional<FilmAnalysis> _film_analysis;
+    ReferenceChoice _reference_choice;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;

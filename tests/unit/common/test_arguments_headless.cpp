@@ -127,9 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "argument --stability-window: only with --headless"},
         RejectCase{{"--headless", "--stability-window", "0"},
                    "argument --stability-window: must be more than 0 minutes: '0'"},
-        RejectCase{{"--reference", "stable:5"}, "argument --reference: only with --headless"},
-        RejectCase{{"--headless", "--reference", "now"},
-                   "argument --reference: invalid reference: 'now' (stable:MINUTES)"},
+        RejectCase{{"--reference", "stable:5"},
+                   "argument --reference: only with --headless or --reanalyse"},
+        RejectCase{{"--reanalyse", "raw", "--reference", "stable:5"},
+                   "argument --reference: stable:MINUTES not with --reanalyse"},
         RejectCase{{"--headless", "--reference", "stable:-1"},
                    "argument --reference: invalid reference: 'stable:-1' (stable:MINUTES, 0 or "
                    "more minutes)"},
