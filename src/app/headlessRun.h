@@ -1,5 +1,7 @@
 #pragma once
 #include "common/constants.h"
+#include "core/combinedExport.h"
+#include "core/finishedRun.h"
 #include "processors/runContext.h"
 
 #include <QElapsedTimer>
@@ -31,6 +33,11 @@ struct HeadlessOptions {
     std::optional<double> duration_s;
     // Measurement: every line of standard input is an event marker of the run.
     bool markers_stdin = false;
+    // Measurement: at its end, the combined log as a table for other programs.
+    std::optional<CombinedExport::Format> export_format;
+    // Measurement: at its end, its figures (the program sets it with --save-plots); why
+    // they could not be saved, or nullopt.
+    std::function<std::optional<std::string>(const FinishedRun&)> save_plots;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -48,6 +55,7 @@ struct HeadlessOptions {
 //   "Marker added: <text>"        measurement with markers from standard input: each line
 //                                 taken as a marker (lines read before the run has started
 //                                 are added right after its START)
+//   "Exported: <path>"            with an export format: the table beside the combined log
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -113,6 +121,8 @@ class HeadlessRun {
     void add_typed_markers();
     // Says the first failed write of a data file on standard error.
     void note_write_failure();
+    void export_table();
+    void save_plots();
 
     HeadlessOptions options_;
     RunContext run_context_;
