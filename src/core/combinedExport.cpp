@@ -63,7 +63,8 @@ double fundamental_of(const std::string& combined_csv) {
     QFile file(QString::fromStdString(json));
     if (!file.open(QIODevice::ReadOnly))
         throw CombinedExportError(json + ": cannot be read, and the log has no DeltaGamma columns");
-    const QJsonObject physics = QJsonDocument::fromJson(file.readAll()).object()["physics"].toObject();
+    const QJsonObject physics =
+        QJsonDocument::fromJson(file.readAll()).object()["physics"].toObject();
     const double f1 = physics["fundamental_hz"].toDouble(0.0);
     if (!(f1 > 0.0) || !std::isfinite(f1))
         throw CombinedExportError(json + ": states no fundamental frequency");
@@ -98,15 +99,17 @@ CombinedExport CombinedExport::read(const std::string& combined_csv) {
     const auto time = at("Relative_time");
     const auto temperature = at("Temperature");
     if (!time || !temperature)
-        throw CombinedExportError(combined_csv + ": not a combined overtone log (no Relative_time "
-                                                 "and Temperature columns)");
+        throw CombinedExportError(combined_csv +
+                                  ": not a combined overtone log (no Relative_time "
+                                  "and Temperature columns)");
 
     CombinedExport table;
     for (int n = 1; n < 100; n += 2)
         if (at("DeltaF" + std::to_string(n) + "_n")) table._harmonics.push_back(n);
     if (table._harmonics.empty())
-        throw CombinedExportError(combined_csv + ": not a combined overtone log (no DeltaF<n>_n "
-                                                 "column)");
+        throw CombinedExportError(combined_csv +
+                                  ": not a combined overtone log (no DeltaF<n>_n "
+                                  "column)");
     bool has_gamma = true;
     for (int n : table._harmonics)
         has_gamma = has_gamma && at("DeltaGamma" + std::to_string(n)).has_value();
@@ -123,8 +126,7 @@ CombinedExport CombinedExport::read(const std::string& combined_csv) {
         const std::string where = combined_csv + ": line " + std::to_string(number);
         if (fields.size() != header.size())
             throw CombinedExportError(where + ": " + std::to_string(fields.size()) +
-                                      " fields under a header of " +
-                                      std::to_string(header.size()));
+                                      " fields under a header of " + std::to_string(header.size()));
         std::vector<std::optional<Cell>> row;
         for (const auto index : {*time, *temperature}) {
             const auto v = number_in(fields[index], where);
@@ -196,22 +198,22 @@ void CombinedExport::_write_xlsx(const std::string& path) const {
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     const std::vector<std::string> names = header();
     for (std::size_t c = 0; c < names.size() && !error; ++c)
-        error = worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), names[c].c_str(),
-                                       nullptr);
+        error =
+            worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), names[c].c_str(), nullptr);
     for (std::size_t r = 0; r < _rows.size() && !error; ++r)
         for (std::size_t c = 0; c < _rows[r].size() && !error; ++c)
             if (_rows[r][c])
-                error = worksheet_write_number(sheet, static_cast<lxw_row_t>(r + 1),
-                                               static_cast<lxw_col_t>(c), _rows[r][c]->value,
-                                               nullptr);
+                error =
+                    worksheet_write_number(sheet, static_cast<lxw_row_t>(r + 1),
+                                           static_cast<lxw_col_t>(c), _rows[r][c]->value, nullptr);
     const lxw_error closed = workbook_close(workbook);
     if (!error) error = closed;
     std::error_code ec;
     if (!error) fs::rename(part, path, ec);
     if (error || ec) {
         fs::remove(part, ec);
-        throw CombinedExportError(path + ": cannot be written: " +
-                                  (error ? lxw_strerror(error) : ec.message()));
+        throw CombinedExportError(
+            path + ": cannot be written: " + (error ? lxw_strerror(error) : ec.message()));
     }
 }
 

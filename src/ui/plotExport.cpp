@@ -56,15 +56,16 @@ void PlotExport::offer_on(QCustomPlot* plot) {
                 QString path = QFileDialog::getSaveFileName(plot->window(), choice.text, QString(),
                                                             choice.filter);
                 if (path.isEmpty()) return;
-                if (!format_of(path)) path += choice.format == Format::png   ? ".png"
-                                              : choice.format == Format::svg ? ".svg"
-                                                                             : ".pdf";
+                if (!format_of(path))
+                    path += choice.format == Format::png   ? ".png"
+                            : choice.format == Format::svg ? ".svg"
+                                                           : ".pdf";
                 int dpi = 96;
                 if (choice.format == Format::png) {
                     bool ok = false;
-                    dpi = QInputDialog::getInt(plot->window(), choice.text,
-                                               "Resolution (dots per inch):", 150, 72, 1200, 1,
-                                               &ok);
+                    dpi =
+                        QInputDialog::getInt(plot->window(), choice.text,
+                                             "Resolution (dots per inch):", 150, 72, 1200, 1, &ok);
                     if (!ok) return;
                 }
                 if (!save(*plot, path, choice.format, dpi))

@@ -101,9 +101,9 @@ std::vector<std::string> RunFigures::save(const FinishedRun& run, const std::str
         plot.yAxis->scaleRange(1.1, plot.yAxis->range().center());
         draw_markers(plot, run);
         plot.replot();
-        for (const auto& [suffix, format] :
-             {std::pair{".png", PlotExport::Format::png}, std::pair{".svg", PlotExport::Format::svg},
-              std::pair{".pdf", PlotExport::Format::pdf}}) {
+        for (const auto& [suffix, format] : {std::pair{".png", PlotExport::Format::png},
+                                             std::pair{".svg", PlotExport::Format::svg},
+                                             std::pair{".pdf", PlotExport::Format::pdf}}) {
             const std::string path = stem + "_" + figures[f].name + suffix;
             if (!PlotExport::save(plot, QString::fromStdString(path), format, dpi, width, height))
                 throw std::runtime_error(path + ": cannot be written");

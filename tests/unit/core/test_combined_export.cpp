@@ -29,8 +29,8 @@ TEST(CombinedExport, TheShiftsInHzUnderRheoQCMsNamesAsCsv) {
             "2027-01-04,09:00:02,2.4,25.06,,,,,,,,14984960.0,1.3e-05,-13.33,1e-06,235.6,97.5,"
             "7.5,,\"n=1: sweep failed\"\r\n");
     const CombinedExport table = CombinedExport::read("run_overtones.csv");
-    EXPECT_EQ(table.header(), (std::vector<std::string>{"t(s)", "temp", "delf1", "delg1", "delf3",
-                                                        "delg3"}));
+    EXPECT_EQ(table.header(),
+              (std::vector<std::string>{"t(s)", "temp", "delf1", "delg1", "delf3", "delg3"}));
     ASSERT_EQ(table.rows().size(), 3u);
     const auto& loaded = table.rows()[1];
     EXPECT_EQ(loaded[0]->value, 1.2);
@@ -82,9 +82,9 @@ TEST(CombinedExport, WorkbookIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(testsupport::read_file(path).substr(0, 2), "PK");
     EXPECT_FALSE(fs::exists(path + ".part"));
     fs::create_directory("taken.xlsx");
-    EXPECT_THROW(CombinedExport::read("a_overtones.csv")
-                     .write("taken.xlsx", CombinedExport::Format::xlsx),
-                 CombinedExportError);
+    EXPECT_THROW(
+        CombinedExport::read("a_overtones.csv").write("taken.xlsx", CombinedExport::Format::xlsx),
+        CombinedExportError);
     EXPECT_FALSE(fs::exists("taken.xlsx.part"));
 }
 
