@@ -8,6 +8,7 @@
 #include "link/rawRecording.h"
 #include "numerics/resonanceFit.h"
 #include "processors/calibrationProcess.h"
+#include "processors/measurementSequence.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
 #include "processors/sweepExchange.h"
@@ -95,7 +96,7 @@ double cpu_seconds() {
 }
 
 // A recording of a five-overtone measurement of the simulated crystal: every cycle sweeps
-// the fundamental and the four overtones once.
+// the fundamental and the four overtones once, each over the band that follows it.
 class FiveOvertoneRecording {
   public:
     explicit FiveOvertoneRecording(std::size_t cycles) {
@@ -125,15 +126,23 @@ class FiveOvertoneRecording {
         RawRecording recording(raw_.string());
         recording.begin_run(
             RecordedPlan::measurement(plans, Constants::environment, "SIMULATED-K5", peaks));
+        // The bands follow the resonances as in the live run: the same bookkeeping, fed
+        // each reply as it comes, chooses every next command.
+        const SweepLimits limits =
+            SerialProcess::limits_of(SerialProcess::load_calibration_file().frequency);
+        std::vector<ResonanceTrack> tracks;
+        for (const SweepPlan& plan : plans)
+            tracks.emplace_back(plan, Constants::environment, limits);
+        MeasurementSequence sequence(SerialProcess::baseline_coeffs(), std::move(tracks));
         const std::int64_t start = 1797340000000000;
-        std::int64_t i = 0;
-        for (std::size_t c = 0; c < cycles; ++c)
-            for (const SweepPlan& plan : plans) {
-                const std::string command = plan.command();
-                recording.record(command, instrument->reply_to(command).bytes,
-                                 ExchangeTimes{start + i * 200000, i * 200000000});
-                ++i;
-            }
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(cycles * plans.size()); ++i) {
+            const std::size_t r = sequence.next();
+            const std::string command = sequence.command(r);
+            const std::string reply = instrument->reply_to(command).bytes;
+            recording.record(command, reply, ExchangeTimes{start + i * 200000, i * 200000000});
+            sequence.commit(sequence.process(
+                r, RecordedPlan::converted(reply, Constants::argument_default_samples, 0)));
+        }
     }
     ~FiveOvertoneRecording() {
         std::error_code ec;

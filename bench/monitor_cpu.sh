@@ -23,6 +23,7 @@ command -v Xvfb >/dev/null || { echo "monitor_cpu: Xvfb is missing (package xvfb
 
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# Waited for, so that a run right after this one finds the display free again.
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}"

@@ -35,10 +35,10 @@ std::string MeasurementLog::log_path() const {
 }
 
 void MeasurementLog::store(const Sample& sample, const SweepArray& amplitude,
-                           const SweepArray& phase) {
+                           const SweepArray& phase, const SweepArray& grid) {
     if (!_clock_start && !std::isnan(sample.temperature)) _clock_start = sample.timestamp;
     _write_row(sample);
-    if (_export) _write_sweep(amplitude, phase);
+    if (_export) _write_sweep(amplitude, phase, grid.empty() ? _grid : grid);
     ++_count;
 }
 
@@ -65,7 +65,8 @@ void MeasurementLog::_write_row(const Sample& sample) {
     }
 }
 
-void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray& phase) {
+void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray& phase,
+                                  const SweepArray& grid) {
     const std::string directory =
         below(_place.root, std::string(Constants::csv_export_path) + Constants::slash() +
                                _place.stamp + "_" + _overtone_name);
@@ -73,7 +74,7 @@ void MeasurementLog::_write_sweep(const SweepArray& amplitude, const SweepArray&
     try {
         if (!_export_base) _export_base = _first_free_export_number(directory);
         const std::string filename = prefix + "_" + std::to_string(*_export_base + _count);
-        FileStorage::TXT_sweeps_save(filename, directory, _grid, amplitude, phase);
+        FileStorage::TXT_sweeps_save(filename, directory, grid, amplitude, phase);
         _export_failure_reported = false;
     } catch (const std::exception& e) {
         ++_write_failures;

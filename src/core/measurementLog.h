@@ -29,7 +29,9 @@ class MeasurementLog {
     MeasurementLog(std::string overtone_name, bool export_sweeps, std::vector<double> grid,
                    MeasurementLogPlace place = MeasurementLogPlace::program());
 
-    void store(const Sample& sample, const SweepArray& amplitude, const SweepArray& phase);
+    // `grid`: the sweep's own frequencies, where its band moves; empty: the log's grid.
+    void store(const Sample& sample, const SweepArray& amplitude, const SweepArray& phase,
+               const SweepArray& grid = {});
 
     // Samples stored so far (the sweep export counter), whether export is on or not.
     long stored() const { return _count; }
@@ -56,6 +58,6 @@ class MeasurementLog {
     bool _export_failure_reported = false;
 
     void _write_row(const Sample& sample);
-    void _write_sweep(const SweepArray& amplitude, const SweepArray& phase);
+    void _write_sweep(const SweepArray& amplitude, const SweepArray& phase, const SweepArray& grid);
     long _first_free_export_number(const std::string& directory) const;
 };

@@ -385,6 +385,15 @@ std::string OvertoneLog::description_json() const {
         "dissipation D_n = 2 Gamma_n / f_n = 1 / Q of the crystal's own "
         "resonance (not the detector's 0.707 width of the per-overtone logs)");
     model["circuits"] = circuits;
+    if (d.following_window)
+        model["sweep_window"] = text(
+            "each harmonic's first sweep covers its band above (the overtone table's); once a "
+            "sweep's fit has the resonance, later sweeps cover the same number of points "
+            "centred on the latest fitted f_n, 24 half widths of the detector's curve "
+            "(Gamma_n (1 + R_p / R_n)) wide, in whole hertz, moved when f_n leaves the middle "
+            "quarter or the width is off by half; after three sweeps without a fit the table's "
+            "band again; a band whose step is wider than the resonance is narrowed tenfold. "
+            "The recording's commands hold each sweep's band.");
 
     QJsonObject root;
     root["program"] = Constants::app_title;

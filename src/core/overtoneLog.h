@@ -38,6 +38,8 @@ struct OvertoneRunDescription {
     double fundamental_hz = 0.0;           // f0 of the Sauerbrey relation: the calibrated peak
     PhysicsSettings physics;
     ValidityLimits limits;
+    // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
+    bool following_window = false;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,

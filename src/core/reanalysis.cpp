@@ -1,5 +1,6 @@
 #include "core/reanalysis.h"
 
+#include "common/console.h"
 #include "common/constants.h"
 #include "common/localClock.h"
 #include "common/logger.h"
@@ -13,6 +14,7 @@
 #include "processors/measurementSequence.h"
 #include "processors/recordedPlan.h"
 #include "processors/serialProcess.h"
+#include "protocol/sweepCommand.h"
 
 #include <condition_variable>
 #include <deque>
@@ -89,7 +91,13 @@ std::string shown(std::string command) {
     return "\"" + command + "\"";
 }
 
-Polynomial baseline_from(const std::string& calibration_path, bool in_recording) {
+// The calibration's baseline and the band it covers.
+struct RecordedCalibration {
+    Polynomial baseline;
+    SweepLimits limits;
+};
+
+RecordedCalibration calibration_from(const std::string& calibration_path, bool in_recording) {
     NumericTable::Rows columns;
     if (in_recording) {
         try {
@@ -106,7 +114,8 @@ Polynomial baseline_from(const std::string& calibration_path, bool in_recording)
     if (columns.size() < 3)
         throw ReanalysisError(calibration_path + ": expected 3 columns, found " +
                               std::to_string(columns.size()));
-    return SerialProcess::baseline_correction(columns[0], columns[1], baseline_degree).polynomial;
+    return {SerialProcess::baseline_correction(columns[0], columns[1], baseline_degree).polynomial,
+            SerialProcess::limits_of(columns[0])};
 }
 
 // The settings of a recording made before recordings described themselves: the resonance
@@ -343,21 +352,31 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         if (options.average) r.average = *options.average;
     }
 
-    Polynomial baseline;
+    RecordedCalibration calibration;
     try {
-        baseline = baseline_from(calibration_path, calibration_in_recording);
+        calibration = calibration_from(calibration_path, calibration_in_recording);
     } catch (const NumericTableError& e) {
         throw ReanalysisError(e.what());
     }
 
     const int samples = Constants::argument_default_samples;
+    // A run whose bands followed its resonances: each recorded command says which band its
+    // sweep covered, and the same window, fed the same sweeps, must have chosen it.
+    const bool following = manifest.sweep_window == SessionManifest::following_window;
     std::vector<ResonanceTrack> tracks;
     std::vector<std::string> commands;
     for (const ResonanceSettings& r : manifest.resonances) {
         SweepPlan plan = RecordedPlan::plan_of(r, samples);
+        plan.harmonic = OvertoneTables::harmonic_of_row(row_named(r.name));
         commands.push_back(plan.command());
-        tracks.emplace_back(std::move(plan), static_cast<std::size_t>(r.average));
+        tracks.emplace_back(
+            std::move(plan), static_cast<std::size_t>(r.average),
+            following ? std::optional<SweepLimits>(calibration.limits) : std::nullopt);
     }
+    // With other processing settings the processing may keep other sweeps, and the window
+    // then moves otherwise: the recorded bands are what was swept, and are taken as they are.
+    const bool settings_as_recorded =
+        !options.filter_window && !options.spline_factor && !options.average;
 
     // A measurement also wrote the combined log and its description, named after the
     // program's and the run's START stamps; its recording keeps the run's stamp. A recording
@@ -380,6 +399,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.average =
             static_cast<std::size_t>(manifest.resonances.front().average);
         combined_description.fundamental_hz = peaks.front();
+        combined_description.following_window = following;
         if (manifest.physics)
             combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
         std::int64_t first_stamp = 0;
@@ -422,7 +442,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     for (const ResonanceTrack& track : tracks)
         logs.emplace_back(track.plan().overtone_name, options.export_sweeps, track.plan().readFREQ,
                           place);
-    MeasurementSequence sequence(std::move(baseline), std::move(tracks));
+    MeasurementSequence sequence(std::move(calibration.baseline), std::move(tracks));
     std::optional<CombinedReplay> combined;
     if (writes_combined)
         combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
@@ -455,12 +475,20 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     std::deque<std::future<SweepOutcome>> in_flight;
     std::size_t resonance = 0;  // of the next exchange read
 
-    const auto take = [&](SweepOutcome done) {
+    // The number of each exchange in flight, for messages.
+    std::deque<std::uint64_t> numbers;
+    const auto take = [&](SweepOutcome done, std::uint64_t number) {
         const std::size_t swept = done.resonance;
+        if (following && settings_as_recorded && done.band.command() != sequence.command(swept))
+            throw ReanalysisError(RawRecordingFiles::command_path(options.recording, number) +
+                                  ": asks for " + shown(done.band.command()) + " where the run " +
+                                  "sweeps " + manifest.resonances[swept].name + " with " +
+                                  shown(sequence.command(swept)));
         const SequenceStep step = sequence.commit(std::move(done));
+        if (step.left_out) Console::line(*step.left_out);
         if (step.published && step.published->sample) {
             logs[swept].store(*step.published->sample, step.published->amplitude,
-                              step.published->phase);
+                              step.published->phase, step.published->grid);
             ++outcome.rows;
             if (combined)
                 combined->add(step.published->track, *step.published->sample,
@@ -480,30 +508,37 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                 ++read;
             }
             if (exchange) {
-                if (exchange->command != commands[resonance])
+                const std::optional<SweepCommand::Band> asked =
+                    following ? SweepCommand::parse_measurement(exchange->command) : std::nullopt;
+                if (following ? !asked : exchange->command != commands[resonance])
                     throw ReanalysisError(
                         RawRecordingFiles::command_path(options.recording, exchange->number) +
                         ": asks for " + shown(exchange->command) + " where the run sweeps " +
                         manifest.resonances[resonance].name + " with " +
-                        shown(commands[resonance]));
+                        shown(following ? "start;stop;step" : commands[resonance]));
                 const std::size_t swept = resonance;
                 resonance = (resonance + 1) % commands.size();
-                auto job = [&sequence, swept, reply = std::move(exchange->reply),
-                            stamp = exchange->times.stamp_us, samples] {
+                const SweepPlan& plan = sequence.track(swept).plan();
+                auto job = [&sequence, swept,
+                            band = asked ? plan.with_band(asked->start, asked->stop) : plan,
+                            reply = std::move(exchange->reply), stamp = exchange->times.stamp_us,
+                            samples] {
                     return sequence.process(
-                        swept,
+                        swept, band,
                         RecordedPlan::converted(reply, static_cast<std::size_t>(samples), stamp));
                 };
                 if (pool) {
                     in_flight.push_back(pool->submit(std::move(job)));
+                    numbers.push_back(exchange->number);
                 } else {
-                    take(job());
+                    take(job(), exchange->number);
                 }
                 continue;
             }
             if (in_flight.empty()) break;
-            take(in_flight.front().get());
+            take(in_flight.front().get(), numbers.front());
             in_flight.pop_front();
+            numbers.pop_front();
         }
     } catch (const RecordingError& e) {
         throw ReanalysisError(e.what());

@@ -233,6 +233,7 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     Track& track = _tracks[sweep.track];
     track.amplitude = sweep.amplitude;
     track.phase = sweep.phase;
+    if (!sweep.grid.empty()) track.grid = std::move(sweep.grid);
     _amplitude = std::move(sweep.amplitude);
     _phase = std::move(sweep.phase);
     if (!sweep.sample) return 0;
@@ -240,7 +241,7 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     _latest_sample = sample;
     track.latest = sample;
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
-    track.log.store(sample, track.amplitude, track.phase);
+    track.log.store(sample, track.amplitude, track.phase, track.grid);
     _last_stored_stamp = sample.timestamp;
     return _overtone_log && _feed_row(_overtone_log->add(sweep.track, sample, sweep.cycle)) ? 1 : 0;
 }
@@ -278,6 +279,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
+    description.following_window = plans.size() > 1;
     // The run's own START in the name: a later run of the session never appends to it. Its
     // recording keeps the stamp, so that a re-analysis names its combined log the same.
     _run_start_stamp = Constants::format_start_stamp(LocalClock::now().tm);
@@ -350,6 +352,10 @@ std::vector<double> Worker::history(std::size_t track, HistoryValue value) const
 SweepArray Worker::amplitude_of(std::size_t track) const {
     if (!tracks_several()) return track == 0 ? _amplitude : SweepArray{};
     return track < _tracks.size() ? _tracks[track].amplitude : SweepArray{};
+}
+
+SweepArray Worker::grid_of(std::size_t track) const {
+    return track < _tracks.size() ? _tracks[track].grid : SweepArray{};
 }
 
 SweepArray Worker::phase_of(std::size_t track) const {

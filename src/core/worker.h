@@ -95,6 +95,9 @@ class Worker {
     // The latest sweep of one tracked resonance (amplitude, phase), and its latest sample.
     SweepArray amplitude_of(std::size_t track) const;
     SweepArray phase_of(std::size_t track) const;
+    // Of several tracked resonances: the frequencies of the latest sweep's points (its band
+    // follows the resonance); empty before the first sweep.
+    SweepArray grid_of(std::size_t track) const;
     std::optional<Sample> latest_sample_of(std::size_t track) const;
 
     // The latest combined row (several resonances only): Δf_n/n, ΔD_n and mass per
@@ -215,7 +218,7 @@ class Worker {
     // One per tracked resonance, the first also a single run's (`_histories` above is
     // the first track's, so the single-run getters read it).
     struct Track {
-        SweepArray amplitude, phase;
+        SweepArray amplitude, phase, grid;
         std::optional<Sample> latest;
         std::unique_ptr<Histories> histories;
         MeasurementLog log{"", false, {}};

@@ -244,6 +244,13 @@ void RecordingReader::spread_file_times() {
 ExchangeTimes RecordingReader::read_times_line(std::uint64_t number) {
     const std::string path = path_of(RawRecordingFiles::times_file_name);
     std::string line;
+    // A read that goes back (the first exchange looked at, then the run read from its
+    // start) reads the file again from its beginning.
+    if (times_line_ >= number + 1) {
+        times_.clear();
+        times_.seekg(0);
+        times_line_ = 0;
+    }
     // Line 1 is the header; exchange n is on line n + 1.
     while (times_line_ < number + 1) {
         if (!std::getline(times_, line)) throw RecordingError(path + ": cannot be read");

@@ -190,7 +190,8 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
            last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
-           physics == o.physics && combined_changes == o.combined_changes;
+           physics == o.physics && combined_changes == o.combined_changes &&
+           sweep_window == o.sweep_window;
 }
 
 std::string SessionManifest::to_json() const {
@@ -230,6 +231,7 @@ std::string SessionManifest::to_json() const {
     if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
     if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
     if (physics) root["physics"] = physics_json(*physics);
+    if (!sweep_window.empty()) root["sweep_window"] = q(sweep_window);
     if (!combined_changes.empty()) {
         QJsonArray changes;
         for (const CombinedChange& c : combined_changes) {
@@ -354,6 +356,13 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
             r.finish();
             m.combined_changes.push_back(c);
         }
+    }
+    // Optional: a run whose bands followed its resonances; absent: the table's bands.
+    if (root.has("sweep_window")) {
+        m.sweep_window = root.text("sweep_window", short_text_chars);
+        if (m.sweep_window != following_window)
+            throw SessionManifestError(source + ": the manifest: unknown \"sweep_window\" \"" +
+                                       m.sweep_window + "\"");
     }
     root.finish();
     return m;

@@ -105,6 +105,11 @@ struct SessionManifest {
     std::optional<RecordedPhysics> physics;
     // The changes to its combined log, in the order they were made.
     std::vector<CombinedChange> combined_changes;
+    // How the bands were chosen: `following_window` when each sweep's band followed its
+    // resonance (the recorded commands say which band each sweep covered); empty when
+    // every sweep covered its resonance's band above.
+    static constexpr const char* following_window = "following";
+    std::string sweep_window;
 
     std::string to_json() const;
     // `source` names the bytes in error messages (the file's path).

@@ -89,6 +89,9 @@ struct PublishedSweep {
     // The resonance's own count of exchanges before this one: every resonance is swept once
     // a cycle, so sweeps of one cycle share it (and a failed sweep leaves a gap in it).
     long cycle = 0;
+    // The frequency of each point, Hz: a band that follows the resonance moves. Empty in
+    // calibration, whose grid is fixed.
+    SweepArray grid{};
 };
 
 // The end of a calibration run (channel 5 in calibration mode). `reason` says what went
@@ -126,10 +129,11 @@ class ParserProcess {
     explicit ParserProcess(std::shared_ptr<ChannelSet> channels) : channels_(std::move(channels)) {}
     void add_sweep(SweepArray amplitude, SweepArray phase,
                    std::optional<Sample> sample = std::nullopt, std::size_t track = 0,
-                   long cycle = 0) {
-        channels_->sweeps.put(
-            PublishedSweep{std::move(amplitude), std::move(phase), sample, track, cycle});
+                   long cycle = 0, SweepArray grid = {}) {
+        channels_->sweeps.put(PublishedSweep{std::move(amplitude), std::move(phase), sample, track,
+                                             cycle, std::move(grid)});
     }
+    void add_sweep(PublishedSweep sweep) { channels_->sweeps.put(std::move(sweep)); }
     void add_outcome(CalibrationOutcome outcome) { channels_->outcome.put(std::move(outcome)); }
     void add_status(const StatusMessage& s) { channels_->status.put(s); }
     void add_found_peaks(const std::vector<double>& f) { channels_->found_peaks.put(f); }

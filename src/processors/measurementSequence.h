@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One exchange of a measurement as far as it depends on nothing before it: the resonance
-// it swept, the converted reply and, for a whole sweep, what the processing made of it.
+// it swept, the band it swept it over, the converted reply and, for a whole sweep, what the
+// processing made of it.
 struct SweepOutcome {
     std::size_t resonance = 0;
+    SweepPlan band;
     ConvertedSweep sweep;
     std::optional<SweepResult> result;  // nullopt: failed exchange, or processing gave up
 };
@@ -24,8 +27,12 @@ struct SequenceStep {
     // resonance's warm-up.
     std::optional<PublishedSweep> published;
     StatusMessage status{0, 0, 0, 0};
-    bool failed = false;     // the exchange or its conversion failed: a console warning
-    bool port_gone = false;  // ... because the port has gone: the run ends
+    std::size_t resonance = 0;  // the resonance the exchange swept
+    bool failed = false;        // the exchange or its conversion failed: a console warning
+    bool port_gone = false;     // ... because the port has gone: the run ends
+    // The console line when the resonance this exchange swept was given up by its window
+    // just now: "Overtone n=9 is left out: " and why.
+    std::optional<std::string> left_out;
 };
 
 // The bookkeeping of a measurement between the exchange and the channels: which resonance
@@ -50,12 +57,18 @@ class MeasurementSequence {
     long exchanges() const { return _exchanges; }
     long usb_errors() const { return _usb_errors; }
 
-    // Processes a whole sweep of `resonance`; a failed exchange, an abandoned sweep and a
-    // sweep the filter refuses all leave `result` empty. Thread-safe.
-    SweepOutcome process(std::size_t resonance, ConvertedSweep sweep) const;
+    // The command of the next sweep of `resonance`, over the band its window chose.
+    std::string command(std::size_t resonance) const;
 
-    // Takes the next exchange in order. Throws std::logic_error when it is not for the
-    // resonance `next()` names.
+    // Processes a whole sweep of `resonance` made over `band` (the band of its next sweep
+    // when none is given: a live run processes each sweep before the next is committed);
+    // a failed exchange, an abandoned sweep and a sweep the filter refuses all leave
+    // `result` empty. Thread-safe.
+    SweepOutcome process(std::size_t resonance, ConvertedSweep sweep) const;
+    SweepOutcome process(std::size_t resonance, const SweepPlan& band, ConvertedSweep sweep) const;
+
+    // Takes the next exchange in order: its sample, and the band of the resonance's next
+    // sweep. Throws std::logic_error when it is not for the resonance `next()` names.
     SequenceStep commit(SweepOutcome outcome);
 
   private:

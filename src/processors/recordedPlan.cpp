@@ -27,17 +27,11 @@ SweepPlan plan_of(const ResonanceSettings& settings, int samples) {
     SweepPlan plan;
     plan.overtone_name = settings.name;
     plan.overtone_value = settings.value;
-    plan.startF = settings.start;
-    plan.stopF = settings.stop;
-    // The same operations as SweepPlan::for_resonance, so the grid is the same to the bit.
-    plan.fStep = (plan.stopF - plan.startF) / (samples - 1);
-    plan.Spline_points = static_cast<std::int64_t>(std::trunc(plan.stopF - plan.startF)) + 1;
     plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));
-    for (std::size_t i = 0; i < plan.readFREQ.size(); ++i)
-        plan.readFREQ[i] = static_cast<double>(i) * plan.fStep + plan.startF;
     plan.SG_window = settings.filter_window;
     plan.Spline_factor = settings.spline_factor;
-    return plan;
+    // The same operations as SweepPlan::for_resonance, so the grid is the same to the bit.
+    return plan.with_band(settings.start, settings.stop);
 }
 
 ConvertedSweep converted(const std::string& reply_bytes, std::size_t samples,
@@ -68,6 +62,7 @@ RunDescription measurement(const std::vector<SweepPlan>& plans, std::size_t aver
                          : CalibrationProcess::crystal_10MHz;
     m.start_stamp = Constants::csv_filename();
     for (const SweepPlan& plan : plans) m.resonances.push_back(settings_of(plan, average));
+    if (plans.size() > 1) m.sweep_window = SessionManifest::following_window;
     run.calibration_path = OvertoneTables::calibration_path_for(peaks.size());
     run.peak_frequencies_path = Constants::cvs_peakfrequencies_path();
     return run;

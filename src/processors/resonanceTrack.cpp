@@ -1,43 +1,17 @@
 #include "processors/resonanceTrack.h"
 
-#include "common/overtoneTables.h"
 #include "numerics/savitzkyGolay.h"
 #include "processors/sweepExchange.h"
-#include "protocol/sweepCommand.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-SweepPlan SweepPlan::for_resonance(const std::vector<double>& peaks, int index, int samples) {
-    const std::optional<OvertoneWindow> window = OvertoneTables::window_for(peaks, index);
-    if (!window)
-        throw std::out_of_range("no resonance with index " + std::to_string(index) +
-                                " in the overtone table");
-    SweepPlan plan;
-    plan.overtone_name = window->name;
-    plan.overtone_value = window->peak_frequency;
-    plan.harmonic = OvertoneTables::harmonic_for(peaks.size(), index).value_or(1);
-    plan.fundamental_hz = peaks.front();
-    plan.startF = window->start;
-    plan.stopF = window->stop;
-    plan.fStep = (plan.stopF - plan.startF) / (samples - 1);
-    plan.Spline_points = static_cast<std::int64_t>(std::trunc(plan.stopF - plan.startF)) + 1;
-    plan.readFREQ.resize(static_cast<std::size_t>(std::max(samples, 0)));
-    for (std::size_t i = 0; i < plan.readFREQ.size(); ++i)
-        plan.readFREQ[i] = static_cast<double>(i) * plan.fStep + plan.startF;
-    plan.SG_window = window->sg_window;
-    plan.Spline_factor = window->spline_factor;
-    return plan;
-}
-
-std::string SweepPlan::command() const {
-    return SweepCommand::measurement(startF, stopF, std::trunc(fStep));
-}
-
-ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average)
+ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average,
+                               std::optional<SweepLimits> following)
     : _plan(std::move(plan)),
       _average(average),
+      _window(_plan, following),
       _frequency_history(average),
       _dissipation_history(average),
       _temperature_history(average),
@@ -50,8 +24,15 @@ ResonanceTrack::ResonanceTrack(SweepPlan plan, std::size_t average)
 
 std::optional<SweepResult> ResonanceTrack::process(const Polynomial& baseline,
                                                    const SweepArray& amplitude) const {
-    return process_sweep(baseline, _plan.readFREQ, amplitude, _plan.SG_window,
-                         static_cast<std::size_t>(_plan.Spline_points), _plan.Spline_factor);
+    return process(baseline, band(), amplitude);
+}
+
+std::optional<SweepResult> ResonanceTrack::process(const Polynomial& baseline,
+                                                   const SweepPlan& band,
+                                                   const SweepArray& amplitude) const {
+    // The baseline is the calibration's polynomial, evaluated at this band's own grid.
+    return process_sweep(baseline, band.readFREQ, amplitude, band.SG_window,
+                         static_cast<std::size_t>(band.Spline_points), band.Spline_factor);
 }
 
 namespace {
@@ -59,43 +40,64 @@ namespace {
 constexpr int identification_attempts = 3;
 }  // namespace
 
-ResonanceFit ResonanceTrack::_fit(const SweepArray& amplitude, const SweepArray& phase) {
-    if (amplitude.size() != _plan.readFREQ.size() || phase.size() != _plan.readFREQ.size()) {
+ResonanceFit ResonanceTrack::_fit(const SweepPlan& band, const SweepArray& amplitude,
+                                  const SweepArray& phase) {
+    if (amplitude.size() != band.readFREQ.size() || phase.size() != band.readFREQ.size()) {
         ResonanceFit missing;
         missing.reason = "the sweep's readings do not match its band";
         return missing;
     }
     const ResonanceReadings readings =
-        SweepExchange::resonance_readings(_plan.readFREQ, amplitude, phase);
+        SweepExchange::resonance_readings(band.readFREQ, amplitude, phase);
     if (!_circuit) {
         // The first sweep that shows the resonance well enough gives the circuit; the same
         // sweep is then measured like every later one. Identification costs some ten fits:
-        // a resonance the first few sweeps cannot show is given up for the run.
-        ResonanceFit none;
-        if (_identification_attempts >= identification_attempts) {
-            none.reason = _identification_failure;
-            return none;
+        // a resonance the first few sweeps of a band cannot show is given up for that band.
+        if (!band.same_band(_identification_band)) {
+            _identification_band = band;
+            _identification_attempts = 0;
         }
+        if (_identification_attempts >= identification_attempts) return _identification_failure;
         ++_identification_attempts;
-        const ResonanceFit identified = identify_resonance(readings);
+        ResonanceFit identified = identify_resonance(readings);
         if (!identified.ok()) {
-            none = identified;
-            none.reason = "no circuit identified: " + identified.reason;
-            _identification_failure = none.reason;
-            return none;
+            identified.reason = "no circuit identified: " + identified.reason;
+            _identification_failure = identified;
+            return identified;
         }
         _circuit = identified.circuit;
     }
     return fit_resonance(readings, *_circuit);
 }
 
+bool ResonanceTrack::missed(const SweepPlan& band) {
+    const bool given_up = _window.update(band, nullptr, std::nullopt);
+    _left_out_notice = _left_out_notice || given_up;
+    return given_up;
+}
+
+bool ResonanceTrack::take_left_out_notice() {
+    const bool notice = _left_out_notice;
+    _left_out_notice = false;
+    return notice;
+}
+
 std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const SweepArray& amplitude,
                                           const SweepArray& phase, double temperature,
                                           long sweep_index, std::int64_t timestamp) {
+    const SweepPlan swept = band();
+    return add(result, swept, amplitude, phase, temperature, sweep_index, timestamp);
+}
+
+std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const SweepPlan& band,
+                                          const SweepArray& amplitude, const SweepArray& phase,
+                                          double temperature, long sweep_index,
+                                          std::int64_t timestamp) {
     _frequency_history.append(result.resonance);
     _dissipation_history.append(result.dissipation);
     _temperature_history.append(temperature);
-    const ResonanceFit fit = _fit(amplitude, phase);
+    const ResonanceFit fit = _fit(band, amplitude, phase);
+    _left_out_notice = _window.update(band, &fit, result.resonance) || _left_out_notice;
     if (fit.ok()) {
         _series_history.append(fit.series_hz);
         _bandwidth_history.append(fit.half_bandwidth_hz);
@@ -118,7 +120,9 @@ std::optional<Sample> ResonanceTrack::add(const SweepResult& result, const Sweep
     sample.temperature = _mean(_temperature_history);
     sample.timestamp = timestamp;
     sample.circuit = _circuit;
-    if (_last_unfitted >= 0 && _added - _last_unfitted <= static_cast<long>(_average)) {
+    if (_window.left_out()) {
+        sample.model_status = "left out: " + *_window.left_out();
+    } else if (_last_unfitted >= 0 && _added - _last_unfitted <= static_cast<long>(_average)) {
         // A mean with a sweep the model could not describe would be no mean of the model.
         sample.model_status = _unfitted_reason;
     } else {

@@ -122,6 +122,13 @@ Polynomial SerialProcess::baseline_coeffs() {
         .polynomial;
 }
 
+SweepLimits SerialProcess::limits_of(const std::vector<double>& calibration_frequency) {
+    if (calibration_frequency.empty()) return {};
+    const auto [lowest, highest] =
+        std::minmax_element(calibration_frequency.begin(), calibration_frequency.end());
+    return SweepLimits{*lowest, *highest};
+}
+
 BaselineFit SerialProcess::baseline_correction(const std::vector<double>& x,
                                                const std::vector<double>& y, int poly_order) {
     return polynomial_baseline(x, y, poly_order);
@@ -133,8 +140,12 @@ void SerialProcess::run() {
     _right_cut = 0;
 
     Polynomial coeffs;
+    SweepLimits limits;
     try {
-        coeffs = baseline_coeffs();
+        const CalibrationData calibration = load_calibration_file();
+        coeffs = baseline_correction(calibration.frequency, calibration.amplitude, baseline_degree)
+                     .polynomial;
+        limits = limits_of(calibration.frequency);
     } catch (const std::exception& e) {
         throw RunFailure(std::string("cannot read the calibration, the measurement ends: ") +
                          e.what());
@@ -163,11 +174,15 @@ void SerialProcess::run() {
 
     const std::unique_ptr<SerialLink> link = open_link();
     LinkCloser closer(*link);
-    _sweep_loop(*link, coeffs, plans);
+    // Several overtones are swept over bands that follow each resonance; a single run keeps
+    // its table band, as its log has always been made.
+    _sweep_loop(*link, coeffs, plans,
+                plans.size() > 1 ? std::optional<SweepLimits>(limits) : std::nullopt);
 }
 
 void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
-                                const std::vector<SweepPlan>& plans) {
+                                const std::vector<SweepPlan>& plans,
+                                const std::optional<SweepLimits>& following) {
     const int samples = Constants::argument_default_samples;
     Console::line("Capturing raw data...");
     Console::line("Wait, processing early data...");
@@ -175,7 +190,7 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
     // The resonances are swept in turn, one sweep each per cycle, each with its own means;
     // the baseline is fitted once for all of them.
     std::vector<ResonanceTrack> tracks;
-    for (const SweepPlan& plan : plans) tracks.emplace_back(plan, _average);
+    for (const SweepPlan& plan : plans) tracks.emplace_back(plan, _average, following);
     MeasurementSequence sequence(coeffs, std::move(tracks));
     // The warm-up ends when every resonance has had its first `_average` sweeps.
     const int warm_up = static_cast<int>(_average * plans.size());
@@ -196,8 +211,8 @@ void SerialProcess::_sweep_loop(SerialLink& link, const Polynomial& coeffs,
     while (!stop_requested()) {
         options.timeout_ms = timeouts().measurement_ms;
         const std::size_t resonance = sequence.next();
-        ConvertedSweep sweep = SweepExchange::run(link, sequence.track(resonance).plan().command(),
-                                                  options, &recorders());
+        ConvertedSweep sweep =
+            SweepExchange::run(link, sequence.command(resonance), options, &recorders());
         // Held here, before the sweep is processed, while the drains are behind.
         pass_gate();
         // A wait cut short by STOP is no device fault: the sweep is abandoned unpublished
@@ -234,8 +249,7 @@ void SerialProcess::elaborate(MeasurementSequence& sequence, SweepOutcome outcom
         parser().add_status(step.status);
         throw RunFailure("Device disconnected: " + port_name());
     }
-    if (step.published)
-        parser().add_sweep(step.published->amplitude, step.published->phase, step.published->sample,
-                           step.published->track, step.published->cycle);
+    if (step.left_out) Console::line(*step.left_out);
+    if (step.published) parser().add_sweep(*step.published);
     parser().add_status(step.status);
 }

@@ -46,6 +46,8 @@ class SerialProcess : public AcquisitionProcess {
     static CalibrationData load_calibration_file();
     // The degree-8 baseline of the calibration amplitude over its frequency.
     static Polynomial baseline_coeffs();
+    // The band a sweep may cover: the calibration's frequencies, where its baseline holds.
+    static SweepLimits limits_of(const std::vector<double>& calibration_frequency);
     static BaselineFit baseline_correction(const std::vector<double>& x,
                                            const std::vector<double>& y, int poly_order);
 
@@ -75,6 +77,7 @@ class SerialProcess : public AcquisitionProcess {
     std::size_t _average = Constants::environment;
 
     void _sweep_loop(SerialLink& link, const Polynomial& coeffs,
-                     const std::vector<SweepPlan>& plans);
+                     const std::vector<SweepPlan>& plans,
+                     const std::optional<SweepLimits>& following);
     static void _report_progress(int k, class ConsoleProgressBar& bar, int warm_up);
 };

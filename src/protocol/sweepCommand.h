@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A sweep command as the application writes it: "start;stop;step" and the line end, one
@@ -14,4 +15,13 @@ class SweepCommand {
     static std::string measurement(double start, double stop, double step);
     // "1000000;6000000;1000\n"
     static std::string calibration(std::int64_t start, std::int64_t stop, std::int64_t step);
+
+    // The band a measurement command asks for, read back: nullopt unless `command` is
+    // exactly what measurement() writes for it.
+    struct Band {
+        double start = 0.0;
+        double stop = 0.0;
+        double step = 0.0;
+    };
+    static std::optional<Band> parse_measurement(const std::string& command);
 };

@@ -4,6 +4,7 @@
 #include "simulator/ptyDeviceServer.h"
 #include "simulator/simulatedInstrument.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -13,9 +14,12 @@
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
+// Set by the signal handler: an atomic that is always lock-free may be, a plain flag would
+// not do for the server, which takes one it may share with another thread.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 extern "C" void on_signal(int) {
-    stop_requested = 1;
+    stop_requested.store(true);
 }
 
 void install_signal_handlers() {

@@ -90,10 +90,10 @@ bool PtyDeviceServer::flush_outbox() {
     return true;
 }
 
-void PtyDeviceServer::serve(const volatile std::sig_atomic_t& stop) {
+void PtyDeviceServer::serve(const std::atomic<bool>& stop) {
     using Clock = DeviceSession::Clock;
     char buffer[4096];
-    while (!stop && master_ >= 0) {
+    while (!stop.load() && master_ >= 0) {
         const auto now = Clock::now();
         outbox_ += session_.transmit(now);
         if (!flush_outbox()) break;
@@ -135,6 +135,6 @@ void PtyDeviceServer::close_all() {}
 bool PtyDeviceServer::flush_outbox() {
     return false;
 }
-void PtyDeviceServer::serve(const volatile std::sig_atomic_t&) {}
+void PtyDeviceServer::serve(const std::atomic<bool>&) {}
 
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 #include "simulator/deviceSession.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -23,8 +23,10 @@ class PtyDeviceServer {
     // next command arrives; closing earlier could swallow the last reply still in transit.
     void vanish_after(std::size_t replies) { vanish_after_ = replies; }
 
-    // Answers commands until `stop` turns non-zero or the port vanishes.
-    void serve(const volatile std::sig_atomic_t& stop);
+    // Answers commands until `stop` turns true or the port vanishes. The flag may be set
+    // from another thread or from a signal handler (it is lock-free), and is looked at at
+    // least every idle poll.
+    void serve(const std::atomic<bool>& stop);
 
   private:
     void close_all();

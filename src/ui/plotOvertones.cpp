@@ -70,9 +70,12 @@ OvertonePlotData OvertonePlotData::read(const Worker& worker) {
         const SweepArray phase = worker.phase_of(i);
         track.amplitude.assign(amplitude.begin(), amplitude.end());
         track.phase.assign(phase.begin(), phase.end());
+        // The band of the latest sweep: it follows the resonance.
+        const SweepArray grid = worker.grid_of(i);
         track.grid.resize(track.amplitude.size());
         for (std::size_t k = 0; k < track.grid.size(); ++k)
-            track.grid[k] = tracked[i].start_hz + double(k) * tracked[i].step_hz;
+            track.grid[k] =
+                k < grid.size() ? grid[k] : tracked[i].start_hz + double(k) * tracked[i].step_hz;
         // The combined row holds each harmonic's value and its shift from the reference.
         if (combined)
             for (const OvertoneRowValues& v : combined->values)

@@ -33,8 +33,7 @@ Scan calibrate(const RunContext& context, const std::function<bool()>& stop_when
     if (stop_when) {
         EXPECT_TRUE(wait_until(stop_when)) << "the scan never got there";
         process.stop();
-        EXPECT_TRUE(wait_until([&] { return !process.is_alive(); },
-                               std::chrono::duration_cast<std::chrono::seconds>(stop_bound)))
+        EXPECT_TRUE(wait_until([&] { return !process.is_alive(); }, stop_bound()))
             << "STOP did not end the scan within the bound";
     }
     EXPECT_TRUE(wait_until([&] { return !process.is_alive(); })) << "the scan hangs";
@@ -70,7 +69,7 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
     UnpluggablePort port(device);
     fs::create_directories(Constants::csv_calibration_export_path);
     device.instrument().set_delivery(c.delivery);
-    device.context.timeouts = {c.timeout_ms, c.timeout_ms};
+    device.context.timeouts = reply_bounds(c.timeout_ms);
     c.inject(port);
 
     const Scan scan = calibrate(device.context);
@@ -86,7 +85,8 @@ TEST_P(CalibrationFault, EndsTheScanWithTheOutcomeItDeserves) {
     EXPECT_EQ(scan.ch5[0].error, 1);
     EXPECT_EQ(scan.ch5[0].peak_error, 0);
     // Which section failed and why, not just that it did.
-    EXPECT_EQ(scan.ch5[0].reason.rfind(c.reason, 0), 0u) << scan.ch5[0].reason;
+    EXPECT_EQ(scan.ch5[0].reason.rfind(with_scaled_bound(c.reason, c.timeout_ms), 0), 0u)
+        << scan.ch5[0].reason;
     ASSERT_EQ(scan.ch6.size(), static_cast<std::size_t>(c.failed_section + 1));
     EXPECT_EQ(scan.ch6.back(), (StatusMessage{1, 0, 0, c.failed_section}));
     // The joined sweep holds the sections before the broken one, and nothing of it.
@@ -224,14 +224,15 @@ TEST(HeadlessCalibrationFaults, TheFailedSectionAndItsReasonAreTheClosingLine) {
         UnpluggablePort port(device);
         fs::create_directories(Constants::csv_calibration_export_path);
         device.instrument().set_delivery(Delivery::random_chunks);
-        device.context.timeouts = {c.timeout_ms, c.timeout_ms};
+        device.context.timeouts = reply_bounds(c.timeout_ms);
         c.inject(port);
         HeadlessOptions options;
         options.source = SourceType::calibration;
         options.speed = std::string("@5MHz_QCM");
         ConsoleCapture console;
         EXPECT_EQ(HeadlessRun(options, device.context).exec(), 1);
-        EXPECT_NE(console.text().find(c.line), std::string::npos) << console.text();
+        EXPECT_NE(console.text().find(with_scaled_bound(c.line, c.timeout_ms)), std::string::npos)
+            << console.text();
     }
 }
 

@@ -19,7 +19,7 @@
 
 #include <QCoreApplication>
 
-#include <csignal>
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -74,7 +74,7 @@ class PtyDevice {
           path_(server_.open()),
           thread_([this] { server_.serve(stop_); }) {}
     ~PtyDevice() {
-        stop_ = 1;
+        stop_ = true;
         thread_.join();
     }
     PtyDevice(const PtyDevice&) = delete;
@@ -107,7 +107,7 @@ class PtyDevice {
   private:
     PtyDeviceServer server_;
     std::string path_;
-    volatile std::sig_atomic_t stop_ = 0;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -250,12 +250,18 @@ TEST_P(FramingFault, EveryRowIsTheCleanRepliesAndTheRunRecoversAtOnce) {
     std::sort(rows.begin(), rows.end());
     const std::vector<double> peaks = SerialProcess::load_frequencies_file();
     std::vector<ResonanceTrack> tracks;
-    for (int row : rows) tracks.emplace_back(SweepPlan::for_resonance(peaks, row, 501), c.average);
+    // Several overtones are swept over bands that follow them, as the run does: the same
+    // sweeps must move the bands the same way.
+    std::optional<SweepLimits> following;
+    if (rows.size() > 1)
+        following = SerialProcess::limits_of(SerialProcess::load_calibration_file().frequency);
+    for (int row : rows)
+        tracks.emplace_back(SweepPlan::for_resonance(peaks, row, 501), c.average, following);
     MeasurementSequence sequence(SerialProcess::baseline_coeffs(), std::move(tracks));
     std::map<std::size_t, std::vector<std::vector<std::string>>> expected;
     for (std::size_t n = 0; n < exchanges.size(); ++n) {
         const std::size_t track = sequence.next();
-        ASSERT_EQ(exchanges[n].command, sequence.track(track).plan().command()) << n;
+        ASSERT_EQ(exchanges[n].command, sequence.command(track)) << n;
         ConvertedSweep sweep = SweepReply::convert(clean[n], 501, true);
         ASSERT_EQ(sweep.status, ExchangeStatus::ok) << sweep.reason;
         if (std::find(spoilt.begin(), spoilt.end(), n) != spoilt.end())

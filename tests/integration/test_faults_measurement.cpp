@@ -21,7 +21,7 @@ struct FaultCase {
     Delivery delivery;
     // Applied once the run has published its first samples.
     std::function<void(UnpluggablePort&)> inject;
-    int timeout_ms;                  // bound of the reply wait during the run
+    int timeout_ms;                  // bound of the reply wait during the run (scaled)
     bool counts_usb_errors;          // exchange failures, counted on channel 6
     bool warns;                      // the sweep warning on the console
     bool sweeps_go_on;               // the run keeps sweeping after the fault
@@ -45,7 +45,7 @@ TEST_P(MeasurementFault, ReportsKeepsEverySampleAndStops) {
     install_reference_calibration();
     make_log_directory();
     device.instrument().set_delivery(c.delivery);
-    device.context.timeouts = {c.timeout_ms, c.timeout_ms};
+    device.context.timeouts = reply_bounds(c.timeout_ms);
 
     ConsoleCapture console;
     DrivenRun run(device);

@@ -18,8 +18,31 @@ using namespace runs;
 
 // STOP must end a run promptly; this bound only catches a run that does not end at all.
 // The reply wait looks at the stop flag every 100 ms and a fundamental sweep is processed
-// in milliseconds, so 10 s leaves room for a sanitizer build on a busy 2-core machine.
-constexpr auto stop_bound = 10s;
+// in milliseconds, so 10 s (scaled for a sanitizer build) leaves room for a busy 2-core
+// machine.
+inline std::chrono::seconds stop_bound() {
+    return std::chrono::ceil<std::chrono::seconds>(
+        std::chrono::milliseconds(testsupport::scaled_ms(10000)));
+}
+
+// A reply-wait bound of a test's own, scaled as the program's are in a test context: the
+// healthy sweeps around a fault must never reach it.
+inline ExchangeTimeouts reply_bounds(int ms) {
+    ExchangeTimeouts timeouts;
+    timeouts.measurement_ms = timeouts.calibration_ms = testsupport::scaled_ms(ms);
+    return timeouts;
+}
+
+// A reason text that names a reply-wait bound, as the run gives it with the bound scaled:
+// "within 300 ms" becomes "within 3000 ms" where the build is ten times slower.
+inline std::string with_scaled_bound(std::string text, int ms) {
+    const std::string given = "within " + std::to_string(ms) + " ms";
+    const auto at = text.find(given);
+    if (at != std::string::npos)
+        text.replace(at, given.size(),
+                     "within " + std::to_string(testsupport::scaled_ms(ms)) + " ms");
+    return text;
+}
 
 inline const fs::path& golden_calibration() {
     static const fs::path dir = testsupport::golden_dir() / "crystal5" / "calibration";
@@ -98,8 +121,7 @@ class DrivenRun {
     ::testing::AssertionResult stop() {
         worker.stop();
         const bool ended = drive_until(
-            worker, [&] { return !worker.is_running(); },
-            std::chrono::duration_cast<std::chrono::seconds>(stop_bound));
+            worker, [&] { return !worker.is_running(); }, stop_bound());
         Worker::join_all_runs();
         tick(worker);
         if (ended) return ::testing::AssertionSuccess();

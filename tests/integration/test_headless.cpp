@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "core/worker.h"
 #include "link/systemSerialPorts.h"
+#include "protocol/sweepCommand.h"
 #include "test_headless_program.h"
 #include "test_machine_port.h"
 #include "test_ports.h"
@@ -421,9 +422,16 @@ TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
     for (const auto& entry : fs::directory_iterator(recorded.path() / "logged_data"))
         logs += entry.path().extension() == ".csv" ? 1 : 0;
     EXPECT_EQ(logs, 5u) << "one log per resonance, the combined one and the markers";
-    // Exchanges 1 to 3: the fundamental's band, then the 3rd's and the 5th's.
+    // Exchanges 1 to 3: the fundamental's table band, then the 3rd's and the 5th's; from
+    // the second cycle on, each band follows its fitted resonance: 501 points in whole
+    // hertz, centred on the fundamental, narrower than the table's 8 kHz in air.
     EXPECT_EQ(testsupport::read_file(recording / "000001.command"), "4989500.0;4997500.0;16\n");
-    EXPECT_EQ(testsupport::read_file(recording / "000004.command"), "4989500.0;4997500.0;16\n");
+    const auto followed =
+        SweepCommand::parse_measurement(testsupport::read_file(recording / "000004.command"));
+    ASSERT_TRUE(followed.has_value());
+    EXPECT_EQ(followed->stop - followed->start, 500 * followed->step);
+    EXPECT_LT(followed->stop - followed->start, 8000.0);
+    EXPECT_NEAR(0.5 * (followed->start + followed->stop), 4995000.0, 100.0);
     EXPECT_NE(testsupport::read_file(recording / "000002.command"),
               testsupport::read_file(recording / "000003.command"));
 

@@ -357,10 +357,11 @@ std::set<std::string> tree_of(const fs::path& dir) {
 
 // The re-analysis with its address space bounded: a read that grew without bound would
 // end it, instead of passing. Sanitizer builds reserve terabytes of address space, so
-// they run without the bound (the refusal itself is checked all the same).
+// they run without the bound (the refusal itself is checked all the same): ThreadSanitizer
+// cannot even start under it.
 program::Outcome reanalyse_bounded(const fs::path& dir, const fs::path& raw, const fs::path& out) {
     QStringList args{"--reanalyse", q(raw), "--out", q(out)};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return program::run(dir, args);
 #else
     const QString lunaro =

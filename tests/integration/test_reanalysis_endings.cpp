@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -184,6 +185,31 @@ void changed_in_the_windows(const fs::path& live) {
     EXPECT_THAT(description, HasSubstr("\"viscosity_pa_s\": 0.0013"));
 }
 
+// All five overtones over bands that follow them (the 9th narrowed from its 5 MHz table band
+// first), with sweep files, and water put on the crystal midway, which moves every band:
+// the bands are decided from the sweeps, so the re-analysis must decide them again alike.
+void followed_through_a_liquid(const fs::path&) {
+    SimulatedDevice device;
+    make_log_directory();
+    const auto recording = record_into(device, fs::current_path());
+    {
+        DrivenRun run(device, true);
+        run.worker.set_tracked_rows({0, 1, 2, 3, 4});
+        run.worker.set_average(2);
+        ASSERT_TRUE(run.start_until(5 * 4));
+        device.instrument().set_load(CrystalLoad{0.0, NewtonianLiquid::water_20c(), std::nullopt});
+        ASSERT_TRUE(run.until_samples(samples_drained(run.worker) + 5 * 6));
+        ASSERT_TRUE(run.stop());
+    }
+    // Each harmonic was asked for its table band, then for bands that followed it, and for
+    // others again under the liquid.
+    std::map<std::uint64_t, std::set<std::string>> bands;
+    for (std::uint64_t i = 1; i <= recording->recorded(); ++i)
+        bands[(i - 1) % 5].insert(
+            testsupport::read_file(RawRecordingFiles::command_path(recording->directory(), i)));
+    for (const auto& [resonance, asked] : bands) EXPECT_GE(asked.size(), 3u) << resonance;
+}
+
 // The device is pulled out in its 60th reply: the headless run ends by itself.
 void unplugged(const fs::path&) {
     application();
@@ -260,6 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& live) { stopped_in_the_windows(live, true); }},
         Ending{"reference_and_constants_changed_in_the_windows_several_overtones",
                changed_in_the_windows},
+        Ending{"following_window_all_overtones_through_a_liquid",
+               followed_through_a_liquid,
+               {"--export"}},
         Ending{"unplugged", unplugged}),
     [](const ::testing::TestParamInfo<Ending>& p) { return p.param.name; });
 

@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MeasurementRun, AReplyThatNeverEndsTimesOutIsCountedAndTheRunGoesOn) {
     SimulatedDevice device;
     install_calibration(simulated_calibration().peaks, simulated_calibration().calibration);
-    device.context.timeouts = {300, 300};
+    // Every later reply must come whole within the bound, scaled for a slow build.
+    device.context.timeouts = {testsupport::scaled_ms(300), testsupport::scaled_ms(300)};
     device.instrument().set_reply_fault(ReplyFault::never_ends, 1);
     const Published out = run_process(device.context, SimulatedDevice::port(), speed_of(0), 3);
     ASSERT_GE(out.ch6.size(), 3u);

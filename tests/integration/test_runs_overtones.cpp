@@ -6,9 +6,13 @@
 #include "common/constants.h"
 #include "common/numberFormat.h"
 #include "core/markerLog.h"
+#include "core/measurementLog.h"
 #include "link/exchangeRecorder.h"
 #include "processors/calibrationProcess.h"
+#include "processors/measurementSequence.h"
 #include "processors/serialProcess.h"
+#include "protocol/sweepCommand.h"
+#include "protocol/sweepReply.h"
 #include "simulator/crystalModel.h"
 #include "test_runs_support.h"
 
@@ -84,12 +88,6 @@ std::vector<std::vector<std::string>> values_of(const std::vector<std::vector<st
     return out;
 }
 
-std::string line_of(std::string command) {
-    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
-        command.pop_back();
-    return command;
-}
-
 void finish(Worker& worker) {
     worker.stop();
     Worker::join_all_runs();
@@ -155,17 +153,26 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
     const auto dissipation = worker.history(0, Worker::HistoryValue::dissipation);
     ASSERT_EQ(worker.get_d2_buffer().size(), dissipation.size());
     EXPECT_EQ(worker.get_d2_buffer().front(), dissipation.front());
-    // One sweep each per cycle, ascending, every one of them to its own band.
+    // One sweep each per cycle, ascending: each resonance's first over its table band, the
+    // later ones over bands of 501 points in whole hertz that follow its resonance.
     auto exchanges = recorder->exchanges();
-    for (auto& exchange : exchanges) exchange.first = line_of(exchange.first);
-    std::vector<std::string> commands;
+    const std::vector<double> peaks = SerialProcess::load_frequencies_file();
+    std::vector<SweepPlan> plans;
     for (std::size_t t = 0; t < 3; ++t)
-        commands.push_back(
-            line_of(SweepPlan::for_resonance(SerialProcess::load_frequencies_file(), int(t), 501)
-                        .command()));
+        plans.push_back(SweepPlan::for_resonance(peaks, int(t), 501));
     ASSERT_GE(exchanges.size(), 3 * (average + wanted));
-    for (std::size_t i = 0; i < exchanges.size(); ++i)
-        ASSERT_EQ(exchanges[i].first, commands[i % 3]) << "exchange " << i;
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        const SweepPlan& plan = plans[i % 3];
+        if (i < 3) {
+            EXPECT_EQ(exchanges[i].first, plan.command()) << "exchange " << i;
+        }
+        const auto band = SweepCommand::parse_measurement(exchanges[i].first);
+        ASSERT_TRUE(band.has_value()) << "exchange " << i;
+        EXPECT_EQ(band->stop - band->start, 500 * band->step) << "exchange " << i;
+        EXPECT_NEAR(0.5 * (band->start + band->stop), plan.overtone_value,
+                    0.5 * (plan.stopF - plan.startF))
+            << "exchange " << i;
+    }
 
     std::vector<std::vector<std::vector<std::string>>> logs;
     for (const std::string& name : kNames) logs.push_back(rows_of(log_path(name)));
@@ -176,30 +183,26 @@ TEST_P(OvertoneRun, EachLogIsASingleRunOfTheSameSweepsAndTheCombinedRowsFollow) 
               "Date,Time,Relative_time,Temperature,F1,D1,DeltaF1_n,DeltaD1,Mass1,Gamma1,"
               "DeltaGamma1,F3,D3,DeltaF3_n,DeltaD3,Mass3,Gamma3,DeltaGamma3,F5,D5,DeltaF5_n,"
               "DeltaD5,Mass5,Gamma5,DeltaGamma5,Validity,Status\r");
-    // Each resonance alone, from its own recorded replies, in a directory of its own.
-    testsupport::TempDir single_dir(true);
-    install_calibration();
+    // Each resonance alone, from its own recorded replies, each processed over the band it
+    // was swept over by the bookkeeping of a single resonance, in a directory of its own.
+    testsupport::TempDir single_dir;
+    fs::create_directories(single_dir.path() / Constants::csv_export_path);
+    const Polynomial baseline = SerialProcess::baseline_coeffs();
     for (std::size_t t = 0; t < 3; ++t) {
-        auto replies = std::make_shared<std::deque<std::string>>();
-        for (const auto& [command, reply] : exchanges)
-            if (command == commands[t]) replies->push_back(reply);
-        ScriptedPort port([replies](const std::string&) {
-            if (replies->empty()) return std::string("s");
-            std::string reply = replies->front();
-            replies->pop_front();
-            return reply;
-        });
-        Worker single(port.context(), std::string(ScriptedPort::name),
-                      NumberFormat::round_trip(SerialProcess::load_frequencies_file().at(t)));
-        single.set_average(average);
-        {
-            ConsoleCapture console;
-            ASSERT_TRUE(single.start());
-            ASSERT_TRUE(drive_until(
-                single, [&] { return rows_of(log_path(kNames[t])).size() >= logs[t].size(); }));
-            finish(single);
+        std::vector<ResonanceTrack> alone{ResonanceTrack(plans[t], average)};
+        MeasurementSequence single(baseline, std::move(alone));
+        MeasurementLog log(kNames[t], false, plans[t].readFREQ,
+                           MeasurementLogPlace{single_dir.path().string(), "alone"});
+        for (std::size_t i = t; i < exchanges.size(); i += 3) {
+            const auto band = SweepCommand::parse_measurement(exchanges[i].first);
+            const SequenceStep step =
+                single.commit(single.process(0, plans[t].with_band(band->start, band->stop),
+                                             SweepReply::convert(exchanges[i].second, 501, true)));
+            if (step.published && step.published->sample)
+                log.store(*step.published->sample, step.published->amplitude,
+                          step.published->phase);
         }
-        EXPECT_EQ(values_of(rows_of(log_path(kNames[t])), logs[t].size()),
+        EXPECT_EQ(values_of(rows_of(log.log_path()), logs[t].size()),
                   values_of(logs[t], logs[t].size()))
             << kNames[t];
     }
@@ -364,15 +367,12 @@ TEST_F(OvertoneRun, EveryRunOfTheSessionWritesACombinedLogOfItsOwn) {
 TEST_F(OvertoneRun, AFailedSweepLeavesItsHarmonicEmptyInThatCycleOnly) {
     auto instrument = std::make_shared<SimulatedInstrument>(zero_delay_settings());
     const std::map<int, long> failed_at{{3, 3}, {5, 5}, {1, 7}};  // harmonic: its cycle
-    auto counts = std::make_shared<std::map<std::string, long>>();
-    auto order = std::make_shared<std::vector<std::string>>();
+    auto counts = std::make_shared<std::map<int, long>>();
     ScriptedPort port([=](const std::string& command) {
-        if (std::find(order->begin(), order->end(), command) == order->end())
-            order->push_back(command);  // swept ascending: n = 1, 3, 5
-        const int n = 2 * static_cast<int>(std::find(order->begin(), order->end(), command) -
-                                           order->begin()) +
-                      1;
-        const long cycle = (*counts)[command]++;
+        // The band follows its resonance, so the harmonic is told by where the band lies.
+        const auto band = SweepCommand::parse_measurement(command + "\n");
+        const int n = band ? int(std::lround(0.5 * (band->start + band->stop) / 4995000.0)) : 0;
+        const long cycle = (*counts)[n]++;
         const auto spoilt = failed_at.find(n);
         if (spoilt != failed_at.end() && spoilt->second == cycle)
             instrument->set_reply_fault(ReplyFault::non_numeric_field, 1);

@@ -101,6 +101,52 @@ class CheckLayers(unittest.TestCase):
                 "ui/w.h": '#include "core/sink.h"\n'
                           "class W : public QObject, private Sink {};\n"},
              1, "ui/w.h: W implements Sink of core/sink.h"),
+            # Callbacks that are no std::function call upward all the same.
+            ("a function pointer member below app", {
+                "processors/p.h": "struct Tick {\n    void (*on_tick)(int count);\n};\n"},
+             1, "processors/p.h: callback 'on_tick' (function pointer) is not declared"),
+            ("a function pointer type below app", {
+                "link/l.h": "using Sink = void (*)(const char*, int);\n"
+                            "typedef bool (*Filter)(int);\n"},
+             1, "link/l.h: callback 'Sink' (function pointer)"),
+            ("a function pointer typedef below app", {
+                "link/l.h": "typedef bool (*Filter)(int);\n"},
+             1, "link/l.h: callback 'Filter' (function pointer)"),
+            ("a member function pointer parameter below app", {
+                "core/c.h": "void each(void (Window::*handler)(int), Window* w);\n"},
+             1, "core/c.h: callback 'handler' (function pointer)"),
+            ("a function reference parameter below app", {
+                "numerics/n.h": "double integrate(double (&integrand)(double));\n"},
+             1, "numerics/n.h: callback 'integrand' (function pointer)"),
+            ("a Qt signal below app", {
+                "link/port.h": "class Port : public QObject {\n    Q_OBJECT\n  public:\n"
+                               "    void open();\n  signals:\n    void bytes_arrived(int n);\n"
+                               "  public slots:\n    void close();\n};\n"},
+             1, "link/port.h: callback 'bytes_arrived' (Qt signal) is not declared"),
+            ("a called template parameter below app", {
+                "processors/p.h": "template <class Visit>\n"
+                                  "void each(const std::vector<int>& v, Visit&& visit) {\n"
+                                  "    for (int x : v) visit(x);\n}\n"},
+             1, "processors/p.h: callback 'visit' (called template parameter) is not declared"),
+            ("a declared callback type under another name in another header", {
+                "core/markerLog.h": "class MarkerLog {\n  public:\n"
+                                    "    using Observer = std::function<void(int)>;\n"
+                                    "    explicit MarkerLog(Observer observer);\n};\n",
+                "core/hook.h": '#include "core/markerLog.h"\n'
+                               "struct Hook {\n    MarkerLog::Observer on_marker;\n};\n"},
+             1, "core/hook.h: callback 'on_marker' (callback type of another header)"),
+            ("no callback: calls through pointers, arrays, plain templates, signals above", {
+                "numerics/n.h": "template <class V>\n"
+                                "void values(const V& x, V (&h)[4]) {\n    h[0] = x;\n}\n"
+                                "struct F {\n    int operator()(int x) const;\n"
+                                "    int twice(int x) const { return (*this)(x) * 2; }\n};\n",
+                "app/w.h": "class W : public QObject {\n  signals:\n    void done();\n};\n"
+                           "using Hook = void (*)(int);\n"}, 0, None),
+            ("the declared signal and function pointers", {
+                "ui/updateCheck.h": "class UpdateCheck : public QObject {\n  signals:\n"
+                                    "    void finished();\n\n  private:\n    void _go();\n};\n",
+                "core/combinedColumns.h": "struct C {\n    double (*value)(const V&);\n"
+                                          "    std::string (*text)(const R&);\n};\n"}, 0, None),
             ("the declared gate, and an interface within its own layer", {
                 "processors/runGate.h": gate,
                 "processors/other.h": '#include "processors/runGate.h"\n'

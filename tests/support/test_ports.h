@@ -6,6 +6,7 @@
 #include "simulator/simulatedInstrument.h"
 #include "simulator/simulatedLink.h"
 #include "simulator/simulatedPorts.h"
+#include "test_support.h"
 
 #include <functional>
 #include <memory>
@@ -45,10 +46,14 @@ inline RunContext context_listing(std::vector<std::string> names,
     return context;
 }
 
-// A context whose only port is the simulated K-5 on the given instrument.
+// A context whose only port is the simulated K-5 on the given instrument. Its reply-wait
+// bounds are the program's, scaled for a slow build (time_scale): a healthy sweep never
+// reaches them.
 inline RunContext simulated_context(std::shared_ptr<SimulatedInstrument> instrument) {
     RunContext context;
     context.links.add(std::make_shared<SimulatedPorts>(std::move(instrument)));
+    context.timeouts.measurement_ms = scaled_ms(ExchangeTimeouts::measurement_default_ms);
+    context.timeouts.calibration_ms = scaled_ms(ExchangeTimeouts::calibration_default_ms);
     return context;
 }
 

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -19,6 +22,43 @@ fs::path source_dir() {
 }
 fs::path binary_dir() {
     return fs::path(LUNARO_BINARY_DIR);
+}
+
+// GCC says which sanitizer a build has by these macros, Clang by __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define LUNARO_TEST_UNDER_TSAN 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define LUNARO_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUNARO_TEST_UNDER_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define LUNARO_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+double time_scale() {
+    static const double scale = [] {
+#if defined(LUNARO_TEST_UNDER_TSAN)
+        double s = 10.0;
+#elif defined(LUNARO_TEST_UNDER_ASAN)
+        double s = 3.0;
+#else
+        double s = 1.0;
+#endif
+        if (const char* given = std::getenv("LUNARO_TEST_TIME_SCALE")) {
+            char* end = nullptr;
+            const double factor = std::strtod(given, &end);
+            if (end != given && *end == '\0' && std::isfinite(factor) && factor > 0) s *= factor;
+        }
+        return s;
+    }();
+    return scale;
+}
+
+int scaled_ms(int ms) {
+    if (ms <= 0) return ms;
+    return static_cast<int>(std::min<double>(std::ceil(ms * time_scale()), INT_MAX));
 }
 
 std::string read_file(const fs::path& path) {

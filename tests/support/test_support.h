@@ -25,6 +25,15 @@ std::vector<double> column(const std::vector<std::vector<double>>& table, std::s
 // (doubled) and line breaks; a record ends at CR LF outside quotes.
 std::vector<std::vector<std::string>> csv_records(const std::string& text);
 
+// How many times slower than a plain build the code under test may run. A bound that only
+// a hang should reach (the reply wait of a healthy sweep, STOP's promptness) is multiplied
+// by it, so that the sanitizer builds keep the margin the plain build has: 10 under
+// ThreadSanitizer, 3 under AddressSanitizer, 1 otherwise, times LUNARO_TEST_TIME_SCALE
+// (a positive number) when the environment sets it, for a machine known to be slow.
+double time_scale();
+// `ms` times time_scale(), rounded up and kept within int; 0 or less (no bound) stays.
+int scaled_ms(int ms);
+
 // A fresh empty directory under the system's temporary directory, removed on destruction;
 // optionally made the working directory for its lifetime.
 class TempDir {

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/constants.h"
+#include "common/localClock.h"
 #include "link/rawRecording.h"
 #include "processors/calibrationProcess.h"
 #include "processors/recordedPlan.h"
@@ -92,4 +93,45 @@ TEST(Reanalysis, RowsAreTheSameOnOneThreadOrSeveral) {
         else
             EXPECT_EQ(log, first) << threads << " threads";
     }
+}
+
+// A recording of several resonances made before manifests kept the run's START stamp and
+// before bands followed the resonances (each resonance swept over its table band): the
+// combined log is named after the first exchange's time, which is read before the run's
+// exchanges are read from their start.
+TEST(Reanalysis, ARecordingOfSeveralTableBandsWithoutItsStartStampIsReanalysed) {
+    testsupport::TempDir dir(true);
+    std::ostringstream quiet;
+    Console::set_stream(&quiet);
+    make_recording("unused");
+    const std::vector<double> peaks = SerialProcess::load_frequencies_file();
+    std::vector<SweepPlan> plans;
+    for (int row : {0, 1})
+        plans.push_back(SweepPlan::for_resonance(peaks, row, Constants::argument_default_samples));
+    InstrumentSettings settings;
+    settings.point_time_s = 0.0;
+    SimulatedInstrument instrument(settings);
+    {
+        RawRecording recording("raw");
+        RunDescription run = RecordedPlan::measurement(plans, 2, "SIM", peaks);
+        run.manifest.sweep_window.clear();
+        recording.begin_run(run);
+        for (std::int64_t i = 0; i < 12; ++i) {
+            const std::string command = plans[std::size_t(i % 2)].command();
+            recording.record(command, instrument.reply_to(command).bytes,
+                             ExchangeTimes{1797340000000000 + i * 200123, i});
+        }
+    }
+    ReanalysisOptions options;
+    options.recording = "raw";
+    options.output_root = "out";
+    const ReanalysisOutcome outcome = Reanalysis::run(options);
+    Console::set_stream(nullptr);
+    EXPECT_EQ(outcome.exchanges, 12u);
+    EXPECT_EQ(outcome.logs.size(), 2u);
+    EXPECT_THAT(outcome.combined_log,
+                ::testing::EndsWith(outcome.manifest.start_stamp + "_" +
+                                    Constants::format_start_stamp(
+                                        LocalClock::from_as_if_utc_us(1797340000000000).tm) +
+                                    "_overtones.csv"));
 }

@@ -28,6 +28,7 @@ SessionManifest several_overtones() {
     m.calibration_file = "Calibration_5MHz.txt";
     m.peak_frequencies_file = "PeakFrequencies.txt";
     m.run_start_stamp = "2026-Dec-15_10-11-14";
+    m.sweep_window = SessionManifest::following_window;
     // Values that only survive a shortest round-trip text.
     m.physics = RecordedPhysics{8.834e6 + 0.1, 0.1 + 0.2, 0.196, std::nullopt};
     RecordedPhysics liquid{8.84e6, 1.0, std::nullopt, RecordedPhysics::Liquid{998.2, 1.002e-3}};
@@ -62,8 +63,9 @@ TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
     m.run_start_stamp.clear();
     m.physics.reset();
     m.combined_changes.clear();
+    m.sweep_window.clear();
     const std::string text = m.to_json();
-    for (const char* key : {"run_start_stamp", "physics", "combined_changes"})
+    for (const char* key : {"run_start_stamp", "physics", "combined_changes", "sweep_window"})
         EXPECT_THAT(text, Not(HasSubstr(key)));
     EXPECT_EQ(SessionManifest::from_json(text, "session.json"), m);
 }
@@ -80,6 +82,8 @@ TEST(CombinedManifest, WhatIsNoRecordedChangeIsRefused) {
         {"\"film_density_g_per_cm3\"", "\"film_density\"", "\"film_density_g_per_cm3\" is missing"},
         {"\"after_row_us\": 1765793472123456", "\"after_row_us\": \"soon\"",
          "\"after_row_us\" is not a finite number"},
+        {"\"sweep_window\": \"following\"", "\"sweep_window\": \"wandering\"",
+         "unknown \"sweep_window\" \"wandering\""},
     };
     for (const auto& c : cases) {
         std::string text = several_overtones().to_json();

@@ -116,3 +116,20 @@ TEST(SweepCommand, TheDeviceReadsWhatTheApplicationWrites) {
 }
 
 }  // namespace
+
+// A recording's command read back as the band it asked for: only what the application
+// writes is a band, so a re-analysis cannot process a sweep over another grid than swept.
+TEST(SweepCommand, AMeasurementCommandReadsBackAsItsBand) {
+    const auto band = SweepCommand::parse_measurement("44950249.0;44959749.0;19\n");
+    ASSERT_TRUE(band.has_value());
+    EXPECT_EQ(band->start, 44950249.0);
+    EXPECT_EQ(band->stop, 44959749.0);
+    EXPECT_EQ(band->step, 19.0);
+    const auto exact = SweepCommand::parse_measurement(SweepCommand::measurement(0.1, 0.7, 3));
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(exact->start, 0.1);
+    for (const char* other :
+         {"44950249;44959749.0;19\n", "44950249.0;44959749.0;19", "44950249.0;44959749.0;19.0\n",
+          "44950249.0;44959749.0\n", "1000000;6000000;1000\n", "a;b;c\n", ""})
+        EXPECT_FALSE(SweepCommand::parse_measurement(other).has_value()) << other;
+}
