@@ -24,6 +24,7 @@
 #include <thread>
 
 #if defined(LUNARO_HAS_UI)
+#include "app/windowControl.h"
 #include "ui/imageFiles.h"
 #include "ui/mainWindow.h"
 #include "ui/runFigures.h"
@@ -182,6 +183,13 @@ void LUNARO::_run_windows() {
     MainWindow window(_context, _args.get_user_samples());
     window.apply(settings.load());
     window.remember_in(settings.path());
+    WindowControl control(window);
+    std::unique_ptr<ControlServer> server;
+    if (_args.get_control() && !(server = _open_control(control))) {
+        _status = 1;
+        _print_closing();
+        return;
+    }
     _app->exec();
     settings.save(window.choices());
     _print_closing();

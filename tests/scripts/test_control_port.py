@@ -35,12 +35,14 @@ BOUND = 60.0
 class Program:
     """The program started headless with a control port; its console in a file."""
 
-    def __init__(self, cwd, *options):
+    def __init__(self, cwd, *options, windows=False):
         self.cwd = Path(cwd)
         self.log = open(self.cwd / "console.txt", "w+", encoding="utf-8", errors="replace")
-        env = dict(os.environ, HOME=str(self.cwd), XDG_CONFIG_HOME=str(self.cwd / "config"))
+        env = dict(os.environ, HOME=str(self.cwd), XDG_CONFIG_HOME=str(self.cwd / "config"),
+                   QT_QPA_PLATFORM="offscreen")
         self.process = subprocess.Popen(
-            [PROGRAM, "--headless", "--simulate", "--no-system-ports"] + list(options),
+            [PROGRAM] + ([] if windows else ["--headless"]) + ["--simulate", "--no-system-ports"]
+            + list(options),
             cwd=self.cwd, env=env, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=subprocess.STDOUT)
 
@@ -135,8 +137,8 @@ class ControlPort(unittest.TestCase):
         self.cwd = Path(tempfile.mkdtemp(dir=self.top.name))
         shutil.copytree(Path(self.top.name) / "Lunaro", self.cwd / "Lunaro")
 
-    def start_program(self, *options):
-        program = Program(self.cwd, *options)
+    def start_program(self, *options, windows=False):
+        program = Program(self.cwd, *options, windows=windows)
         self.addCleanup(lambda: program.process.poll() is None and program.end())
         return program
 
@@ -324,6 +326,39 @@ class ControlPort(unittest.TestCase):
         self.assertNotIn("half a li", markers)
         client.close()
         rows.close()
+        self.assertEqual(program.end(), 0, program.console())
+
+    def test_the_windows_take_the_same_commands(self):
+        program = self.start_program("--sim-point-us", "0", "--control", "0", windows=True)
+        client = Client(self, self.tcp(program))
+        status = client.command("status")
+        if status["program"] != "windows":
+            self.skipTest("a build without the windows")
+        self.assertEqual(status["state"], "idle")
+        self.assertFalse(client.command("mark too early")["ok"])
+        self.assertIn("harmonic", client.command("start overtones 1 4")["error"])
+        started = client.command("start overtones 1 3 average 5")
+        self.assertTrue(started["ok"], started)
+        self.assertEqual(started["overtones"], [1, 3])
+        self.assertFalse(client.command("start")["ok"])
+        self.wait_state(client, "monitoring")
+        self.assertTrue(client.command("mark injection 1")["ok"])
+        self.assertTrue(client.command("reference set")["ok"])
+        self.assertTrue(client.command("subscribe rows")["ok"])
+        while not client.rows:
+            client.command("status")
+        stopped = client.command("stop")
+        self.assertTrue(stopped["ok"], stopped)
+        status = client.command("status")
+        self.assertEqual(status["state"], "stopped")
+        self.assertEqual(len(self.combined_rows(status)), stopped["rows"])
+        markers = next(self.cwd.glob("logged_data/*_markers.csv")).read_text(encoding="utf-8")
+        for text in ("START", "injection 1", "Set Reference", "STOP"):
+            self.assertIn(text, markers)
+        # A single harmonic is the resonance list's choice.
+        self.assertEqual(client.command("start overtones 3")["overtones"], [3])
+        self.assertTrue(client.command("stop")["ok"])
+        client.close()
         self.assertEqual(program.end(), 0, program.console())
 
     def test_a_token_and_a_unix_socket(self):
