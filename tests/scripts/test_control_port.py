@@ -7,7 +7,9 @@ a closed socket, 100 clients at once, a client that never reads) must leave the 
 rows and its files as they would be without them. Every line the program sends must be
 one JSON object. The token and the Unix-domain socket get a run of their own.
 
-    python3 tests/scripts/test_control_port.py PROGRAM
+    python3 tests/scripts/test_control_port.py PROGRAM [HAS_WINDOWS]
+
+HAS_WINDOWS 0: a build without the windows, whose windows test is skipped.
 """
 import csv
 import json
@@ -26,6 +28,7 @@ import unittest
 from pathlib import Path
 
 PROGRAM = None
+WINDOWS = True
 SOURCE = Path(__file__).resolve().parents[2]
 EXAMPLE = SOURCE / "examples" / "control_client.py"
 # A wait in this test is a bound that fails only on a hang.
@@ -329,11 +332,12 @@ class ControlPort(unittest.TestCase):
         self.assertEqual(program.end(), 0, program.console())
 
     def test_the_windows_take_the_same_commands(self):
+        if not WINDOWS:
+            self.skipTest("a build without the windows")
         program = self.start_program("--sim-point-us", "0", "--control", "0", windows=True)
         client = Client(self, self.tcp(program))
         status = client.command("status")
-        if status["program"] != "windows":
-            self.skipTest("a build without the windows")
+        self.assertEqual(status["program"], "windows")
         self.assertEqual(status["state"], "idle")
         self.assertFalse(client.command("mark too early")["ok"])
         self.assertIn("harmonic", client.command("start overtones 1 4")["error"])
@@ -389,4 +393,6 @@ class ControlPort(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and sys.argv[1] in ("0", "1"):
+        WINDOWS = sys.argv.pop(1) == "1"
     unittest.main()

@@ -8,7 +8,9 @@ temp as the log's Relative_time and Temperature, delf<n> = n DeltaF<n>_n and
 delg<n> = DeltaGamma<n>. The figures must be what their names say: PNG at the chosen
 resolution, well-formed SVG, PDF (drawn by pdftoppm where it is installed).
 
-    python3 tests/scripts/test_export.py PROGRAM
+    python3 tests/scripts/test_export.py PROGRAM [HAS_WINDOWS]
+
+HAS_WINDOWS 0: a build without the windows, which draws no figures (those are skipped).
 """
 import csv
 import os
@@ -23,6 +25,7 @@ import zipfile
 from pathlib import Path
 
 PROGRAM = None
+WINDOWS = True
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
 
@@ -78,13 +81,14 @@ class Exports(unittest.TestCase):
         cls.env = dict(os.environ, HOME=cls.top.name, XDG_CONFIG_HOME=str(cls.cwd / "config"))
         cls.call([PROGRAM, "--headless", "--simulate", "--no-system-ports", "--sim-point-us", "0",
                  "--source", "calibration", "--speed", "@5MHz_QCM"])
+        figures = ["--save-plots", "figures", "--plot-dpi", "192"] if WINDOWS else []
         cls.live = cls.call([PROGRAM, "--headless", "--simulate", "--no-system-ports",
                             "--sim-point-us", "0", "--count", "12", "--overtones", "1,3,5",
                             "--export-format", "xlsx", "--record-raw", "raw",
-                            "--save-plots", "figures", "--plot-dpi", "192",
-                            "--markers-stdin"], stdin="buffer in\ninjection 1\n")
+                            "--markers-stdin"] + figures, stdin="buffer in\ninjection 1\n")
+        figures = ["--save-plots", "again/figures"] if WINDOWS else []
         cls.again = cls.call([PROGRAM, "--reanalyse", "raw", "--out", "again",
-                             "--export-format", "csv", "--save-plots", "again/figures"])
+                             "--export-format", "csv"] + figures)
 
     @classmethod
     def tearDownClass(cls):
@@ -139,6 +143,8 @@ class Exports(unittest.TestCase):
         self.same_numbers(table[0], rows, self.combined(exported[0]))
 
     def test_every_figure_as_png_svg_and_pdf_with_the_markers(self):
+        if not WINDOWS:
+            self.skipTest("a build without the windows draws no figures")
         for output, dpi in ((self.live, 192), (self.again, 150)):
             saved = self.said(output, "Plot saved: ")
             self.assertEqual(len(saved), 9, output)
@@ -166,4 +172,6 @@ class Exports(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and sys.argv[1] in ("0", "1"):
+        WINDOWS = sys.argv.pop(1) == "1"
     unittest.main()
