@@ -228,9 +228,10 @@ TEST(ControlsLayout, MarkerControlsKeepTheirRoomAtEverySize) {
             EXPECT_TRUE(window.centralWidget()->rect().contains(w->geometry()));
             for (int i = 0; i < ui.Layout_controls->count(); ++i) {
                 QWidget* other = ui.Layout_controls->itemAt(i)->widget();
-                if (other && other != w)
+                if (other && other != w) {
                     EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                         << other->objectName().toStdString();
+                }
             }
         }
         EXPECT_GE(ui.pButton_Marker->width(),
