@@ -39,15 +39,14 @@ void ExportMenu::serve(QMainWindow& window, const std::unique_ptr<Worker>& worke
                                      "measurement first.");
             return;
         }
-        const QString beside = QString::fromStdString(
-            CombinedExport::path_beside(*log, CombinedExport::Format::xlsx));
+        const QString beside =
+            QString::fromStdString(CombinedExport::path_beside(*log, CombinedExport::Format::xlsx));
         QString filter;
-        QString path = QFileDialog::getSaveFileName(
-            &window, "Export the combined results", beside,
-            "Excel workbook (*.xlsx);;CSV table (*.csv)", &filter);
+        QString path =
+            QFileDialog::getSaveFileName(&window, "Export the combined results", beside,
+                                         "Excel workbook (*.xlsx);;CSV table (*.csv)", &filter);
         if (path.isEmpty()) return;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += filter.startsWith("CSV") ? ".csv" : ".xlsx";
+        if (QFileInfo(path).suffix().isEmpty()) path += filter.startsWith("CSV") ? ".csv" : ".xlsx";
         if (const auto failure = export_to(*log, path.toStdString()))
             QMessageBox::warning(&window, "Lunaro K-5",
                                  "The export failed: " + QString::fromStdString(*failure));

@@ -8,13 +8,13 @@
 #include "ui/exportMenu.h"
 #include "ui/plotExport.h"
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
-#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ QStringList popup_items(const std::function<void()>& open, const QString& shot) 
         if (auto* menu = qobject_cast<QMenu*>(popup))
             for (QAction* action : menu->actions()) items << action->text();
         if (!shots_dir().isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shots_dir() + "/" +
-                                                                 screen_name() + "-" + shot);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shots_dir() + "/" + screen_name() +
+                                                                 "-" + shot);
         popup->close();
     });
     open();
@@ -70,8 +70,8 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
     ASSERT_TRUE(tick_until(w, [&] { return w.worker().row_feed().count() >= 3; }));
     settle();
 
-    const QString out = shots_dir().isEmpty() ? QString::fromStdString(dir.path().string())
-                                              : shots_dir();
+    const QString out =
+        shots_dir().isEmpty() ? QString::fromStdString(dir.path().string()) : shots_dir();
     const QList<QCustomPlot*> plots = w.plots_window().findChildren<QCustomPlot*>();
     ASSERT_EQ(plots.size(), 2);
     bool marker_drawn = false;
@@ -104,7 +104,8 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
             emit lower->customContextMenuRequested(QPoint(lower->width() / 2, lower->height() / 2));
         },
         "plot-menu.png");
-    EXPECT_EQ(offered, QStringList({"Save as PNG\u2026", "Save as SVG\u2026", "Save as PDF\u2026"}));
+    EXPECT_EQ(offered,
+              QStringList({"Save as PNG\u2026", "Save as SVG\u2026", "Save as PDF\u2026"}));
     auto* file = w.controls_window().findChild<QMenu*>(ExportMenu::menu_name);
     ASSERT_TRUE(file);
     const QStringList file_items = popup_items(
