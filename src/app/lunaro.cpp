@@ -124,6 +124,15 @@ void LUNARO::run() {
     Console::line("Path: " + Architecture::get_path());
     Console::raw("\n");
     Logger::report_info("Application started");
+#if !defined(LUNARO_HAS_UI)
+    // Said before a run that would end without the figures it was asked for.
+    if (_args.get_save_plots()) {
+        Logger::report_warning("Plots not saved: this build of the program has no plots");
+        _status = 1;
+        _print_closing();
+        return;
+    }
+#endif
 
     if (_args.get_reanalyse()) {
         _run_reanalysis();

@@ -363,6 +363,9 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         return "argument --save-plots: not with --source calibration";
     if (result.value(kPlotDpi) && !result.value(kSavePlots))
         return "argument --plot-dpi: only with --save-plots";
+    // The port's mark takes the markers; each run it starts would read standard input anew.
+    if (result.value(kControl) && result.flag(kMarkersStdin))
+        return "argument --markers-stdin: not with --control";
     if (result.flag(kControlToken) && !result.value(kControl))
         return "argument --control-token: only with --control";
     if (result.value(kControl) && reanalysis) return "argument --control: not with --reanalyse";

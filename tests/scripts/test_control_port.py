@@ -163,7 +163,8 @@ class ControlPort(unittest.TestCase):
             return list(csv.DictReader(f))
 
     def test_the_example_runs_a_measurement_end_to_end(self):
-        program = self.start_program("--sim-point-us", "0", "--control", "0")
+        program = self.start_program("--sim-point-us", "0", "--control", "0", "--record-raw",
+                                     "raw")
         host, port = self.tcp(program)
         out = self.cwd / "example-rows.csv"
         done = subprocess.run([sys.executable, str(EXAMPLE), "--port", "%s:%d" % (host, port),
@@ -189,6 +190,13 @@ class ControlPort(unittest.TestCase):
         for text in ("START", "injection 1", "injection 2", "Set Reference: mean of", "STOP"):
             self.assertIn(text, markers)
         self.assertEqual(program.end(), 0, program.console())
+        # The recording keeps the mean reference: re-analysed, the same combined log.
+        again = subprocess.run([PROGRAM, "--reanalyse", "raw", "--out", "again"], cwd=self.cwd,
+                               env=dict(os.environ, HOME=str(self.cwd)), capture_output=True,
+                               text=True, timeout=BOUND * 2)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual((self.cwd / "again" / combined).read_bytes(),
+                         (self.cwd / combined).read_bytes())
 
     def test_every_command_in_every_state_and_lines_no_client_should_send(self):
         program = self.start_program("--sim-point-us", "20", "--control", "0")

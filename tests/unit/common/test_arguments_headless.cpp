@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--control", "unix:"},
                    "argument --control: expected unix:PATH, the socket's path"},
         RejectCase{{"--control-token"}, "argument --control-token: only with --control"},
+        RejectCase{{"--headless", "--control", "0", "--markers-stdin"},
+                   "argument --markers-stdin: not with --control"},
         RejectCase{{"--reanalyse", "raw", "--control", "5000"},
                    "argument --control: not with --reanalyse"},
         RejectCase{{"--headless", "--source", "calibration", "--control", "5000"},
