@@ -151,6 +151,9 @@ int main(int argc, char** argv) {
     const long long process_before = cpu_ticks("/proc/self/stat");
     const long long main_before = cpu_ticks(main_thread);
     const double sweeps_before = double(window.worker().get_ser_error()[2]);
+    // A profiler attached from here on sees the monitoring only (monitor_cpu.sh).
+    std::fprintf(stderr, "monitor: measuring %d s\n", seconds);
+    std::fflush(stderr);
     run_for(seconds);
     const long long process_after = cpu_ticks("/proc/self/stat");
     const long long main_after = cpu_ticks(main_thread);

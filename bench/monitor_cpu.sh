@@ -9,6 +9,11 @@
 #
 #   bash bench/monitor_cpu.sh [MONITOR_SECONDS] [HARMONICS]
 #
+# MONITOR_PROFILE=FILE also records where the time goes while it measures, with perf
+# (package linux-perf): `perf record -g` of the whole process over the measured seconds,
+# read with `perf report -i FILE --no-children --sort dso,sym`; MONITOR_CALL_GRAPH=dwarf
+# gives whole call chains through Qt's libraries (larger files).
+#
 # Needs xvfb (Debian package). BUILD_DIR (default build) names the build;
 # LUNARO_BENCH_DISPLAY (default 71) the display number. Not run by ctest: it takes a few
 # minutes and wants an otherwise idle machine.
@@ -26,4 +31,19 @@ xvfb_pid=$!
 # Waited for, so that a run right after this one finds the display free again.
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}"
+if [ -z "${MONITOR_PROFILE:-}" ]; then
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}"
+    exit
+fi
+command -v perf >/dev/null || { echo "monitor_cpu: perf is missing (package linux-perf)" >&2; exit 2; }
+progress=$(mktemp)
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$progress"' EXIT
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$seconds" "${2:-}" 2>"$progress" &
+program_pid=$!
+# The histories fill first; the profile starts with the measured seconds.
+until grep -q "^monitor: measuring" "$progress"; do
+    kill -0 "$program_pid" 2>/dev/null || { cat "$progress" >&2; exit 1; }
+    sleep 0.2
+done
+perf record -q -F 999 --call-graph "${MONITOR_CALL_GRAPH:-fp}" -p "$program_pid" -o "$MONITOR_PROFILE" -- sleep "$seconds" >/dev/null 2>&1 || true
+wait "$program_pid"

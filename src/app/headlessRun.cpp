@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
+#include "core/stabilityText.h"
 #include "core/worker.h"
 #include "link/replayPorts.h"
 
@@ -109,6 +110,12 @@ std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
+    if (options_.physics) worker_->set_physics(*options_.physics);
+    StabilitySettings stability = worker_->stability();
+    if (options_.stability_window_s) stability.window_s = *options_.stability_window_s;
+    stability.auto_reference_s = options_.stable_reference_s;
+    stability.drift_correction = options_.drift_correction;
+    worker_->set_stability(stability);
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
@@ -206,6 +213,17 @@ void HeadlessRun::drain() {
     const std::size_t samples = worker_->drain();
     if (measuring()) stored_ += samples;
     note_write_failure();
+    print_stability();
+}
+
+void HeadlessRun::print_stability() {
+    if (!options_.stability_status) return;
+    const std::optional<CombinedReading> latest = worker_->latest_combined();
+    if (!latest) return;
+    const long minute = static_cast<long>(std::floor(latest->relative_time / 60.0));
+    if (minute <= stability_minutes_printed_) return;
+    stability_minutes_printed_ = minute;
+    Logger::report_info(StabilityText::status_line(minute, latest->stability));
 }
 
 void HeadlessRun::note_write_failure() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/combinedExport.h"
 #include "core/finishedRun.h"
@@ -38,6 +39,17 @@ struct HeadlessOptions {
     // Measurement: at its end, its figures (the program sets it with --save-plots); why
     // they could not be saved, or nullopt.
     std::function<std::optional<std::string>(const FinishedRun&)> save_plots;
+    // Measurement: the stability window (seconds; default 10 minutes), and whether each
+    // whole minute of the combined log's clock prints the baseline's stability.
+    std::optional<double> stability_window_s;
+    bool stability_status = false;
+    // The reference sets itself once every harmonic has been stable this long (seconds),
+    // and the shifts after it lose the baseline's drift line.
+    std::optional<double> stable_reference_s;
+    bool drift_correction = false;
+    // The constants and the load the combined log uses (the medium among them, which sets
+    // the stability limits): the ones the windows remember; none, the defaults (air).
+    std::optional<PhysicsSettings> physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -56,6 +68,10 @@ struct HeadlessOptions {
 //                                 taken as a marker (lines read before the run has started
 //                                 are added right after its START)
 //   "Exported: <path>"            with an export format: the table beside the combined log
+//   "Baseline at <m> min: n=3 stable, drift 0.4 ± 0.1 Hz/h, noise 0.07 Hz, ..."
+//                                 measurement with --stability-status: each harmonic's
+//                                 baseline stability, once a minute of the combined log's
+//                                 clock (StabilityText::status_line)
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -123,6 +139,7 @@ class HeadlessRun {
     void note_write_failure();
     void export_table();
     void save_plots();
+    void print_stability();
 
     HeadlessOptions options_;
     RunContext run_context_;
@@ -138,6 +155,7 @@ class HeadlessRun {
     End end_ = End::none;
     std::size_t stored_ = 0;
     bool write_failed_ = false;
+    long stability_minutes_printed_ = 0;
     // Last: stopped first, while what it posts to still exists.
     std::unique_ptr<LineReader> typed_markers_;
 };

@@ -227,6 +227,14 @@ void LUNARO::_run_headless() {
     if (const auto format = _args.get_export_format())
         options.export_format = CombinedExport::format_named(*format);
     options.save_plots = figure_saver(_args);
+    options.stability_window_s = _args.get_stability_window_s();
+    options.stability_status = _args.get_stability_status();
+    options.stable_reference_s = _args.get_stable_reference_s();
+    options.drift_correction = _args.get_drift_correction();
+#if defined(LUNARO_HAS_UI)
+    // The medium the user stated in the windows sets the stability limits here too.
+    options.physics = UserSettings().load().physics;
+#endif
 
     if (_args.get_control()) {
         HeadlessControl control(options, _context, _replay);
@@ -258,6 +266,7 @@ void LUNARO::_run_reanalysis() {
     options.filter_window = _args.get_filter_window();
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
+    options.stability_window_s = _args.get_stability_window_s();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     // The re-analysis runs on this thread without the event loop: it looks at the events
     // (an interrupt among them) between exchanges, and ends when one asked it to.

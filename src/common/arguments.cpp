@@ -24,6 +24,10 @@ constexpr const char* kExport = "export";
 constexpr const char* kCount = "count";
 constexpr const char* kDuration = "seconds";
 constexpr const char* kMarkersStdin = "markers_stdin";
+constexpr const char* kStabilityWindow = "minutes";
+constexpr const char* kStabilityStatus = "stability_status";
+constexpr const char* kReference = "reference";
+constexpr const char* kDriftCorrection = "drift_correction";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
@@ -59,10 +63,12 @@ struct Named {
     const char* dest;
     const char* option;
 };
-constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
-                                   {kSpeed, "--speed"},       {kCount, "--count"},
-                                   {kDuration, "--duration"}, {kOvertones, "--overtones"},
-                                   {kAverage, "--average"}};
+constexpr Named headless_only[] = {
+    {kSource, "--source"},      {kPort, "--port"},
+    {kSpeed, "--speed"},        {kCount, "--count"},
+    {kDuration, "--duration"},  {kOvertones, "--overtones"},
+    {kAverage, "--average"},    {kStabilityWindow, "--stability-window"},
+    {kReference, "--reference"}};
 
 // The options a re-analysis alone takes, and the options it does not take: it has no
 // device, no run to choose and no recording to make.
@@ -125,6 +131,26 @@ std::optional<std::string> positive_seconds(const std::string& text) {
     if (!NumberFormat::parse_double(text, seconds) || !std::isfinite(seconds))
         return "invalid number of seconds: '" + text + "'";
     if (seconds <= 0.0) return "must be more than 0 seconds: '" + text + "'";
+    return std::nullopt;
+}
+
+std::optional<std::string> positive_minutes(const std::string& text) {
+    double minutes = 0.0;
+    if (!NumberFormat::parse_double(text, minutes) || !std::isfinite(minutes))
+        return "invalid number of minutes: '" + text + "'";
+    if (minutes <= 0.0) return "must be more than 0 minutes: '" + text + "'";
+    return std::nullopt;
+}
+
+// "stable:MINUTES": the reference sets itself once the baseline has been stable that long.
+std::optional<std::string> reference_choice(const std::string& text) {
+    const std::string prefix = "stable:";
+    if (text.compare(0, prefix.size(), prefix) != 0)
+        return "invalid reference: '" + text + "' (stable:MINUTES)";
+    double minutes = 0.0;
+    if (!NumberFormat::parse_double(text.substr(prefix.size()), minutes) ||
+        !std::isfinite(minutes) || minutes < 0.0)
+        return "invalid reference: '" + text + "' (stable:MINUTES, 0 or more minutes)";
     return std::nullopt;
 }
 
@@ -209,6 +235,21 @@ Arguments::Arguments()
     parser_.add_flag("", "--markers-stdin", kMarkersStdin,
                      "Headless measurement: add every line of standard input as an event "
                      "marker while the run goes (the end of the input does not end the run)");
+    parser_.add_value("", "--stability-window", kStabilityWindow,
+                      "Headless measurement and re-analysis: the minutes over which each "
+                      "harmonic's baseline drift and noise are judged (default 10; "
+                      "re-analysis: as recorded)",
+                      std::nullopt, positive_minutes);
+    parser_.add_value("", "--reference", kReference,
+                      "Headless measurement: stable:MINUTES sets the reference by itself once "
+                      "every harmonic's baseline has been stable that many minutes",
+                      std::nullopt, reference_choice);
+    parser_.add_flag("", "--drift-correction", kDriftCorrection,
+                     "Headless measurement: take the baseline's drift line, as fitted at the "
+                     "reference, off the shifts after it");
+    parser_.add_flag("", "--stability-status", kStabilityStatus,
+                     "Headless measurement: print each harmonic's baseline stability once a "
+                     "minute");
     parser_.add_value("", "--record-raw", kRecordRaw,
                       "Save every command sent to the device and every reply received in "
                       "this new directory",
@@ -329,6 +370,11 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
             if (result.value(named.dest))
                 return "argument " + std::string(named.option) + ": not with --reanalyse";
         if (result.flag(kSimulate)) return "argument --simulate: not with --reanalyse";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: not with --reanalyse";
+        if (result.value(kReference)) return "argument --reference: not with --reanalyse";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: not with --reanalyse";
     } else {
         for (const Named& named : reanalysis_only)
             if (result.value(named.dest))
@@ -340,6 +386,10 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
                 return "argument " + std::string(named.option) + ": only with --headless";
         if (result.flag(kExport)) return "argument --export: only with --headless";
         if (result.flag(kMarkersStdin)) return "argument --markers-stdin: only with --headless";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: only with --headless";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: only with --headless";
     }
     if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
         // A calibration ends by itself and stores no samples or sweeps.
@@ -350,6 +400,13 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         // A calibration has no event markers.
         if (result.flag(kMarkersStdin))
             return "argument --markers-stdin: not with --source calibration";
+        if (result.value(kStabilityWindow))
+            return "argument --stability-window: not with --source calibration";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: not with --source calibration";
+        if (result.value(kReference)) return "argument --reference: not with --source calibration";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: not with --source calibration";
     }
     if (result.value(kExportFormat) && !result.flag(kHeadless) && !reanalysis)
         return "argument --export-format: only with --headless or --reanalyse";
@@ -467,6 +524,29 @@ std::optional<double> Arguments::get_duration() const {
     double seconds = 0.0;
     if (!text || !NumberFormat::parse_double(*text, seconds)) return std::nullopt;
     return seconds;
+}
+
+std::optional<double> Arguments::get_stability_window_s() const {
+    const auto text = result_ ? result_->value(kStabilityWindow) : std::nullopt;
+    double minutes = 0.0;
+    if (!text || !NumberFormat::parse_double(*text, minutes)) return std::nullopt;
+    return minutes * 60.0;
+}
+
+std::optional<double> Arguments::get_stable_reference_s() const {
+    const auto text = result_ ? result_->value(kReference) : std::nullopt;
+    double minutes = 0.0;
+    if (!text || !NumberFormat::parse_double(text->substr(std::string("stable:").size()), minutes))
+        return std::nullopt;
+    return minutes * 60.0;
+}
+
+bool Arguments::get_drift_correction() const {
+    return result_ && result_->flag(kDriftCorrection);
+}
+
+bool Arguments::get_stability_status() const {
+    return result_ && result_->flag(kStabilityStatus);
 }
 
 bool Arguments::get_markers_stdin() const {

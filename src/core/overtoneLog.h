@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
@@ -40,6 +41,7 @@ struct OvertoneRunDescription {
     ValidityLimits limits;
     // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
     bool following_window = false;
+    StabilitySettings stability;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -63,6 +65,18 @@ struct OvertoneRunDescription {
 // the cycle's overtones' temperatures: they all read the same sensor, each averaged over
 // its own last N sweeps, and their mean spans the whole cycle.
 //
+// Every row also feeds the baseline's stability (BaselineStability over the resonance
+// model's f_n and D_n, on the relative clock, with the limits of the stated medium: a
+// liquid in the physics settings, else air); the description holds its latest figures and
+// is rewritten with the rows, once a second of the log's clock at most and at once when a
+// verdict changed, so that it is current while the run goes.
+//
+// With StabilitySettings::auto_reference_s the reference sets itself once every harmonic
+// has been stable that long (once a run, and never after the user chose one), with a
+// marker; with drift_correction the baseline's lines at the reference are subtracted from
+// the Δ columns after it (F and D stay as measured). Both follow from the rows alone, so a
+// re-analysis makes them again at the same row.
+//
 // The reference is the first row's readings until the user sets one; the description is
 // rewritten (to a temporary name, then renamed) whenever the reference or the physical
 // constants change. A failed write never stops the caller: it is reported once until a
@@ -73,6 +87,9 @@ class OvertoneLog {
     // recording's markers say where to set it again.
     static constexpr const char* reference_set_marker = "Set Reference";
     static constexpr const char* reference_reset_marker = "Reset Reference";
+    static constexpr const char* reference_by_first_row = "first row";
+    static constexpr const char* reference_by_user = "user";
+    static constexpr const char* reference_by_stability = "stable baseline";
 
     // `root`: the directory that holds logged_data/ (empty: the working directory, which is
     // the data directory).
@@ -98,6 +115,8 @@ class OvertoneLog {
 
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
+    const BaselineStability& stability() const { return _stability; }
+
     std::size_t rows() const { return _rows; }
     // The time stamp at which the rows' relative time is zero; nullopt before any sample.
     const std::optional<std::int64_t>& clock_start() const { return _clock_start; }
@@ -115,6 +134,8 @@ class OvertoneLog {
     std::string _stem;
     std::string _root;
     SauerbreyRelation _sauerbrey;
+    BaselineStability _stability;
+    std::optional<double> _stability_written;  // the relative time of the last description
     std::vector<std::optional<Sample>> _latest_samples;
     std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample
     std::vector<std::optional<ResonanceCircuit>> _circuits;  // as each harmonic identified it
@@ -125,6 +146,12 @@ class OvertoneLog {
     std::vector<OvertoneReading> _latest_row;       // those of the latest row's cycle
     std::vector<OvertoneReading> _reference;
     std::optional<std::int64_t> _reference_time;
+    // "first row", "user" or "stable baseline" (set by itself, StabilitySettings).
+    std::string _reference_chosen_by = reference_by_first_row;
+    std::optional<double> _all_stable_since;  // relative time
+    bool _automatic_reference_done = false;
+    // Each harmonic's baseline line subtracted from the shifts after the reference.
+    std::vector<DriftCorrection> _corrections;
     // Every row's relative time and fresh readings, for a mean reference over any span of
     // the run: about 100 bytes a row, some 10 MB for a day of five overtones.
     struct RowReadings {
@@ -133,7 +160,6 @@ class OvertoneLog {
     };
     std::vector<RowReadings> _row_readings;
     std::optional<std::pair<double, double>> _reference_span;  // a mean reference's [from, to]
-    bool _reference_set_by_user = false;
     std::optional<CombinedReading> _latest;
     std::size_t _rows = 0;
     bool _row_failure_reported = false;
@@ -145,4 +171,9 @@ class OvertoneLog {
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;
     void _write_description();
+    // The reference becomes each harmonic's latest value at `t` (relative time), with the
+    // drift lines of that moment when they are subtracted.
+    void _refer_to_latest(double t, std::int64_t stamp, const char* chosen_by);
+    // Whether every harmonic has now been stable for the automatic reference's time.
+    bool _automatic_reference_due(double t);
 };

@@ -402,6 +402,9 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.following_window = following;
         if (manifest.physics)
             combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
+        combined_description.stability = RecordedPlan::stability_from(manifest.stability);
+        if (options.stability_window_s)
+            combined_description.stability.window_s = *options.stability_window_s;
         std::int64_t first_stamp = 0;
         if (manifest.run_start_stamp.empty()) {
             try {

@@ -150,6 +150,7 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
             if (_overtone_log) {
                 run.manifest.run_start_stamp = _run_start_stamp;
                 run.manifest.physics = RecordedPlan::physics_of(_physics);
+                run.manifest.stability = RecordedPlan::stability_of(_stability);
             }
             _context.recorders.begin_run(run);
             _run_described = true;
@@ -248,6 +249,8 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
 
 bool Worker::_feed_row(const std::optional<CombinedReading>& row) {
     if (!row) return false;
+    for (const std::string& text : row->stability_changes)
+        _markers.add(text, LocalClock::now_as_if_utc_us());
     std::vector<int> harmonics;
     for (const TrackedResonance& t : _tracked) harmonics.push_back(t.harmonic);
     _feed.add(*row, harmonics);
@@ -279,6 +282,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
+    description.stability = _stability;
     description.following_window = plans.size() > 1;
     // The run's own START in the name: a later run of the session never appends to it. Its
     // recording keeps the stamp, so that a re-analysis names its combined log the same.

@@ -66,6 +66,11 @@ class Worker {
     // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
+    // How the combined log judges the baseline's stability (its window); set before start,
+    // it applies to the runs started after. Each verdict that changes while the run goes
+    // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
+    void set_stability(StabilitySettings stability) { _stability = stability; }
+    const StabilitySettings& stability() const { return _stability; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -226,6 +231,7 @@ class Worker {
     std::vector<int> _requested_rows;
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
+    StabilitySettings _stability;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
@@ -255,7 +261,8 @@ class Worker {
     Histories* _histories_of(std::size_t track) const;
     void _tell_combined_change(const char* kind,
                                std::optional<std::pair<double, double>> span = {});
-    // The combined row a sample closed, if any, to the feed; whether there was one.
+    // The combined row a sample closed, if any, to the feed; whether there was one. The
+    // row's new stability verdicts become markers.
     bool _feed_row(const std::optional<CombinedReading>& row);
     std::optional<std::vector<double>> _found_peaks;
 };

@@ -63,6 +63,11 @@ class ObjectReader {
         if (!v.isObject()) fail(key, "is not an object");
         return v.toObject();
     }
+    bool flag(const char* key) {
+        const QJsonValue v = take(key);
+        if (!v.isBool()) fail(key, "is not true or false");
+        return v.toBool();
+    }
     double number(const char* key) {
         const QJsonValue v = take(key);
         if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(key, "is not a finite number");
@@ -174,6 +179,11 @@ bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
            electrode_area_cm2 == o.electrode_area_cm2 && liquid == o.liquid;
 }
 
+bool RecordedStability::operator==(const RecordedStability& o) const {
+    return window_s == o.window_s && auto_reference_s == o.auto_reference_s &&
+           drift_correction == o.drift_correction;
+}
+
 bool CombinedChange::operator==(const CombinedChange& o) const {
     return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics &&
            from_s == o.from_s && to_s == o.to_s;
@@ -190,8 +200,8 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
            last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
-           physics == o.physics && combined_changes == o.combined_changes &&
-           sweep_window == o.sweep_window;
+           physics == o.physics && stability == o.stability &&
+           combined_changes == o.combined_changes && sweep_window == o.sweep_window;
 }
 
 std::string SessionManifest::to_json() const {
@@ -231,6 +241,14 @@ std::string SessionManifest::to_json() const {
     if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
     if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
     if (physics) root["physics"] = physics_json(*physics);
+    if (stability) {
+        QJsonObject o;
+        o["window_s"] = stability->window_s;
+        // Only what was chosen: a manifest of a run without them reads as before.
+        if (stability->auto_reference_s) o["auto_reference_s"] = *stability->auto_reference_s;
+        if (stability->drift_correction) o["drift_correction"] = true;
+        root["stability"] = o;
+    }
     if (!sweep_window.empty()) root["sweep_window"] = q(sweep_window);
     if (!combined_changes.empty()) {
         QJsonArray changes;
@@ -334,6 +352,23 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
                                       "a start stamp like \"2019-May-03_14-22-05\"");
     if (root.has("physics"))
         m.physics = physics_from_json(root.object("physics"), "the physics", source);
+    if (root.has("stability")) {
+        ObjectReader r(root.object("stability"), "the stability", source);
+        RecordedStability st;
+        st.window_s = r.number("window_s");
+        if (!(st.window_s > 0))
+            throw SessionManifestError(source +
+                                       ": the stability: \"window_s\" is not a positive number");
+        if (r.has("auto_reference_s")) {
+            st.auto_reference_s = r.number("auto_reference_s");
+            if (*st.auto_reference_s < 0)
+                throw SessionManifestError(
+                    source + ": the stability: \"auto_reference_s\" is a negative time");
+        }
+        if (r.has("drift_correction")) st.drift_correction = r.flag("drift_correction");
+        r.finish();
+        m.stability = st;
+    }
     if (root.has("combined_changes")) {
         const QJsonArray changes = root.array("combined_changes");
         for (int i = 0; i < changes.size(); ++i) {

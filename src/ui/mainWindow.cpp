@@ -8,6 +8,7 @@
 #include "ui/plotPanels.h"
 #include "ui/popUp.h"
 #include "ui/setupInformation.h"
+#include "ui/stabilityPanel.h"
 #include "ui/statusDisplay.h"
 #include "ui/windowPlacement.h"
 
@@ -377,6 +378,7 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
     // A flagged sweep has no trustworthy resonance: the film rows say nothing either. A run
     // of several overtones shows the film of its combined rows instead (_update_overtones).
     const bool flagged = status[0] != 0 || status[1] != 0;
+    StabilityPanel::show(InfoWin.ui3.lstability, _worker->latest_combined());
     if (!_overtone_run())
         _show_film(flagged ? std::nan("") : PlotData::newest(data.d1),
                    flagged ? std::nan("") : PlotData::newest(data.d2));
@@ -408,7 +410,10 @@ bool MainWindow::_show_calibration_status(const PlotData& data) {
 void MainWindow::_show_status(const StatusView& view) {
     Ui_Controls& controls = ControlsWin.ui1;
     Ui_Info& info = InfoWin.ui3;
-    controls.infostatus->setStyleSheet(q(view.style));
+    // Setting a style sheet polishes the widget again and lays its window out anew, even
+    // when the sheet is the one it has: at every tick that was a good part of its cost.
+    const QString style = q(view.style);
+    if (controls.infostatus->styleSheet() != style) controls.infostatus->setStyleSheet(style);
     info.l6a->setText(q(view.l6a));
     info.l6->setText(q(view.l6));
     info.l7->setText(q(view.l7));

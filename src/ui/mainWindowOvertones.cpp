@@ -78,6 +78,7 @@ void MainWindow::_track_overtones() {
     _worker->set_tracked_rows(rows);
     _worker->set_average(std::size_t(_overtones.average));
     _worker->set_physics(_physics);
+    _worker->set_stability(_overtones.stability);
 }
 
 bool MainWindow::_overtone_run() const {
@@ -115,14 +116,18 @@ void MainWindow::_update_overtones() {
     Ui_Info& info = InfoWin.ui3;
     const QString table = QString::fromStdString(
         OvertoneInformation::text(harmonics, combined ? &combined->values : nullptr));
-    info.lovertones->setText(table);
-    // Room for the heading, the units and a row per harmonic, whatever the window's height:
-    // the one-line rows give way instead.
-    QTextDocument document;
-    document.setDefaultFont(info.lovertones->font());
-    document.setHtml(table);
-    const int height = int(std::ceil(document.size().height())) + 4;
-    if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
+    // The table changes once a cycle, when the combined row does; laying out its rich text
+    // for its height is a good part of a tick's cost, so an unchanged table is left as it is.
+    if (table != info.lovertones->text()) {
+        info.lovertones->setText(table);
+        // Room for the heading, the units and a row per harmonic, whatever the window's
+        // height: the one-line rows give way instead.
+        QTextDocument document;
+        document.setDefaultFont(info.lovertones->font());
+        document.setHtml(table);
+        const int height = int(std::ceil(document.size().height())) + 4;
+        if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
+    }
     // The film rows: the film of the harmonics' mean Δf/n, judged on every harmonic.
     std::vector<OvertoneShift> shifts;
     if (combined)
@@ -134,6 +139,12 @@ void MainWindow::_update_overtones() {
                                    : FilmDisplay::view(fundamental, shifts, _worker->physics()));
     info.inforef1->setText(
         QString::fromStdString(OvertoneInformation::reference_text(_overtone_reference_set)));
+    // A reference the stable baseline set is the run's until the user resets it.
+    if (combined && combined->reference_chosen_by == OvertoneLog::reference_by_stability) {
+        _overtone_reference_set = true;
+        info.inforef1->setText(
+            "<font color=#0000ff > Reference </font>set by itself, baseline stable");
+    }
     _plots->redraw_overtones(data);
 }
 

@@ -80,11 +80,16 @@ void MainWindow::_show_film_view(const FilmView& view) {
     show(ui.lmass, view.areal_mass);
     show(ui.lthickness, view.thickness);
     show(ui.ltotal, view.total_mass);
+    const QString verdict = ui.lsauerbrey->text();
     show(ui.lsauerbrey, view.validity);
-    // Wrapped, the verdict is shown whole; the tool tip says it again in one line.
-    ui.lsauerbrey->setToolTip(
-        QTextDocumentFragment::fromHtml(ui.lsauerbrey->text()).toPlainText().simplified());
-    ui.lsauerbrey->setStyleSheet(QString::fromStdString(view.validity_style));
+    // Wrapped, the verdict is shown whole; the tool tip says it again in one line. Both,
+    // and the style sheet (which lays the window out anew), change only with the verdict,
+    // not at every tick.
+    if (ui.lsauerbrey->text() != verdict || ui.lsauerbrey->toolTip().isEmpty())
+        ui.lsauerbrey->setToolTip(
+            QTextDocumentFragment::fromHtml(ui.lsauerbrey->text()).toPlainText().simplified());
+    const QString style = QString::fromStdString(view.validity_style);
+    if (ui.lsauerbrey->styleSheet() != style) ui.lsauerbrey->setStyleSheet(style);
     show(ui.lliquidf, view.liquid_frequency);
     show(ui.lliquidd, view.liquid_dissipation);
 }

@@ -373,6 +373,9 @@ TEST_F(FilmRun, AfterTheReferenceALoadedFilmShowsItsMass) {
     MainWindowProbe(w).tick();
     EXPECT_THAT(info.lsauerbrey->text().toStdString(),
                 HasSubstr(std::string("Sauerbrey: </font>") + FilmDisplay::too_small));
+    // The tool tip says the verdict of the moment in one line.
+    EXPECT_EQ(info.lsauerbrey->toolTip().toStdString(),
+              std::string("Sauerbrey: ") + FilmDisplay::too_small);
 
     // 20 µg/cm², about -1.1 kHz on the fundamental; the averages of 50 sweeps must have
     // taken in the new resonance before the mass is read.
@@ -389,6 +392,7 @@ TEST_F(FilmRun, AfterTheReferenceALoadedFilmShowsItsMass) {
     EXPECT_EQ(info.lsauerbrey->text().toStdString(),
               "<font color=#000000 > Sauerbrey: </font>applies");
     EXPECT_EQ(info.lsauerbrey->styleSheet(), StatusDisplay::style_green);
+    EXPECT_EQ(info.lsauerbrey->toolTip().toStdString(), "Sauerbrey: applies");
     EXPECT_TRUE(info.lliquidf->isHidden());
 
     w.stop();

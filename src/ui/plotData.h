@@ -1,0 +1,43 @@
+#pragma once
+#include "common/constants.h"
+
+#include <limits>
+#include <vector>
+
+class Worker;
+
+// What one tick draws, as the Worker holds it after draining its channels.
+struct PlotData {
+    SourceType source = SourceType::serial;
+    std::vector<double> amplitude, phase;  // latest sweep, dB and degrees
+    // Histories, newest first, NaN where unfilled: time stamps (microseconds of local
+    // wall-clock time) with frequency, dissipation and temperature. In calibration mode
+    // t3/d3 hold the outcome pair, which is no temperature.
+    std::vector<double> t1, d1, t2, d2, t3, d3;
+
+    // One copy of each of the Worker's arrays.
+    static PlotData read(const Worker& worker);
+    // The newest entry of a history, NaN when it has none.
+    static double newest(const std::vector<double>& history);
+};
+
+// What one tick draws of a run that tracks several overtones.
+struct OvertonePlotData {
+    struct Track {
+        int harmonic = 1;
+        // Histories, newest first as the Worker holds them.
+        std::vector<double> time, frequency, dissipation;
+        // The latest sweep and its frequency grid.
+        std::vector<double> amplitude, phase, grid;
+        // The reference of the harmonic (NaN until the run's first combined row).
+        double reference_frequency = std::numeric_limits<double>::quiet_NaN();
+        double reference_dissipation = std::numeric_limits<double>::quiet_NaN();
+    };
+    std::vector<Track> tracks;  // ascending harmonic
+    // The temperature of the lowest harmonic's sweeps: every overtone reads the same sensor.
+    std::vector<double> temperature_time, temperature;
+    // Samples taken at or before this time stamp are not drawn (Clear Plots).
+    double shown_after = -std::numeric_limits<double>::infinity();
+
+    static OvertonePlotData read(const Worker& worker);
+};
