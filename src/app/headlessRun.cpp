@@ -259,7 +259,35 @@ int HeadlessRun::finish() {
                                      *options_.count - std::min(stored_, *options_.count),
                                      counted_track());
     drain();  // says a failed write of the STOP marker too
-    return report();
+    const int status = report();
+    if (measuring() && options_.export_format) export_table();
+    if (measuring() && options_.save_plots) save_plots();
+    return status == 0 && write_failed_ ? data_not_saved_status : status;
+}
+
+void HeadlessRun::save_plots() {
+    const auto log = worker_->combined_log_path();
+    if (!log || !worker_->latest_combined()) return;
+    if (const auto failure = options_.save_plots(
+            FinishedRun{*log, worker_->markers(), worker_->combined_clock_start()})) {
+        Logger::report_warning("Plots not saved: " + *failure);
+        if (!write_failed_) std::cerr << "lunaro: data not saved: " << *failure << std::endl;
+        write_failed_ = true;
+    }
+}
+
+// A failed export is a data file not saved, said as the others are.
+void HeadlessRun::export_table() {
+    const auto log = worker_->combined_log_path();
+    if (!log) return;
+    try {
+        Logger::report_info("Exported: " +
+                            CombinedExport::export_beside(*log, *options_.export_format));
+    } catch (const CombinedExportError& e) {
+        Logger::report_warning(std::string("Export failed: ") + e.what());
+        if (!write_failed_) std::cerr << "lunaro: data not saved: " << e.what() << std::endl;
+        write_failed_ = true;
+    }
 }
 
 int HeadlessRun::report() const {

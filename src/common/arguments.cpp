@@ -42,6 +42,9 @@ constexpr const char* kOut = "out_dir";
 constexpr const char* kFilterWindow = "filter_window";
 constexpr const char* kSplineFactor = "spline_factor";
 constexpr const char* kControl = "address";
+constexpr const char* kExportFormat = "format";
+constexpr const char* kSavePlots = "plots_dir";
+constexpr const char* kPlotDpi = "dpi";
 constexpr const char* kControlToken = "control_token";
 constexpr const char* kSolveFilm = "shifts_csv";
 constexpr const char* kSolution = "solution";
@@ -110,6 +113,8 @@ constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kAverage, "--average"},
                                          {kReanalyse, "--reanalyse"},
                                          {kControl, "--control"},
+                                         {kExportFormat, "--export-format"},
+                                         {kSavePlots, "--save-plots"},
                                          {kFilterWindow, "--filter-window"},
                                          {kSplineFactor, "--spline-factor"}};
 
@@ -285,6 +290,25 @@ Arguments::Arguments()
                      "the documents directory's \"Lunaro K-5\"");
     parser_.add_flag("", "--reset-settings", kResetSettings,
                      "Forget the remembered choices and window places, start with the defaults");
+    parser_.add_value("", "--export-format", kExportFormat,
+                      "Headless measurement and re-analysis: at the end, also write the "
+                      "combined log as a table that RheoQCM and spreadsheets read: csv or xlsx",
+                      std::nullopt, [](const std::string& text) -> std::optional<std::string> {
+                          if (text == "csv" || text == "xlsx") return std::nullopt;
+                          return "invalid choice: '" + text + "' (choose from 'csv', 'xlsx')";
+                      });
+    parser_.add_value("", "--save-plots", kSavePlots,
+                      "Headless measurement and re-analysis: at the end, save the run's plots "
+                      "with its markers in this directory as PNG, SVG and PDF",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--plot-dpi", kPlotDpi,
+                      "The resolution of the PNG figures of --save-plots, 72 to 1200 (default "
+                      "150)",
+                      std::nullopt, [](const std::string& text) -> std::optional<std::string> {
+                          const auto v = ArgumentParser::parse_whole_number(text);
+                          if (v && *v >= 72 && *v <= 1200) return std::nullopt;
+                          return "must be a whole number from 72 to 1200: '" + text + "'";
+                      });
     parser_.add_value("", "--control", kControl,
                       "Take commands on this port of the loopback address (HOST:PORT for another "
                       "address, unix:PATH for a Unix-domain socket); without windows, runs "
@@ -425,6 +449,21 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kDriftCorrection))
             return "argument --drift-correction: not with --source calibration";
     }
+    if (result.value(kExportFormat) && !result.flag(kHeadless) && !reanalysis)
+        return "argument --export-format: only with --headless or --reanalyse";
+    if (result.value(kExportFormat) &&
+        result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --export-format: not with --source calibration";
+    if (result.value(kSavePlots) && !result.flag(kHeadless) && !reanalysis)
+        return "argument --save-plots: only with --headless or --reanalyse";
+    if (result.value(kSavePlots) &&
+        result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --save-plots: not with --source calibration";
+    if (result.value(kPlotDpi) && !result.value(kSavePlots))
+        return "argument --plot-dpi: only with --save-plots";
+    // The port's mark takes the markers; each run it starts would read standard input anew.
+    if (result.value(kControl) && result.flag(kMarkersStdin))
+        return "argument --markers-stdin: not with --control";
     if (result.flag(kControlToken) && !result.value(kControl))
         return "argument --control-token: only with --control";
     if (result.value(kControl) && reanalysis) return "argument --control: not with --reanalyse";
@@ -654,4 +693,18 @@ std::optional<std::string> Arguments::get_reference() const {
     // stable:MINUTES is the stability's own (get_stable_reference_s).
     if (text && stable_reference(*text)) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> Arguments::get_export_format() const {
+    return result_ ? result_->value(kExportFormat) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_save_plots() const {
+    return result_ ? result_->value(kSavePlots) : std::nullopt;
+}
+
+int Arguments::get_plot_dpi() const {
+    const auto text = result_ ? result_->value(kPlotDpi) : std::nullopt;
+    const auto v = text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+    return v.value_or(150);
 }

@@ -139,6 +139,8 @@ class OvertoneLog {
     const BaselineStability& stability() const { return _stability; }
 
     std::size_t rows() const { return _rows; }
+    // The time stamp at which the rows' relative time is zero; nullopt before any sample.
+    const std::optional<std::int64_t>& clock_start() const { return _clock_start; }
     // Why the latest failed write (row or description) failed; nullopt while none has.
     const std::optional<std::string>& last_failure() const { return _last_failure; }
 

@@ -571,6 +571,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     if (combined) {
         combined->finish();
         if (const auto& failure = combined->log().last_failure()) throw ReanalysisError(*failure);
+        outcome.combined_clock_start_us = combined->log().clock_start();
     }
 
     write_manifest(manifest, staging.path() / Constants::csv_export_path / session_name);

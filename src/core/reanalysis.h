@@ -49,7 +49,8 @@ struct ReanalysisOutcome {
     // its description.
     std::string combined_log;
     std::string combined_description;
-    std::string manifest_path;  // what was used
+    std::optional<std::int64_t> combined_clock_start_us;  // its relative time's zero
+    std::string manifest_path;                            // what was used
     SessionManifest manifest;
 };
 

@@ -128,6 +128,10 @@ class Worker {
     std::optional<std::string> set_reference_mean(double from_s, double to_s);
     // The combined rows of the running (or last started) measurement, as JSON lines.
     const RowFeed& row_feed() const { return _feed; }
+    // The time stamp at which the combined log's relative time is zero, once it has rows.
+    std::optional<std::int64_t> combined_clock_start() const {
+        return _overtone_log ? _overtone_log->clock_start() : std::nullopt;
+    }
     // An event marker at this moment, while a measurement run is going (from its start to
     // its stop); nothing for a blank text or outside a run. Answers the marker added.
     std::optional<SessionMarker> add_marker(const std::string& text);
