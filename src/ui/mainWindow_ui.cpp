@@ -309,6 +309,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&lthickness, field, "<font color=#0000ff > Thickness </font>-"},
         {&ltotal, field, "<font color=#0000ff > Total Mass </font>-"},
         {&lsauerbrey, wrapped, "<font color=#000000 > Sauerbrey: </font>-"},
+        {&lviscoelastic, table, ""},
         {&lliquidf, field, "<font color=#0000ff > Liquid: \u0394f </font>-"},
         {&lliquidd, field, "<font color=#0000ff > Liquid: \u0394D </font>-"},
         {&lweb, header, "<font color=#ffffff > Info from Lunaro Website </font>"},
@@ -334,6 +335,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
     lovertones->setWordWrap(true);
     lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The viscoelastic film, once a run that solves it has a combined row (FilmSolutionPanel).
+    lviscoelastic->hide();
+    lviscoelastic->setWordWrap(true);
     // The baseline's stability, once a run has a combined row (StabilityPanel).
     lstability->hide();
     lstability->setWordWrap(true);

@@ -146,6 +146,7 @@ class Ui_Info {
     QLabel* lthickness = nullptr;
     QLabel* ltotal = nullptr;
     QLabel* lsauerbrey = nullptr;
+    QLabel* lviscoelastic = nullptr;
     QLabel* lliquidf = nullptr;
     QLabel* lliquidd = nullptr;
     QLabel* lweb = nullptr;
