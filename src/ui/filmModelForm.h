@@ -14,8 +14,8 @@ class FilmModelForm {
   public:
     enum class Model { sauerbrey, power_law, voigt };
     static constexpr const char* model_keys[] = {"sauerbrey", "sla", "voigt"};
-    static constexpr const char* model_captions[] = {
-        "Sauerbrey (rigid film)", "Viscoelastic power law (SLA)", "Voigt"};
+    static constexpr const char* model_captions[] = {"Sauerbrey (rigid film)",
+                                                     "Viscoelastic power law (SLA)", "Voigt"};
 
     // The user's choice; the solution is kept while Sauerbrey is chosen, so that switching
     // back to a viscoelastic model offers the harmonics chosen before.

@@ -38,8 +38,7 @@ std::string FilmSolutionPanel::caption(const FilmAnalysis& analysis) {
            analysis.solution.name() + ")";
 }
 
-std::string FilmSolutionPanel::text(const CombinedReading& reading,
-                                    const FilmAnalysis& analysis) {
+std::string FilmSolutionPanel::text(const CombinedReading& reading, const FilmAnalysis& analysis) {
     std::string t = "<font color=#0000ff>&nbsp;" + caption(analysis) + "</font>";
     const bool solved = reading.film && reading.film_status == "solved";
     if (!solved) {
