@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/logger.h"
 #include "common/numberFormat.h"
+#include "core/stabilityText.h"
 #include "core/worker.h"
 #include "link/replayPorts.h"
 
@@ -46,6 +47,19 @@ int HeadlessRun::refuse(const std::string& why) {
 }
 
 int HeadlessRun::exec() {
+    QEventLoop loop;
+    if (begin([&loop] { loop.quit(); })) return 1;
+    if (!finished()) loop.exec();
+    return *status_;
+}
+
+std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
+    on_end_ = std::move(on_end);
+    // Said as the refusal, and kept as its reason.
+    const auto refuse = [](const std::string& why) {
+        HeadlessRun::refuse(why);
+        return std::optional(why);
+    };
     const std::vector<std::string> ports = Worker::get_source_ports(run_context_, options_.source)
                                                .value_or(std::vector<std::string>{});
     const HeadlessChoice::Outcome port = HeadlessChoice::port(options_.port, ports);
@@ -96,32 +110,41 @@ int HeadlessRun::exec() {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
+    if (options_.physics) worker_->set_physics(*options_.physics);
+    StabilitySettings stability = worker_->stability();
+    if (options_.stability_window_s) stability.window_s = *options_.stability_window_s;
+    stability.auto_reference_s = options_.stable_reference_s;
+    stability.drift_correction = options_.drift_correction;
+    worker_->set_stability(stability);
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);
         return refuse("port " + port.value.value_or("") + " is not available");
     }
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setInterval(Constants::plot_update_ms);
-    QObject::connect(&timer, &QTimer::timeout, &context_, [this] { tick(); });
-    loop_ = &loop;
+    timer_ = new QTimer(&context_);
+    timer_->setInterval(Constants::plot_update_ms);
+    QObject::connect(timer_, &QTimer::timeout, &context_, [this] { tick(); });
     elapsed_.start();
-    timer.start();
-    loop.exec();
-    timer.stop();
-    loop_ = nullptr;
-    return finish();
+    timer_->start();
+    return std::nullopt;
 }
 
 void HeadlessRun::interrupt() {
     if (end_ == End::none) end_ = End::interrupted;
-    quit_if_ending();
+    finish_if_ending();
 }
 
-void HeadlessRun::quit_if_ending() {
-    if (end_ != End::none && loop_) loop_->quit();
+void HeadlessRun::stop() {
+    if (end_ == End::none) end_ = End::stopped;
+    finish_if_ending();
+}
+
+void HeadlessRun::finish_if_ending() {
+    if (end_ == End::none || status_ || !timer_) return;
+    timer_->stop();
+    status_ = finish();
+    if (on_end_) on_end_();
 }
 
 void HeadlessRun::tick() {
@@ -143,7 +166,7 @@ void HeadlessRun::tick() {
                  static_cast<double>(elapsed_.elapsed()) >= *options_.duration_s * 1000.0)
             end_ = End::duration;
     }
-    quit_if_ending();
+    finish_if_ending();
 }
 
 // The drain a tick asked for while a sweep was in flight; the sweep is now published and
@@ -152,7 +175,7 @@ void HeadlessRun::awaited_drain() {
     if (!pacer_ || !pacer_->begin_awaited_drain()) return;
     drain_and_check();
     pacer_->end_drain();
-    quit_if_ending();
+    finish_if_ending();
 }
 
 void HeadlessRun::drain_and_check() {
@@ -190,6 +213,17 @@ void HeadlessRun::drain() {
     const std::size_t samples = worker_->drain();
     if (measuring()) stored_ += samples;
     note_write_failure();
+    print_stability();
+}
+
+void HeadlessRun::print_stability() {
+    if (!options_.stability_status) return;
+    const std::optional<CombinedReading> latest = worker_->latest_combined();
+    if (!latest) return;
+    const long minute = static_cast<long>(std::floor(latest->relative_time / 60.0));
+    if (minute <= stability_minutes_printed_) return;
+    stability_minutes_printed_ = minute;
+    Logger::report_info(StabilityText::status_line(minute, latest->stability));
 }
 
 void HeadlessRun::note_write_failure() {
@@ -247,6 +281,9 @@ int HeadlessRun::report_measurement() const {
                 break;
             case End::replay:
                 why = replay.reason;
+                break;
+            case End::stopped:
+                why = "stopped";
                 break;
             default:
                 why = "interrupted";

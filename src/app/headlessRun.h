@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "processors/runContext.h"
 
@@ -6,13 +7,14 @@
 #include <QObject>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class ExchangePacer;
 class LineReader;
-class QEventLoop;
+class QTimer;
 class ReplayPorts;
 class Worker;
 
@@ -30,6 +32,17 @@ struct HeadlessOptions {
     std::optional<double> duration_s;
     // Measurement: every line of standard input is an event marker of the run.
     bool markers_stdin = false;
+    // Measurement: the stability window (seconds; default 10 minutes), and whether each
+    // whole minute of the combined log's clock prints the baseline's stability.
+    std::optional<double> stability_window_s;
+    bool stability_status = false;
+    // The reference sets itself once every harmonic has been stable this long (seconds),
+    // and the shifts after it lose the baseline's drift line.
+    std::optional<double> stable_reference_s;
+    bool drift_correction = false;
+    // The constants and the load the combined log uses (the medium among them, which sets
+    // the stability limits): the ones the windows remember; none, the defaults (air).
+    std::optional<PhysicsSettings> physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -47,6 +60,10 @@ struct HeadlessOptions {
 //   "Marker added: <text>"        measurement with markers from standard input: each line
 //                                 taken as a marker (lines read before the run has started
 //                                 are added right after its START)
+//   "Baseline at <m> min: n=3 stable, drift 0.4 ± 0.1 Hz/h, noise 0.07 Hz, ..."
+//                                 measurement with --stability-status: each harmonic's
+//                                 baseline stability, once a minute of the combined log's
+//                                 clock (StabilityText::status_line)
 //   "Headless run failed: <why>"  refused start, failed calibration (with the section and
 //                                 the reason), run that ended by itself ("Device
 //                                 disconnected: <port>"), or a replay that does not fit
@@ -70,11 +87,25 @@ class HeadlessRun {
     static constexpr int data_not_saved_status = 3;
     int exec();
 
-    // Ends the run at once, as asked (a termination signal). Called from the event loop.
+    // The same in two halves, for a run started by the control port in the caller's event
+    // loop: begin checks the choices and starts the run (why not, said as
+    // "Headless run failed: <why>", when it refuses); the run then goes on in whatever
+    // event loop runs and finishes itself on its ends. `on_end` is called once it has.
+    std::optional<std::string> begin(std::function<void()> on_end = nullptr);
+    bool finished() const { return status_.has_value(); }
+    // The exit status once finished (see exec).
+    std::optional<int> status() const { return status_; }
+    // The run's Worker once begin has created it; nullptr before.
+    Worker* worker() const { return worker_.get(); }
+
+    // Ends the run at once, as asked (a termination signal), and finishes it. Called from
+    // the event loop.
     void interrupt();
+    // The same, asked for by the control port: "Headless run ended: stopped".
+    void stop();
 
   private:
-    enum class End { none, count, duration, calibration, replay, run_ended, interrupted };
+    enum class End { none, count, duration, calibration, replay, run_ended, interrupted, stopped };
 
     static int refuse(const std::string& why);
     void tick();
@@ -83,7 +114,8 @@ class HeadlessRun {
     void drain_and_check();
     void drain();
     bool samples_due_beyond_count() const;
-    void quit_if_ending();
+    // Finishes the run once one of its ends has come.
+    void finish_if_ending();
     int finish();
     int report() const;
     int report_measurement() const;
@@ -97,6 +129,7 @@ class HeadlessRun {
     void add_typed_markers();
     // Says the first failed write of a data file on standard error.
     void note_write_failure();
+    void print_stability();
 
     HeadlessOptions options_;
     RunContext run_context_;
@@ -105,11 +138,14 @@ class HeadlessRun {
     QObject context_;
     std::unique_ptr<Worker> worker_;
     std::shared_ptr<ExchangePacer> pacer_;
-    QEventLoop* loop_ = nullptr;
+    QTimer* timer_ = nullptr;
+    std::function<void()> on_end_;
+    std::optional<int> status_;
     QElapsedTimer elapsed_;
     End end_ = End::none;
     std::size_t stored_ = 0;
     bool write_failed_ = false;
+    long stability_minutes_printed_ = 0;
     // Last: stopped first, while what it posts to still exists.
     std::unique_ptr<LineReader> typed_markers_;
 };

@@ -1,7 +1,10 @@
 #include "app/lunaro.h"
 
+#include "app/controlServer.h"
+#include "app/controlToken.h"
 #include "app/dataDirectory.h"
 #include "app/filmSolveRun.h"
+#include "app/headlessControl.h"
 #include "app/headlessRun.h"
 #include "app/quitSignals.h"
 #include "app/reanalysisRun.h"
@@ -172,6 +175,29 @@ void LUNARO::_run_headless() {
     options.overtones = _args.get_overtones();
     options.average = _args.get_average();
     options.markers_stdin = _args.get_markers_stdin();
+    options.stability_window_s = _args.get_stability_window_s();
+    options.stability_status = _args.get_stability_status();
+    options.stable_reference_s = _args.get_stable_reference_s();
+    options.drift_correction = _args.get_drift_correction();
+#if defined(LUNARO_HAS_UI)
+    // The medium the user stated in the windows sets the stability limits here too.
+    options.physics = UserSettings().load().physics;
+#endif
+
+    if (_args.get_control()) {
+        HeadlessControl control(options, _context, _replay);
+        const auto server = _open_control(control);
+        if (!server) {
+            _status = 1;
+            _print_closing();
+            return;
+        }
+        _signals->set_on_quit([&control] { control.interrupt(); });
+        _status = control.exec();
+        _signals->set_on_quit([] {});
+        _print_closing();
+        return;
+    }
 
     HeadlessRun headless(options, _context, _replay);
     _signals->set_on_quit([&headless] { headless.interrupt(); });
@@ -188,6 +214,7 @@ void LUNARO::_run_reanalysis() {
     options.filter_window = _args.get_filter_window();
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
+    options.stability_window_s = _args.get_stability_window_s();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     // The re-analysis runs on this thread without the event loop: it looks at the events
     // (an interrupt among them) between exchanges, and ends when one asked it to.
@@ -200,6 +227,27 @@ void LUNARO::_run_reanalysis() {
     _status = ReanalysisRun::exec(std::move(options));
     _signals->set_on_quit([] {});
     _print_closing();
+}
+
+std::unique_ptr<ControlServer> LUNARO::_open_control(ControlTarget& target) {
+    std::shared_ptr<ControlToken> token;
+    if (_args.get_control_token()) {
+        try {
+            token = std::make_shared<ControlToken>();
+        } catch (const std::exception& e) {
+            Logger::report_warning(std::string("Control port failed: ") + e.what());
+            return nullptr;
+        }
+    }
+    auto server =
+        std::make_unique<ControlServer>(target, ControlAddress::parse(*_args.get_control()), token);
+    if (const auto why = server->listen()) {
+        Logger::report_warning("Control port failed: " + *_args.get_control() + ": " + *why);
+        return nullptr;
+    }
+    Logger::report_info("Control port listening: " + server->where());
+    if (token) Logger::report_info("Control token in: " + token->path());
+    return server;
 }
 
 void LUNARO::_run_film_solution() {

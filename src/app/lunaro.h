@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ControlServer;
+class ControlTarget;
 class QuitSignals;
 class ReplayPorts;
 
@@ -38,6 +40,9 @@ class LUNARO {
     void _run_windows();
     void _run_headless();
     void _run_reanalysis();
+    // The control port of --control on `target`, listening; nullptr (the failure said)
+    // when it cannot listen.
+    std::unique_ptr<ControlServer> _open_control(ControlTarget& target);
     void _run_film_solution();
     static void _print_closing();
     // The ports the command line asks for, in the order the port lists show them: the

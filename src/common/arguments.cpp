@@ -24,6 +24,10 @@ constexpr const char* kExport = "export";
 constexpr const char* kCount = "count";
 constexpr const char* kDuration = "seconds";
 constexpr const char* kMarkersStdin = "markers_stdin";
+constexpr const char* kStabilityWindow = "minutes";
+constexpr const char* kStabilityStatus = "stability_status";
+constexpr const char* kReference = "reference";
+constexpr const char* kDriftCorrection = "drift_correction";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
@@ -37,6 +41,8 @@ constexpr const char* kReanalyse = "reanalyse_dir";
 constexpr const char* kOut = "out_dir";
 constexpr const char* kFilterWindow = "filter_window";
 constexpr const char* kSplineFactor = "spline_factor";
+constexpr const char* kControl = "address";
+constexpr const char* kControlToken = "control_token";
 constexpr const char* kSolveFilm = "shifts_csv";
 constexpr const char* kSolution = "solution";
 constexpr const char* kFundamental = "hz";
@@ -54,10 +60,12 @@ struct Named {
     const char* dest;
     const char* option;
 };
-constexpr Named headless_only[] = {{kSource, "--source"},     {kPort, "--port"},
-                                   {kSpeed, "--speed"},       {kCount, "--count"},
-                                   {kDuration, "--duration"}, {kOvertones, "--overtones"},
-                                   {kAverage, "--average"}};
+constexpr Named headless_only[] = {
+    {kSource, "--source"},      {kPort, "--port"},
+    {kSpeed, "--speed"},        {kCount, "--count"},
+    {kDuration, "--duration"},  {kOvertones, "--overtones"},
+    {kAverage, "--average"},    {kStabilityWindow, "--stability-window"},
+    {kReference, "--reference"}};
 
 // The options a re-analysis alone takes, and the options it does not take: it has no
 // device, no run to choose and no recording to make.
@@ -86,6 +94,7 @@ constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kOvertones, "--overtones"},
                                          {kAverage, "--average"},
                                          {kReanalyse, "--reanalyse"},
+                                         {kControl, "--control"},
                                          {kFilterWindow, "--filter-window"},
                                          {kSplineFactor, "--spline-factor"}};
 
@@ -120,6 +129,26 @@ std::optional<std::string> positive_seconds(const std::string& text) {
     return std::nullopt;
 }
 
+std::optional<std::string> positive_minutes(const std::string& text) {
+    double minutes = 0.0;
+    if (!NumberFormat::parse_double(text, minutes) || !std::isfinite(minutes))
+        return "invalid number of minutes: '" + text + "'";
+    if (minutes <= 0.0) return "must be more than 0 minutes: '" + text + "'";
+    return std::nullopt;
+}
+
+// "stable:MINUTES": the reference sets itself once the baseline has been stable that long.
+std::optional<std::string> reference_choice(const std::string& text) {
+    const std::string prefix = "stable:";
+    if (text.compare(0, prefix.size(), prefix) != 0)
+        return "invalid reference: '" + text + "' (stable:MINUTES)";
+    double minutes = 0.0;
+    if (!NumberFormat::parse_double(text.substr(prefix.size()), minutes) ||
+        !std::isfinite(minutes) || minutes < 0.0)
+        return "invalid reference: '" + text + "' (stable:MINUTES, 0 or more minutes)";
+    return std::nullopt;
+}
+
 // "all", or harmonic numbers separated by commas; whether the crystal has them is known
 // only once its calibration is read.
 std::optional<std::string> harmonic_list(const std::string& text) {
@@ -133,6 +162,22 @@ std::optional<std::string> harmonic_list(const std::string& text) {
         if (comma == std::string::npos) return std::nullopt;
         at = comma + 1;
     }
+}
+
+// "PORT", "HOST:PORT" or "unix:PATH"; whether the host is an address of this machine is
+// known only when the port is opened.
+std::optional<std::string> control_address(const std::string& text) {
+    constexpr const char* unix_prefix = "unix:";
+    if (text.rfind(unix_prefix, 0) == 0)
+        return text.size() > std::string(unix_prefix).size()
+                   ? std::nullopt
+                   : std::optional<std::string>("expected unix:PATH, the socket's path");
+    const std::size_t colon = text.rfind(':');
+    const auto port = ArgumentParser::parse_whole_number(
+        colon == std::string::npos ? text : text.substr(colon + 1));
+    if (!port || *port < 0 || *port > 65535 || colon == 0)
+        return "expected a port (0 to 65535), HOST:PORT or unix:PATH: '" + text + "'";
+    return std::nullopt;
 }
 
 std::optional<std::string> not_empty(const std::string& text) {
@@ -185,6 +230,21 @@ Arguments::Arguments()
     parser_.add_flag("", "--markers-stdin", kMarkersStdin,
                      "Headless measurement: add every line of standard input as an event "
                      "marker while the run goes (the end of the input does not end the run)");
+    parser_.add_value("", "--stability-window", kStabilityWindow,
+                      "Headless measurement and re-analysis: the minutes over which each "
+                      "harmonic's baseline drift and noise are judged (default 10; "
+                      "re-analysis: as recorded)",
+                      std::nullopt, positive_minutes);
+    parser_.add_value("", "--reference", kReference,
+                      "Headless measurement: stable:MINUTES sets the reference by itself once "
+                      "every harmonic's baseline has been stable that many minutes",
+                      std::nullopt, reference_choice);
+    parser_.add_flag("", "--drift-correction", kDriftCorrection,
+                     "Headless measurement: take the baseline's drift line, as fitted at the "
+                     "reference, off the shifts after it");
+    parser_.add_flag("", "--stability-status", kStabilityStatus,
+                     "Headless measurement: print each harmonic's baseline stability once a "
+                     "minute");
     parser_.add_value("", "--record-raw", kRecordRaw,
                       "Save every command sent to the device and every reply received in "
                       "this new directory",
@@ -207,6 +267,14 @@ Arguments::Arguments()
                      "the documents directory's \"Lunaro K-5\"");
     parser_.add_flag("", "--reset-settings", kResetSettings,
                      "Forget the remembered choices and window places, start with the defaults");
+    parser_.add_value("", "--control", kControl,
+                      "Take commands on this port of the loopback address (HOST:PORT for another "
+                      "address, unix:PATH for a Unix-domain socket); without windows, runs "
+                      "start and stop by its commands",
+                      std::nullopt, control_address);
+    parser_.add_flag("", "--control-token", kControlToken,
+                     "The control port's clients must first send the token written to "
+                     "control-token in the data directory");
     parser_.add_value("", "--reanalyse", kReanalyse,
                       "Re-analyse the measurement recorded (--record-raw) in this directory, "
                       "without device or windows, and write its measurement log",
@@ -278,6 +346,11 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
             if (result.value(named.dest))
                 return "argument " + std::string(named.option) + ": not with --reanalyse";
         if (result.flag(kSimulate)) return "argument --simulate: not with --reanalyse";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: not with --reanalyse";
+        if (result.value(kReference)) return "argument --reference: not with --reanalyse";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: not with --reanalyse";
     } else {
         for (const Named& named : reanalysis_only)
             if (result.value(named.dest))
@@ -289,6 +362,10 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
                 return "argument " + std::string(named.option) + ": only with --headless";
         if (result.flag(kExport)) return "argument --export: only with --headless";
         if (result.flag(kMarkersStdin)) return "argument --markers-stdin: only with --headless";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: only with --headless";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: only with --headless";
     }
     if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
         // A calibration ends by itself and stores no samples or sweeps.
@@ -299,7 +376,20 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         // A calibration has no event markers.
         if (result.flag(kMarkersStdin))
             return "argument --markers-stdin: not with --source calibration";
+        if (result.value(kStabilityWindow))
+            return "argument --stability-window: not with --source calibration";
+        if (result.flag(kStabilityStatus))
+            return "argument --stability-status: not with --source calibration";
+        if (result.value(kReference)) return "argument --reference: not with --source calibration";
+        if (result.flag(kDriftCorrection))
+            return "argument --drift-correction: not with --source calibration";
     }
+    if (result.flag(kControlToken) && !result.value(kControl))
+        return "argument --control-token: only with --control";
+    if (result.value(kControl) && reanalysis) return "argument --control: not with --reanalyse";
+    // The port's start and overtones are a measurement's.
+    if (result.value(kControl) && result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --control: not with --source calibration";
     if (result.value(kOvertones) && result.value(kSpeed))
         return "argument --overtones: not with --speed";
     if (result.value(kSimPointUs) && !result.flag(kSimulate))
@@ -397,6 +487,29 @@ std::optional<double> Arguments::get_duration() const {
     return seconds;
 }
 
+std::optional<double> Arguments::get_stability_window_s() const {
+    const auto text = result_ ? result_->value(kStabilityWindow) : std::nullopt;
+    double minutes = 0.0;
+    if (!text || !NumberFormat::parse_double(*text, minutes)) return std::nullopt;
+    return minutes * 60.0;
+}
+
+std::optional<double> Arguments::get_stable_reference_s() const {
+    const auto text = result_ ? result_->value(kReference) : std::nullopt;
+    double minutes = 0.0;
+    if (!text || !NumberFormat::parse_double(text->substr(std::string("stable:").size()), minutes))
+        return std::nullopt;
+    return minutes * 60.0;
+}
+
+bool Arguments::get_drift_correction() const {
+    return result_ && result_->flag(kDriftCorrection);
+}
+
+bool Arguments::get_stability_status() const {
+    return result_ && result_->flag(kStabilityStatus);
+}
+
 bool Arguments::get_markers_stdin() const {
     return result_ && result_->flag(kMarkersStdin);
 }
@@ -448,6 +561,14 @@ std::optional<double> Arguments::get_spline_factor() const {
     double v = 0.0;
     if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
     return v;
+}
+
+std::optional<std::string> Arguments::get_control() const {
+    return result_ ? result_->value(kControl) : std::nullopt;
+}
+
+bool Arguments::get_control_token() const {
+    return result_ && result_->flag(kControlToken);
 }
 
 std::optional<std::string> Arguments::get_solve_film() const {

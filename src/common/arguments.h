@@ -41,6 +41,13 @@ class Arguments {
     // by the headless run.
     std::optional<std::string> get_overtones() const;
     std::optional<int> get_average() const;
+    // --stability-window in seconds (given in minutes), and whether a headless run prints
+    // the stability once a minute.
+    std::optional<double> get_stability_window_s() const;
+    bool get_stability_status() const;
+    // --reference stable:MINUTES in seconds, and --drift-correction.
+    std::optional<double> get_stable_reference_s() const;
+    bool get_drift_correction() const;
     // A headless measurement reads its event markers from standard input, one a line.
     bool get_markers_stdin() const;
     std::optional<std::string> get_record_raw() const;
@@ -58,6 +65,9 @@ class Arguments {
     std::optional<std::string> get_out() const;
     std::optional<int> get_filter_window() const;
     std::optional<double> get_spline_factor() const;
+    // The control port's address as given, and whether its clients must send the token.
+    std::optional<std::string> get_control() const;
+    bool get_control_token() const;
     // A film solution of a table of shifts, and the physics it is solved with: the texts
     // as given, checked where they are used.
     std::optional<std::string> get_solve_film() const;

@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 
@@ -22,4 +23,15 @@ struct CombinedReading {
     // Why a harmonic has no values in this row ("n=3: sweep failed"; several joined by
     // "; "); empty when every harmonic has them.
     std::string status;
+    // Each harmonic's baseline over the stability window that ends with this row (every
+    // harmonic seen so far, ascending), and the markers of the verdicts this row changed
+    // ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
+    std::vector<HarmonicStability> stability;
+    std::vector<std::string> stability_changes;
+    // Who chose the reference the shifts are against: "first row", "user" or "stable
+    // baseline" (OvertoneLog).
+    std::string reference_chosen_by;
+    // What they were judged with: the window (s) and the limits of the medium.
+    double stability_window_s = 0.0;
+    StabilityLimits stability_limits;
 };

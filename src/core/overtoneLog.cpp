@@ -6,6 +6,7 @@
 #include "common/logger.h"
 #include "common/overtoneTables.h"
 #include "core/combinedColumns.h"
+#include "core/stabilityText.h"
 #include "processors/resonanceTrack.h"
 
 #include <QJsonArray>
@@ -16,11 +17,17 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace {
 
 QJsonValue number_or_null(const std::optional<double>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// JSON has no NaN: a figure that cannot be computed yet is null.
+QJsonValue finite_or_null(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
 QString text(const std::string& s) {
@@ -62,6 +69,8 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
       _stem(std::move(stem)),
       _root(std::move(root)),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
+      _stability(_description.stability,
+                 StabilityLimits::for_medium(_description.physics.liquid.has_value())),
       _latest_samples(_description.tracks.size()),
       _latest_cycles(_description.tracks.size(), -1),
       _circuits(_description.tracks.size()) {
@@ -148,8 +157,6 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
             reference_grew = true;
         }
     }
-    if (reference_grew || new_circuit) _write_description();
-
     CombinedReading reading;
     // The cycle's last sample: its stamp is the instant the cycle ended.
     reading.timestamp = sample.timestamp;
@@ -158,25 +165,119 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.temperature = temperature_sum / static_cast<double>(swept);
     reading.status = missing;
     _judge(reading, fresh);
+    for (const HarmonicStability& changed : _stability.add(reading.relative_time, fresh))
+        reading.stability_changes.push_back(StabilityText::marker(changed));
+    if (_automatic_reference_due(reading.relative_time)) {
+        _refer_to_latest(reading.relative_time, sample.timestamp, reference_by_stability);
+        _automatic_reference_done = true;
+        reading.stability_changes.push_back(
+            StabilityText::automatic_reference(*_description.stability.auto_reference_s));
+        _judge(reading, fresh);
+        reference_grew = true;
+    }
+    reading.stability = _stability.harmonics();
+    reading.stability_window_s = _stability.settings().window_s;
+    reading.stability_limits = _stability.limits();
     _latest = reading;
     ++_rows;
+    _row_readings.push_back({reading.relative_time, fresh});
     _write_row(reading);
+    // The stability figures move with every row: the description follows them once a
+    // second of the log's clock at most (a device without delay gives thousands of rows a
+    // second), and at once when a verdict changed.
+    if (reference_grew || new_circuit || !reading.stability_changes.empty() ||
+        !_stability_written || reading.relative_time - *_stability_written >= 1.0) {
+        _stability_written = reading.relative_time;
+        _write_description();
+    }
     return reading;
 }
 
 bool OvertoneLog::set_reference() {
     if (!_latest) return false;
-    // A harmonic whose sweep failed in the latest cycle is referred to its value before.
-    _reference = _latest_readings;
-    _reference_time = _latest->timestamp;
-    _reference_set_by_user = true;
+    _refer_to_latest(_latest->relative_time, _latest->timestamp, reference_by_user);
+    _reference_span.reset();
     _judge(*_latest, _latest_row);
     _write_description();
     return true;
 }
 
+void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* chosen_by) {
+    // A harmonic whose sweep failed in the latest cycle is referred to its value before.
+    _reference = _latest_readings;
+    _reference_time = stamp;
+    _reference_chosen_by = chosen_by;
+    _corrections.clear();
+    if (_description.stability.drift_correction)
+        for (const HarmonicStability& h : _stability.harmonics())
+            if (const auto c = DriftCorrection::of(h, t)) _corrections.push_back(*c);
+}
+
+bool OvertoneLog::_automatic_reference_due(double t) {
+    const auto& hold = _description.stability.auto_reference_s;
+    if (!hold || _automatic_reference_done || _reference_chosen_by == reference_by_user)
+        return false;
+    const auto& all = _stability.harmonics();
+    const bool stable = all.size() == _description.tracks.size() &&
+                        std::all_of(all.begin(), all.end(), [](const HarmonicStability& h) {
+                            return h.verdict == StabilityVerdict::stable;
+                        });
+    if (!stable) {
+        _all_stable_since.reset();
+        return false;
+    }
+    if (!_all_stable_since) _all_stable_since = t;
+    return t - *_all_stable_since >= *hold;
+}
+
+std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double to_s) {
+    if (!(from_s <= to_s)) return std::string("the span must run from the earlier time");
+    struct Sum {
+        double frequency = 0.0, dissipation = 0.0, half_bandwidth = 0.0;
+        std::size_t count = 0;
+    };
+    std::map<int, Sum> sums;
+    std::size_t rows = 0;
+    for (const RowReadings& row : _row_readings) {
+        if (row.relative_time < from_s || row.relative_time > to_s) continue;
+        ++rows;
+        for (const OvertoneReading& r : row.readings) {
+            Sum& s = sums[r.harmonic];
+            s.frequency += r.frequency_hz;
+            s.dissipation += r.dissipation;
+            s.half_bandwidth += r.half_bandwidth_hz;
+            ++s.count;
+        }
+    }
+    if (rows == 0) return std::string("no combined row lies in that span");
+    std::vector<OvertoneReading> mean;
+    for (const int harmonic : _harmonics()) {
+        const auto found = sums.find(harmonic);
+        if (found == sums.end())
+            return "n=" + std::to_string(harmonic) + " has no value in that span";
+        const Sum& s = found->second;
+        const auto n = static_cast<double>(s.count);
+        mean.push_back({harmonic, s.frequency / n, s.dissipation / n, s.half_bandwidth / n});
+    }
+    _reference = mean;
+    _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
+    _reference_chosen_by = reference_by_user;
+    _reference_span = std::pair(from_s, to_s);
+    // The mean stands for the middle of its span: the drift lines are taken there.
+    _corrections.clear();
+    if (_description.stability.drift_correction)
+        for (const HarmonicStability& h : _stability.harmonics())
+            if (const auto c = DriftCorrection::of(h, (from_s + to_s) / 2))
+                _corrections.push_back(*c);
+    if (_latest) _judge(*_latest, _latest_row);
+    _write_description();
+    return std::nullopt;
+}
+
 void OvertoneLog::reset_reference() {
-    _reference_set_by_user = false;
+    _reference_chosen_by = reference_by_first_row;
+    _corrections.clear();
+    _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
     if (_latest) _judge(*_latest, _latest_row);
@@ -186,13 +287,31 @@ void OvertoneLog::reset_reference() {
 void OvertoneLog::set_physics(const PhysicsSettings& physics) {
     _description.physics = physics;
     _sauerbrey = SauerbreyRelation(_description.fundamental_hz, physics.quartz);
+    _stability.set_limits(StabilityLimits::for_medium(physics.liquid.has_value()));
     if (_latest) _judge(*_latest, _latest_row);
     _write_description();
 }
 
 void OvertoneLog::_judge(CombinedReading& reading,
-                         const std::vector<OvertoneReading>& readings) const {
+                         const std::vector<OvertoneReading>& measured) const {
+    // The drift correction takes the baseline's line off f_n and D_n before the shifts are
+    // taken, so that mass and validity follow the corrected shifts; F and D stay measured.
+    std::vector<OvertoneReading> readings = measured;
+    for (OvertoneReading& r : readings)
+        for (const DriftCorrection& c : _corrections)
+            if (c.harmonic == r.harmonic) {
+                r.frequency_hz -= r.harmonic * c.frequency_at(reading.relative_time);
+                r.dissipation -= c.dissipation_at(reading.relative_time);
+            }
+    reading.reference_chosen_by = _reference_chosen_by;
     reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
+    if (!_corrections.empty())
+        for (OvertoneRowValues& v : reading.values)
+            for (const OvertoneReading& m : measured)
+                if (m.harmonic == v.harmonic) {
+                    v.frequency_hz = m.frequency_hz;
+                    v.dissipation = m.dissipation;
+                }
     const std::vector<OvertoneShift> shifts = CombinedRow::shifts(readings, _reference);
     reading.validity =
         FilmValidity::assess(_description.fundamental_hz, shifts, _description.limits);
@@ -256,7 +375,11 @@ std::string OvertoneLog::description_json() const {
     QJsonValue reference(QJsonValue::Null);
     if (!_reference.empty()) {
         QJsonObject r;
-        r["chosen_by"] = _reference_set_by_user ? "user" : "first row";
+        r["chosen_by"] = text(_reference_chosen_by);
+        if (_reference_span) {
+            r["mean_from_s"] = _reference_span->first;
+            r["mean_to_s"] = _reference_span->second;
+        }
         if (_reference_time) {
             r["time"] = text(local_time_text(*_reference_time));
             r["timestamp_us"] = static_cast<double>(*_reference_time);
@@ -293,6 +416,61 @@ std::string OvertoneLog::description_json() const {
     limits["bandwidth_shift_over_frequency_shift"] = d.limits.bandwidth_ratio;
     limits["overtone_spread"] = d.limits.overtone_spread;
     limits["shift_of_fundamental"] = d.limits.shift_of_fundamental;
+
+    QJsonObject stability;
+    const StabilityLimits& used = _stability.limits();
+    stability["window_s"] = _stability.settings().window_s;
+    stability["medium"] = d.physics.liquid ? "liquid" : "air";
+    QJsonObject stability_limits;
+    stability_limits["drift_hz_per_h"] = used.drift_hz_per_h;
+    stability_limits["drift_d_per_h"] = used.drift_d_per_h;
+    stability_limits["noise_hz"] = used.noise_hz;
+    stability_limits["noise_d"] = used.noise_d;
+    stability["limits"] = stability_limits;
+    QJsonArray stability_harmonics;
+    for (const HarmonicStability& h : _stability.harmonics()) {
+        QJsonObject o;
+        o["harmonic"] = h.harmonic;
+        o["points"] = static_cast<double>(h.points);
+        o["span_s"] = h.span_s;
+        o["drift_hz_per_h"] = finite_or_null(h.drift_hz_per_h);
+        o["drift_se_hz_per_h"] = finite_or_null(h.drift_se_hz_per_h);
+        o["noise_hz"] = finite_or_null(h.noise_hz);
+        o["drift_d_per_h"] = finite_or_null(h.drift_d_per_h);
+        o["drift_d_se_per_h"] = finite_or_null(h.drift_d_se_per_h);
+        o["noise_d"] = finite_or_null(h.noise_d);
+        o["verdict"] = verdict_name(h.verdict);
+        stability_harmonics.append(o);
+    }
+    stability["harmonics"] = stability_harmonics;
+    const StabilitySettings& chosen = _description.stability;
+    stability["auto_reference_s"] = chosen.auto_reference_s ? QJsonValue(*chosen.auto_reference_s)
+                                                            : QJsonValue(QJsonValue::Null);
+    stability["drift_correction"] = chosen.drift_correction;
+
+    // What the Δ columns after the reference have subtracted, harmonic by harmonic.
+    QJsonValue correction(QJsonValue::Null);
+    if (!_corrections.empty()) {
+        QJsonObject c;
+        c["reference_time_s"] = _corrections.front().reference_t;
+        c["window_s"] = chosen.window_s;
+        c["applies_to"] =
+            text("DeltaF<n>_n, DeltaD<n> and Mass<n> of the rows after the reference");
+        QJsonArray lines;
+        for (const DriftCorrection& k : _corrections) {
+            QJsonObject o;
+            o["harmonic"] = k.harmonic;
+            o["points"] = static_cast<double>(k.points);
+            o["span_s"] = k.span_s;
+            o["slope_hz_per_h"] = k.slope_hz_per_s * 3600.0;
+            o["slope_se_hz_per_h"] = finite_or_null(k.slope_se_hz_per_s * 3600.0);
+            o["slope_d_per_h"] = k.slope_d_per_s * 3600.0;
+            o["slope_d_se_per_h"] = finite_or_null(k.slope_d_se_per_s * 3600.0);
+            lines.append(o);
+        }
+        c["harmonics"] = lines;
+        correction = c;
+    }
 
     QJsonArray columns;
     for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
@@ -361,6 +539,8 @@ std::string OvertoneLog::description_json() const {
     root["reference"] = reference;
     root["physics"] = physics;
     root["validity_limits"] = limits;
+    root["stability"] = stability;
+    root["drift_correction"] = correction;
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

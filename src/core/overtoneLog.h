@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One resonance a run tracks, as the windows name and plot it.
@@ -39,6 +41,7 @@ struct OvertoneRunDescription {
     ValidityLimits limits;
     // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
     bool following_window = false;
+    StabilitySettings stability;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -62,6 +65,18 @@ struct OvertoneRunDescription {
 // the cycle's overtones' temperatures: they all read the same sensor, each averaged over
 // its own last N sweeps, and their mean spans the whole cycle.
 //
+// Every row also feeds the baseline's stability (BaselineStability over the resonance
+// model's f_n and D_n, on the relative clock, with the limits of the stated medium: a
+// liquid in the physics settings, else air); the description holds its latest figures and
+// is rewritten with the rows, once a second of the log's clock at most and at once when a
+// verdict changed, so that it is current while the run goes.
+//
+// With StabilitySettings::auto_reference_s the reference sets itself once every harmonic
+// has been stable that long (once a run, and never after the user chose one), with a
+// marker; with drift_correction the baseline's lines at the reference are subtracted from
+// the Δ columns after it (F and D stay as measured). Both follow from the rows alone, so a
+// re-analysis makes them again at the same row.
+//
 // The reference is the first row's readings until the user sets one; the description is
 // rewritten (to a temporary name, then renamed) whenever the reference or the physical
 // constants change. A failed write never stops the caller: it is reported once until a
@@ -72,6 +87,9 @@ class OvertoneLog {
     // recording's markers say where to set it again.
     static constexpr const char* reference_set_marker = "Set Reference";
     static constexpr const char* reference_reset_marker = "Reset Reference";
+    static constexpr const char* reference_by_first_row = "first row";
+    static constexpr const char* reference_by_user = "user";
+    static constexpr const char* reference_by_stability = "stable baseline";
 
     // `root`: the directory that holds logged_data/ (empty: the working directory, which is
     // the data directory).
@@ -86,6 +104,10 @@ class OvertoneLog {
     // reset goes back to the run's first row.
     bool set_reference();
     void reset_reference();
+    // The reference becomes each harmonic's mean over the rows whose relative time lies in
+    // [from_s, to_s] (s, the log's clock), so that a baseline is not one noisy cycle. Why
+    // not, when no row lies there or a harmonic has no value there; nothing changes then.
+    std::optional<std::string> set_reference_mean(double from_s, double to_s);
 
     // New constants for the rows from now on (mass, validity, liquid); the latest reading
     // is judged again and the description rewritten.
@@ -93,6 +115,8 @@ class OvertoneLog {
 
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
+    const BaselineStability& stability() const { return _stability; }
+
     std::size_t rows() const { return _rows; }
     // Why the latest failed write (row or description) failed; nullopt while none has.
     const std::optional<std::string>& last_failure() const { return _last_failure; }
@@ -108,6 +132,8 @@ class OvertoneLog {
     std::string _stem;
     std::string _root;
     SauerbreyRelation _sauerbrey;
+    BaselineStability _stability;
+    std::optional<double> _stability_written;  // the relative time of the last description
     std::vector<std::optional<Sample>> _latest_samples;
     std::vector<long> _latest_cycles;  // the cycle of each harmonic's latest sample
     std::vector<std::optional<ResonanceCircuit>> _circuits;  // as each harmonic identified it
@@ -118,7 +144,20 @@ class OvertoneLog {
     std::vector<OvertoneReading> _latest_row;       // those of the latest row's cycle
     std::vector<OvertoneReading> _reference;
     std::optional<std::int64_t> _reference_time;
-    bool _reference_set_by_user = false;
+    // "first row", "user" or "stable baseline" (set by itself, StabilitySettings).
+    std::string _reference_chosen_by = reference_by_first_row;
+    std::optional<double> _all_stable_since;  // relative time
+    bool _automatic_reference_done = false;
+    // Each harmonic's baseline line subtracted from the shifts after the reference.
+    std::vector<DriftCorrection> _corrections;
+    // Every row's relative time and fresh readings, for a mean reference over any span of
+    // the run: about 100 bytes a row, some 10 MB for a day of five overtones.
+    struct RowReadings {
+        double relative_time = 0.0;
+        std::vector<OvertoneReading> readings;
+    };
+    std::vector<RowReadings> _row_readings;
+    std::optional<std::pair<double, double>> _reference_span;  // a mean reference's [from, to]
     std::optional<CombinedReading> _latest;
     std::size_t _rows = 0;
     bool _row_failure_reported = false;
@@ -130,4 +169,9 @@ class OvertoneLog {
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;
     void _write_description();
+    // The reference becomes each harmonic's latest value at `t` (relative time), with the
+    // drift lines of that moment when they are subtracted.
+    void _refer_to_latest(double t, std::int64_t stamp, const char* chosen_by);
+    // Whether every harmonic has now been stable for the automatic reference's time.
+    bool _automatic_reference_due(double t);
 };

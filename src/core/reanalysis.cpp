@@ -244,9 +244,10 @@ class CombinedReplay {
         } else {
             for (const SessionMarker& m : manifest.markers) {
                 if (m.text == OvertoneLog::reference_set_marker)
-                    changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}});
+                    changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}, {}, {}});
                 else if (m.text == OvertoneLog::reference_reset_marker)
-                    changes_.push_back({CombinedChange::reset_reference, m.timestamp_us, {}});
+                    changes_.push_back(
+                        {CombinedChange::reset_reference, m.timestamp_us, {}, {}, {}});
             }
         }
     }
@@ -267,6 +268,8 @@ class CombinedReplay {
                 log_.set_reference();
             else if (c.kind == CombinedChange::reset_reference)
                 log_.reset_reference();
+            else if (c.kind == CombinedChange::mean_reference && c.from_s && c.to_s)
+                log_.set_reference_mean(*c.from_s, *c.to_s);
             else if (c.physics)
                 log_.set_physics(RecordedPlan::physics_from(*c.physics));
         }
@@ -399,6 +402,9 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.following_window = following;
         if (manifest.physics)
             combined_description.physics = RecordedPlan::physics_from(*manifest.physics);
+        combined_description.stability = RecordedPlan::stability_from(manifest.stability);
+        if (options.stability_window_s)
+            combined_description.stability.window_s = *options.stability_window_s;
         std::int64_t first_stamp = 0;
         if (manifest.run_start_stamp.empty()) {
             try {

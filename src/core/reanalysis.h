@@ -23,6 +23,7 @@ struct ReanalysisOptions {
     std::optional<int> filter_window;
     std::optional<double> spline_factor;
     std::optional<int> average;
+    std::optional<double> stability_window_s;  // the combined log's stability window
     // Threads that process sweeps; 1 processes them on the calling thread.
     unsigned threads = 1;
     // Called on the calling thread after every exchange taken, with the exchanges done

@@ -150,6 +150,7 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
             if (_overtone_log) {
                 run.manifest.run_start_stamp = _run_start_stamp;
                 run.manifest.physics = RecordedPlan::physics_of(_physics);
+                run.manifest.stability = RecordedPlan::stability_of(_stability);
             }
             _context.recorders.begin_run(run);
             _run_described = true;
@@ -219,7 +220,7 @@ std::size_t Worker::_drain_sweeps() {
         if (sweep->sample) {
             _take(*sweep->sample);
             // A single resonance has its combined log too: the model's values of one harmonic.
-            if (_overtone_log) _overtone_log->add(0, *sweep->sample, sweep->cycle);
+            if (_overtone_log) _feed_row(_overtone_log->add(0, *sweep->sample, sweep->cycle));
             ++samples;
         }
     }
@@ -243,13 +244,24 @@ std::size_t Worker::_take_tracked(PublishedSweep sweep) {
     if (Histories* histories = _histories_of(sweep.track)) histories->add(sample);
     track.log.store(sample, track.amplitude, track.phase, track.grid);
     _last_stored_stamp = sample.timestamp;
-    return _overtone_log && _overtone_log->add(sweep.track, sample, sweep.cycle) ? 1 : 0;
+    return _overtone_log && _feed_row(_overtone_log->add(sweep.track, sample, sweep.cycle)) ? 1 : 0;
+}
+
+bool Worker::_feed_row(const std::optional<CombinedReading>& row) {
+    if (!row) return false;
+    for (const std::string& text : row->stability_changes)
+        _markers.add(text, LocalClock::now_as_if_utc_us());
+    std::vector<int> harmonics;
+    for (const TrackedResonance& t : _tracked) harmonics.push_back(t.harmonic);
+    _feed.add(*row, harmonics);
+    return true;
 }
 
 void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows) {
     _tracked.clear();
     _tracks.clear();
     _overtone_log.reset();
+    _feed.clear();
     _run_start_stamp.clear();
     for (std::size_t i = 0; i < plans.size() && i < rows.size(); ++i) {
         _tracked.push_back(tracked_resonance(rows[i], plans[i]));
@@ -270,6 +282,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.average = _average;
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
+    description.stability = _stability;
     description.following_window = plans.size() > 1;
     // The run's own START in the name: a later run of the session never appends to it. Its
     // recording keeps the stamp, so that a re-analysis names its combined log the same.
@@ -374,11 +387,23 @@ void Worker::reset_reference() {
     _tell_combined_change(CombinedChange::reset_reference);
 }
 
+std::optional<std::string> Worker::set_reference_mean(double from_s, double to_s) {
+    if (!_overtone_log) return std::string("no measurement has started");
+    if (const auto refusal = _overtone_log->set_reference_mean(from_s, to_s)) return refusal;
+    _tell_combined_change(CombinedChange::mean_reference, std::pair(from_s, to_s));
+    return std::nullopt;
+}
+
 // A recording of the run keeps the change with the row it followed.
-void Worker::_tell_combined_change(const char* kind) {
+void Worker::_tell_combined_change(const char* kind,
+                                   std::optional<std::pair<double, double>> span) {
     if (!_run_described) return;
     CombinedChange change;
     change.kind = kind;
+    if (span) {
+        change.from_s = span->first;
+        change.to_s = span->second;
+    }
     if (const auto& latest = _overtone_log->latest()) change.after_row_us = latest->timestamp;
     if (change.kind == CombinedChange::new_physics)
         change.physics = RecordedPlan::physics_of(_physics);

@@ -5,6 +5,7 @@
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/rowFeed.h"
 #include "core/runView.h"
 #include "processors/channels.h"
 #include "processors/runContext.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 class AcquisitionProcess;
@@ -64,6 +66,11 @@ class Worker {
     // new values (none when they are the ones already in use).
     void set_physics(PhysicsSettings physics);
     const PhysicsSettings& physics() const { return _physics; }
+    // How the combined log judges the baseline's stability (its window); set before start,
+    // it applies to the runs started after. Each verdict that changes while the run goes
+    // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
+    void set_stability(StabilitySettings stability) { _stability = stability; }
+    const StabilitySettings& stability() const { return _stability; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -107,6 +114,11 @@ class Worker {
     // description file.
     bool set_reference();
     void reset_reference();
+    // The reference becomes each harmonic's mean over the combined rows whose relative time
+    // lies in [from_s, to_s] (OvertoneLog::set_reference_mean); why not, when it cannot.
+    std::optional<std::string> set_reference_mean(double from_s, double to_s);
+    // The combined rows of the running (or last started) measurement, as JSON lines.
+    const RowFeed& row_feed() const { return _feed; }
     // An event marker at this moment, while a measurement run is going (from its start to
     // its stop); nothing for a blank text or outside a run. Answers the marker added.
     std::optional<SessionMarker> add_marker(const std::string& text);
@@ -215,9 +227,11 @@ class Worker {
     std::vector<int> _requested_rows;
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
+    StabilitySettings _stability;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;
+    RowFeed _feed;
     std::string _run_start_stamp;  // in the combined log's name
     StatusMessage _status{0, 0, 0, 0};
     std::optional<CalibrationOutcome> _outcome;
@@ -241,6 +255,10 @@ class Worker {
     std::size_t _take_tracked(PublishedSweep sweep);
     void _set_up_tracks(const std::vector<SweepPlan>& plans, const std::vector<int>& rows);
     Histories* _histories_of(std::size_t track) const;
-    void _tell_combined_change(const char* kind);
+    void _tell_combined_change(const char* kind,
+                               std::optional<std::pair<double, double>> span = {});
+    // The combined row a sample closed, if any, to the feed; whether there was one. The
+    // row's new stability verdicts become markers.
+    bool _feed_row(const std::optional<CombinedReading>& row);
     std::optional<std::vector<double>> _found_peaks;
 };

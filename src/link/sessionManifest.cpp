@@ -63,6 +63,11 @@ class ObjectReader {
         if (!v.isObject()) fail(key, "is not an object");
         return v.toObject();
     }
+    bool flag(const char* key) {
+        const QJsonValue v = take(key);
+        if (!v.isBool()) fail(key, "is not true or false");
+        return v.toBool();
+    }
     double number(const char* key) {
         const QJsonValue v = take(key);
         if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(key, "is not a finite number");
@@ -174,8 +179,14 @@ bool RecordedPhysics::operator==(const RecordedPhysics& o) const {
            electrode_area_cm2 == o.electrode_area_cm2 && liquid == o.liquid;
 }
 
+bool RecordedStability::operator==(const RecordedStability& o) const {
+    return window_s == o.window_s && auto_reference_s == o.auto_reference_s &&
+           drift_correction == o.drift_correction;
+}
+
 bool CombinedChange::operator==(const CombinedChange& o) const {
-    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics;
+    return kind == o.kind && after_row_us == o.after_row_us && physics == o.physics &&
+           from_s == o.from_s && to_s == o.to_s;
 }
 
 bool SessionMarker::operator==(const SessionMarker& o) const {
@@ -189,8 +200,8 @@ bool SessionManifest::operator==(const SessionManifest& o) const {
            calibration_file == o.calibration_file &&
            peak_frequencies_file == o.peak_frequencies_file && markers == o.markers &&
            last_exchange == o.last_exchange && run_start_stamp == o.run_start_stamp &&
-           physics == o.physics && combined_changes == o.combined_changes &&
-           sweep_window == o.sweep_window;
+           physics == o.physics && stability == o.stability &&
+           combined_changes == o.combined_changes && sweep_window == o.sweep_window;
 }
 
 std::string SessionManifest::to_json() const {
@@ -230,6 +241,14 @@ std::string SessionManifest::to_json() const {
     if (last_exchange) root["last_exchange"] = static_cast<double>(*last_exchange);
     if (!run_start_stamp.empty()) root["run_start_stamp"] = q(run_start_stamp);
     if (physics) root["physics"] = physics_json(*physics);
+    if (stability) {
+        QJsonObject o;
+        o["window_s"] = stability->window_s;
+        // Only what was chosen: a manifest of a run without them reads as before.
+        if (stability->auto_reference_s) o["auto_reference_s"] = *stability->auto_reference_s;
+        if (stability->drift_correction) o["drift_correction"] = true;
+        root["stability"] = o;
+    }
     if (!sweep_window.empty()) root["sweep_window"] = q(sweep_window);
     if (!combined_changes.empty()) {
         QJsonArray changes;
@@ -239,6 +258,8 @@ std::string SessionManifest::to_json() const {
             o["after_row_us"] = c.after_row_us ? QJsonValue(static_cast<double>(*c.after_row_us))
                                                : QJsonValue(QJsonValue::Null);
             if (c.physics) o["physics"] = physics_json(*c.physics);
+            if (c.from_s) o["from_s"] = *c.from_s;
+            if (c.to_s) o["to_s"] = *c.to_s;
             changes.append(o);
         }
         root["combined_changes"] = changes;
@@ -331,6 +352,23 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
                                       "a start stamp like \"2019-May-03_14-22-05\"");
     if (root.has("physics"))
         m.physics = physics_from_json(root.object("physics"), "the physics", source);
+    if (root.has("stability")) {
+        ObjectReader r(root.object("stability"), "the stability", source);
+        RecordedStability st;
+        st.window_s = r.number("window_s");
+        if (!(st.window_s > 0))
+            throw SessionManifestError(source +
+                                       ": the stability: \"window_s\" is not a positive number");
+        if (r.has("auto_reference_s")) {
+            st.auto_reference_s = r.number("auto_reference_s");
+            if (*st.auto_reference_s < 0)
+                throw SessionManifestError(
+                    source + ": the stability: \"auto_reference_s\" is a negative time");
+        }
+        if (r.has("drift_correction")) st.drift_correction = r.flag("drift_correction");
+        r.finish();
+        m.stability = st;
+    }
     if (root.has("combined_changes")) {
         const QJsonArray changes = root.array("combined_changes");
         for (int i = 0; i < changes.size(); ++i) {
@@ -339,12 +377,17 @@ SessionManifest SessionManifest::from_json(const std::string& bytes, const std::
             CombinedChange c;
             c.kind = r.text("kind", short_text_chars);
             if (c.kind != CombinedChange::set_reference &&
-                c.kind != CombinedChange::reset_reference && c.kind != CombinedChange::new_physics)
+                c.kind != CombinedChange::reset_reference &&
+                c.kind != CombinedChange::new_physics && c.kind != CombinedChange::mean_reference)
                 throw SessionManifestError(source + ": " + where + ": unknown kind \"" + c.kind +
                                            "\"");
             if (!r.is_null("after_row_us")) c.after_row_us = r.whole64("after_row_us");
             if (c.kind == CombinedChange::new_physics)
                 c.physics = physics_from_json(r.object("physics"), where + "'s physics", source);
+            if (c.kind == CombinedChange::mean_reference) {
+                c.from_s = r.number("from_s");
+                c.to_s = r.number("to_s");
+            }
             r.finish();
             m.combined_changes.push_back(c);
         }

@@ -50,17 +50,33 @@ struct RecordedPhysics {
     bool operator==(const RecordedPhysics& other) const;
 };
 
+// How a run's combined overtone log judged the baseline's stability: the sliding window
+// (seconds of the log's clock), how long every harmonic had to be stable before the
+// reference set itself (none: never), and whether the shifts after the reference had the
+// baseline's drift taken off.
+struct RecordedStability {
+    double window_s = 600.0;
+    std::optional<double> auto_reference_s;
+    bool drift_correction = false;
+
+    bool operator==(const RecordedStability& other) const;
+};
+
 // A change the user made to a run's combined overtone log: the reference set or reset,
-// or new physical constants. It came after the row stamped `after_row_us` (the run's
-// latest row at that moment; none: before its first row) and before the rows after it.
+// the reference set to the mean of the rows in a span of the run, or new physical constants. It
+// came after the row stamped `after_row_us` (the run's latest row at that moment; none: before its
+// first row) and before the rows after it.
 struct CombinedChange {
     static constexpr const char* set_reference = "set reference";
     static constexpr const char* reset_reference = "reset reference";
     static constexpr const char* new_physics = "physics";
+    static constexpr const char* mean_reference = "mean reference";
 
     std::string kind;
     std::optional<std::int64_t> after_row_us;
     std::optional<RecordedPhysics> physics;  // with new_physics
+    // With mean_reference: the span of the rows' relative times, s.
+    std::optional<double> from_s, to_s;
 
     bool operator==(const CombinedChange& other) const;
 };
@@ -99,6 +115,9 @@ struct SessionManifest {
     // before they were kept.
     std::string run_start_stamp;
     std::optional<RecordedPhysics> physics;
+    // Its stability settings; absent in recordings made before they were kept (the
+    // defaults then apply).
+    std::optional<RecordedStability> stability;
     // The changes to its combined log, in the order they were made.
     std::vector<CombinedChange> combined_changes;
     // How the bands were chosen: `following_window` when each sweep's band followed its

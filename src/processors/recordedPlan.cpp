@@ -101,4 +101,21 @@ PhysicsSettings physics_from(const RecordedPhysics& recorded) {
     return p;
 }
 
+RecordedStability stability_of(const StabilitySettings& stability) {
+    RecordedStability recorded;
+    recorded.window_s = stability.window_s;
+    recorded.auto_reference_s = stability.auto_reference_s;
+    recorded.drift_correction = stability.drift_correction;
+    return recorded;
+}
+
+StabilitySettings stability_from(const std::optional<RecordedStability>& recorded) {
+    StabilitySettings stability;
+    if (!recorded) return stability;
+    stability.window_s = recorded->window_s;
+    stability.auto_reference_s = recorded->auto_reference_s;
+    stability.drift_correction = recorded->drift_correction;
+    return stability;
+}
+
 }  // namespace RecordedPlan

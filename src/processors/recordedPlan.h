@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "analysis/physicsSettings.h"
 #include "link/exchangeRecorder.h"
 #include "link/sessionManifest.h"
@@ -6,6 +7,7 @@
 #include "processors/sweepExchange.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,8 @@ RunDescription calibration(const std::string& port, const std::string& crystal_t
 // The physical constants as a manifest keeps them, and back, value for value.
 RecordedPhysics physics_of(const PhysicsSettings& physics);
 PhysicsSettings physics_from(const RecordedPhysics& recorded);
+// The stability settings likewise; a recording without them had the defaults.
+RecordedStability stability_of(const StabilitySettings& stability);
+StabilitySettings stability_from(const std::optional<RecordedStability>& recorded);
 
 }  // namespace RecordedPlan

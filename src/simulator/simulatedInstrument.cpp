@@ -11,9 +11,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double room_temperature = 25.0;
-// Sweep time of a point when the reply itself is sent without delay: the instrument's
-// clock still advances as if it had swept.
-constexpr double nominal_point_time_s = 0.0004;
 
 // The temperature as the device prints it: two decimals, built from integers so that no
 // locale can turn the point into a comma.
@@ -38,7 +35,8 @@ SimulatedInstrument::SimulatedInstrument(InstrumentSettings settings)
     : settings_(settings),
       model_(crystal_of(settings)),
       rng_(settings.seed),
-      garbage_rng_(settings.seed + 1) {}
+      garbage_rng_(settings.seed + 1),
+      frequency_rng_(settings.seed + 2) {}
 
 void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,6 +44,7 @@ void SimulatedInstrument::configure(const InstrumentSettings& settings) {
     model_ = CrystalModel(crystal_of(settings));
     rng_.seed(settings.seed);
     garbage_rng_.seed(settings.seed + 1);
+    frequency_rng_.seed(settings.seed + 2);
     clock_s_ = 0.0;
     fault_ = ReplyFault::none;
     fault_replies_ = 0;
@@ -144,8 +143,11 @@ ReplyFault SimulatedInstrument::take_fault() {
 
 std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyFault fault) {
     const double temperature = temperature_at(clock_s_);
-    const double shift = shift_at(clock_s_, temperature);
     std::normal_distribution<double> standard(0.0, 1.0);
+    const double shift =
+        shift_at(clock_s_, temperature) +
+        (settings_.frequency_noise_hz > 0 ? settings_.frequency_noise_hz * standard(frequency_rng_)
+                                          : 0.0);
     const bool noisy = settings_.noise_counts > 0;
     auto draw = [&] { return noisy ? settings_.noise_counts * standard(rng_) : 0.0; };
 
@@ -226,8 +228,9 @@ ReplyPlan SimulatedInstrument::reply_to(const std::string& command_line) {
     }
     plan.bytes = sweep_lines(*request, take_fault());
     plan.duration_s = double(request->points) * settings_.point_time_s;
+    // Replies sent without delay still advance the clock as if the instrument had swept.
     const double point_time =
-        settings_.point_time_s > 0 ? settings_.point_time_s : nominal_point_time_s;
+        settings_.point_time_s > 0 ? settings_.point_time_s : settings_.unpaced_point_time_s;
     clock_s_ += double(request->points) * point_time;
     return plan;
 }

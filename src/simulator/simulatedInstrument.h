@@ -43,6 +43,13 @@ struct InstrumentSettings {
     CrystalLoad load;                 // film and liquid on the crystal from the start
     CrystalCircuit circuit;           // C0, source and load resistors, detector gain
     double ppm_per_kelvin = -0.5;     // frequency change with temperature
+    // A white frequency noise of the fundamental (harmonic n n times as much, so f_n / n
+    // scatters by this much), standard deviation per sweep, Hz; from a sequence of its own,
+    // so the converter's noise stays as it was.
+    double frequency_noise_hz = 0.0;
+    // How far the clock goes per sweep point when replies go out at once (point_time_s 0):
+    // a test takes hours of the crystal's time in minutes of its own.
+    double unpaced_point_time_s = 0.0004;
     std::uint64_t seed = 5;
     Delivery delivery = Delivery::paced;
 };
@@ -111,6 +118,7 @@ class SimulatedInstrument {
     CrystalModel model_;
     std::mt19937_64 rng_;
     std::mt19937_64 garbage_rng_;  // apart from rng_, so a spoilt reply draws the same noise
+    std::mt19937_64 frequency_rng_;
     double clock_s_ = 0.0;
     ReplyFault fault_ = ReplyFault::none;
     int fault_replies_ = 0;

@@ -6,6 +6,7 @@
 #include "ui/plotPanels.h"
 #include "ui/popUp.h"
 #include "ui/setupInformation.h"
+#include "ui/stabilityPanel.h"
 #include "ui/statusDisplay.h"
 #include "ui/windowPlacement.h"
 
@@ -372,6 +373,7 @@ void MainWindow::_show_measurement_status(const PlotData& data) {
     // A flagged sweep has no trustworthy resonance: the film rows say nothing either. A run
     // of several overtones shows the film of its combined rows instead (_update_overtones).
     const bool flagged = status[0] != 0 || status[1] != 0;
+    StabilityPanel::show(InfoWin.ui3.lstability, _worker->latest_combined());
     if (!_overtone_run())
         _show_film(flagged ? std::nan("") : PlotData::newest(data.d1),
                    flagged ? std::nan("") : PlotData::newest(data.d2));

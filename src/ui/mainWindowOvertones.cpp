@@ -78,6 +78,7 @@ void MainWindow::_track_overtones() {
     _worker->set_tracked_rows(rows);
     _worker->set_average(std::size_t(_overtones.average));
     _worker->set_physics(_physics);
+    _worker->set_stability(_overtones.stability);
 }
 
 bool MainWindow::_overtone_run() const {
@@ -138,6 +139,12 @@ void MainWindow::_update_overtones() {
                                    : FilmDisplay::view(fundamental, shifts, _worker->physics()));
     info.inforef1->setText(
         QString::fromStdString(OvertoneInformation::reference_text(_overtone_reference_set)));
+    // A reference the stable baseline set is the run's until the user resets it.
+    if (combined && combined->reference_chosen_by == OvertoneLog::reference_by_stability) {
+        _overtone_reference_set = true;
+        info.inforef1->setText(
+            "<font color=#0000ff > Reference </font>set by itself, baseline stable");
+    }
     _plots->redraw_overtones(data);
 }
 

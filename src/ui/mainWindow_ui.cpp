@@ -300,6 +300,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&inforef2, field, UiTexts::ref_dissipation},
         {&l8, header, "<font color=#ffffff > Current Data </font>"},
         {&lovertones, table, ""},
+        {&lstability, table, ""},
         {&l7, field, "<font color=#0000ff >  Resonance Frequency </font>"},
         {&l6, field, "<font color=#0000ff > Dissipation  </font>"},
         {&l6a, field, "<font color=#0000ff >  Temperature </font>"},
@@ -333,6 +334,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
     lovertones->setWordWrap(true);
     lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The baseline's stability, once a run has a combined row (StabilityPanel).
+    lstability->hide();
+    lstability->setWordWrap(true);
 
     // The rows fit above the control window (the window is about 520 pixels high there)
     // only with little space between them.

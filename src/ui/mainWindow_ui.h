@@ -135,6 +135,7 @@ class Ui_Info {
     QLabel* l8 = nullptr;
     // The table of a run that tracks several overtones, in place of l7 and l6.
     QLabel* lovertones = nullptr;
+    QLabel* lstability = nullptr;
     QLabel* l7 = nullptr;
     QLabel* l6 = nullptr;
     QLabel* l6a = nullptr;

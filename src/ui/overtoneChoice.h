@@ -1,4 +1,5 @@
 #pragma once
+#include "analysis/baselineStability.h"
 #include "common/constants.h"
 
 #include <string>
@@ -10,6 +11,8 @@ struct OvertoneChoice {
     bool several = false;
     std::vector<int> harmonics;  // odd n, ascending; kept while the single resonance is used
     int average = Constants::environment;
+    // The reference set by itself and the drift correction (StabilityChoice).
+    StabilitySettings stability;
 
     // One calibrated resonance as the choice offers it.
     struct Resonance {

@@ -1,6 +1,7 @@
 #include "ui/overtoneDialog.h"
 
 #include "ui/dialogPlacement.h"
+#include "ui/stabilityChoice.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -49,6 +50,8 @@ OvertoneDialog::OvertoneDialog(const std::vector<OvertoneChoice::Resonance>& off
     _average->setToolTip("Sweeps in each overtone's mean (and in its warm-up)");
     form->addRow(average_text, _average);
     layout->addLayout(form);
+    _stability = new StabilityChoice(current.stability, this);
+    layout->addWidget(_stability);
 
     auto* buttons = new QDialogButtonBox(this);
     _track = buttons->addButton(track_text, QDialogButtonBox::AcceptRole);
@@ -75,5 +78,6 @@ void OvertoneDialog::_finish(bool several) {
     for (std::size_t i = 0; i < _boxes.size(); ++i)
         if (_boxes[i]->isChecked()) _choice.harmonics.push_back(_offered[i].harmonic);
     _choice.average = _average->value();
+    _choice.stability = _stability->settings(_choice.stability);
     accept();
 }

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QPushButton;
 class QSpinBox;
+class StabilityChoice;
 
 // The choice of several overtones: a check box per calibrated resonance (harmonic number
 // and peak frequency), the sweeps in each mean, and three ways out: "Track several" (at
@@ -32,6 +33,7 @@ class OvertoneDialog : public QDialog {
     QSpinBox* average() const { return _average; }
     QPushButton* track_button() const { return _track; }
     QPushButton* single_button() const { return _single; }
+    StabilityChoice* stability() const { return _stability; }
 
   private:
     void _finish(bool several);
@@ -40,6 +42,7 @@ class OvertoneDialog : public QDialog {
     std::vector<OvertoneChoice::Resonance> _offered;
     std::vector<QCheckBox*> _boxes;
     QSpinBox* _average = nullptr;
+    StabilityChoice* _stability = nullptr;
     QPushButton* _track = nullptr;
     QPushButton* _single = nullptr;
     OvertoneChoice _choice;

@@ -23,6 +23,7 @@ namespace {
 
 using namespace faults;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const QStringList kFastDevice{"--headless", "--simulate", "--sim-point-us", "0",
                               "--no-system-ports"};
@@ -274,6 +275,33 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"count_several_overtones",
                [](const fs::path& live) {
                    program_run(live, {"--overtones", "1,3,5", "--average", "2", "--count", "5"});
+               }},
+        // A window of 1.2 s: the verdicts are judged and change while the run goes (a sample
+        // each tick of 200 ms), each change a marker, and the description holds the latest
+        // figures.
+        Ending{"stability_judged_several_overtones",
+               [](const fs::path& live) {
+                   program_run(live, {"--overtones", "1,3", "--average", "2", "--count", "12",
+                                      "--stability-window", "0.02"});
+                   const std::string description =
+                       testsupport::read_file(only_file(live / "logged_data", "_overtones.json"));
+                   EXPECT_THAT(description, HasSubstr("\"window_s\": 1.2"));
+                   EXPECT_THAT(description, Not(HasSubstr("\"verdict\": \"settling\"")));
+                   EXPECT_THAT(
+                       testsupport::read_file(only_file(live / "logged_data", "_markers.csv")),
+                       HasSubstr("baseline "));
+               }},
+        // The reference may set itself and the drift lines come off the shifts: whatever the
+        // live run did, the re-analysis does at the same row.
+        Ending{"stable_reference_and_drift_correction_several_overtones",
+               [](const fs::path& live) {
+                   program_run(live, {"--overtones", "1,3", "--average", "2", "--count", "12",
+                                      "--stability-window", "0.02", "--reference", "stable:0",
+                                      "--drift-correction"});
+                   const std::string description =
+                       testsupport::read_file(only_file(live / "logged_data", "_overtones.json"));
+                   EXPECT_THAT(description, HasSubstr("\"auto_reference_s\": 0"));
+                   EXPECT_THAT(description, HasSubstr("\"drift_correction\": true"));
                }},
         Ending{"interrupt", [](const fs::path& live) { interrupted_run(live, {}); }},
         Ending{"interrupt_several_overtones",

@@ -6,7 +6,8 @@
 // given (its motional branches, moved by Sauerbrey's film shift, Kanazawa-Gordon's liquid
 // and the small-load impedance of a soft film), whatever the circuit does to the curve the
 // detector sees; the bands follow the resonances, so the 9th overtone of a 5 MHz crystal is
-// among them. The device answers at once: nothing waits on the sweep time.
+// among them. The device answers at once: nothing waits on the sweep time, and the loads go
+// on at fixed sweeps, so the run is the same every time.
 //
 // With LUNARO_ERROR_TABLE set, the table of true and measured values is printed.
 #include "common/console.h"
@@ -14,6 +15,7 @@
 #include "simulator/crystalModel.h"
 #include "test_runs_support.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -153,34 +155,53 @@ TEST_P(LoadTable, EveryHarmonicShowsTheShiftAndWideningTheCrystalWasGiven) {
     const std::vector<int>& harmonics = crystal.harmonics;
     const std::size_t count = harmonics.size();
 
+    // The loads go on at fixed sweeps, as a user changes them between two sweeps, so that
+    // the run, its noise included, is the same every time: the bare crystal for
+    // `bare_cycles` cycles, then each load for `load_cycles`.
     const std::size_t average = 2;
-    Worker worker(device.context, SimulatedDevice::port());
+    constexpr std::size_t bare_cycles = 16, load_cycles = 14;
+    const std::size_t cycles = bare_cycles + load_cycles * std::size(loads);
+    auto exchanges = std::make_shared<std::atomic<std::size_t>>(0);
+    const std::shared_ptr<SimulatedInstrument> instrument = device.shared_instrument;
+    ScriptedPort port([=](const std::string& command) {
+        const std::size_t k = (*exchanges)++;
+        const std::size_t cycle = k / count;
+        if (k % count == 0 && cycle >= bare_cycles && (cycle - bare_cycles) % load_cycles == 0 &&
+            (cycle - bare_cycles) / load_cycles < std::size(loads))
+            instrument->set_load(loads[(cycle - bare_cycles) / load_cycles].load);
+        return instrument->reply_to(command).bytes;
+    });
+    Worker worker(port.context(), std::string(ScriptedPort::name));
     std::vector<int> rows;
     for (std::size_t t = 0; t < count; ++t) rows.push_back(int(t));
     worker.set_tracked_rows(rows);
     worker.set_average(average);
-    ConsoleCapture console;
-    ASSERT_TRUE(worker.start());
-    const auto combined = [&] { return rows_of(worker.combined_log_path().value_or("")); };
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(worker.start());
+        ASSERT_TRUE(drive_until(worker, [&] { return *exchanges >= cycles * count; }));
+        worker.stop();
+        Worker::join_all_runs();
+        worker.drain();
+    }
+    // One row a cycle from the end of the warm-up on: row r is that of cycle r + average.
+    const auto combined = rows_of(worker.combined_log_path().value_or(""));
+    ASSERT_GE(combined.size(), cycles - average);
+    const auto row_of_cycle = [&](std::size_t cycle) { return combined.at(cycle - average); };
 
-    // The bare crystal: every harmonic's reference, and the noise of its rows.
+    // The bare crystal: every harmonic's reference is its first value, and the noise of its
+    // rows.
     std::size_t valued_from = 0;
-    ASSERT_TRUE(drive_until(worker, [&] {
-        const auto r = combined();
-        for (std::size_t i = 0; i < r.size(); ++i)
-            if (every_harmonic_valued(r[i], count)) {
-                valued_from = i;
-                return r.size() >= i + 12;
-            }
-        return false;
-    })) << "the bare crystal never had every harmonic's values";
-    const auto bare_rows = combined();
+    while (valued_from < bare_cycles - average &&
+           !every_harmonic_valued(combined[valued_from], count))
+        ++valued_from;
+    ASSERT_LE(valued_from + 8, bare_cycles - average) << "the bare crystal had too few rows";
     std::vector<double> d_floor(count), gamma_floor(count);
     for (std::size_t t = 0; t < count; ++t) {
         std::vector<double> d, gamma;
-        for (std::size_t i = valued_from; i < bare_rows.size(); ++i) {
-            d.push_back(number(bare_rows[i], t, Columns::delta_d));
-            gamma.push_back(number(bare_rows[i], t, Columns::delta_gamma));
+        for (std::size_t i = valued_from; i < bare_cycles - average; ++i) {
+            d.push_back(number(combined[i], t, Columns::delta_d));
+            gamma.push_back(number(combined[i], t, Columns::delta_gamma));
         }
         // Three standard deviations of the difference of two independent rows.
         d_floor[t] = 3 * std::sqrt(2.0) * standard_deviation(d);
@@ -188,18 +209,14 @@ TEST_P(LoadTable, EveryHarmonicShowsTheShiftAndWideningTheCrystalWasGiven) {
     }
 
     const bool print = std::getenv("LUNARO_ERROR_TABLE") != nullptr;
-    for (const Load& load : loads) {
+    for (std::size_t k = 0; k < std::size(loads); ++k) {
+        const Load& load = loads[k];
         SCOPED_TRACE(load.name);
-        device.instrument().set_load(load.load);
-        const std::size_t at_load = combined().size();
-        // Until every mean holds sweeps of the loaded crystal only, each fitted: a band the
-        // resonance left has found it again.
-        ASSERT_TRUE(drive_until(worker, [&] {
-            const auto r = combined();
-            return r.size() >= at_load + average + 2 && every_harmonic_valued(r.back(), count);
-        })) << "the loaded crystal never had every harmonic's values";
-        const auto row = combined().back();
-        EXPECT_EQ(row.back().find("left out"), std::string::npos) << row.back();
+        // The load's last cycle: every mean holds loaded sweeps only, each fitted, a band the
+        // resonance left having found it again.
+        const auto row = row_of_cycle(bare_cycles + (k + 1) * load_cycles - 1);
+        ASSERT_TRUE(every_harmonic_valued(row, count)) << row.back();
+        EXPECT_EQ(row.back(), "");
 
         crystal.load = load.load;
         const CrystalModel loaded(crystal);
@@ -248,9 +265,6 @@ TEST_P(LoadTable, EveryHarmonicShowsTheShiftAndWideningTheCrystalWasGiven) {
             }
         }
     }
-    worker.stop();
-    Worker::join_all_runs();
-    worker.drain();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -407,9 +407,13 @@ TEST_F(OvertoneRun, AFailedSweepLeavesItsHarmonicEmptyInThatCycleOnly) {
                 for (std::size_t k = at; k < at + 7; ++k) EXPECT_EQ(row[k], "") << "n=" << n;
                 continue;
             }
-            // The model's series resonance, beside the amplitude peak of the same sweep.
+            // The model's series resonance, beside the amplitude peak of the same sweep: the
+            // detector's circuit pulls the peak off the series resonance by a part of the
+            // half bandwidth (about 20 Hz at n = 5 here, moving by a few hertz as the band
+            // follows), never by a whole one; another harmonic's value lies kHz away.
             const auto& own = logs[t].at(std::size_t(cycle - 1 - failures_before(n, cycle)));
-            EXPECT_NEAR(std::stod(row[at]), std::stod(own[4]), 5.0 * n) << "F" << n;
+            const double half_bandwidth = std::stod(row[at + 5]);
+            EXPECT_NEAR(std::stod(row[at]), std::stod(own[4]), half_bandwidth) << "F" << n;
             if (t == 2) {
                 EXPECT_EQ(row[1], own[1]) << "the time of the cycle's last sweep";
             }

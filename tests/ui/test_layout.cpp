@@ -228,9 +228,10 @@ TEST(ControlsLayout, MarkerControlsKeepTheirRoomAtEverySize) {
             EXPECT_TRUE(window.centralWidget()->rect().contains(w->geometry()));
             for (int i = 0; i < ui.Layout_controls->count(); ++i) {
                 QWidget* other = ui.Layout_controls->itemAt(i)->widget();
-                if (other && other != w)
+                if (other && other != w) {
                     EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                         << other->objectName().toStdString();
+                }
             }
         }
         EXPECT_GE(ui.pButton_Marker->width(),
@@ -355,6 +356,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
         {"inforef2", ui.inforef2, false, font("#0000ff", " Ref. Dissipation ")},
         {"l8", ui.l8, true, font("#ffffff", " Current Data ")},
         {"lovertones", ui.lovertones, false, ""},
+        {"lstability", ui.lstability, false, ""},
         {"l7", ui.l7, false, font("#0000ff", "  Resonance Frequency ")},
         {"l6", ui.l6, false, font("#0000ff", " Dissipation  ")},
         {"l6a", ui.l6a, false, font("#0000ff", "  Temperature ")},
@@ -374,7 +376,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (const auto& r : rows)
         table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
                          r.header ? header_style : field_style, r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 29, 0, 1, 1, " Download zip file", "",
+    table.push_back({"pButton_Download", ui.pButton_Download, 30, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
     // The film section waits for a run's reference: the window keeps the height that fits

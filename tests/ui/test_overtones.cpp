@@ -5,6 +5,8 @@
 #include "ui/overtoneChoice.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
+#include "ui/stabilityChoice.h"
+#include "ui/stabilityPanel.h"
 #include "ui/userSettings.h"
 
 #include <gmock/gmock.h>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -89,6 +92,36 @@ TEST(OvertoneDialog, OffersEveryResonanceAndNeedsTwoTicks) {
     again.single_button()->click();
     EXPECT_FALSE(again.choice().several);
     EXPECT_EQ(again.choice().harmonics, (std::vector<int>{3, 5}));
+}
+
+TEST(OvertoneDialog, TheBaselineChoicesGoWithTheOvertones) {
+    OvertoneChoice current;
+    current.harmonics = {1, 3};
+    OvertoneDialog dialog(OvertoneChoice::resonances(five_highest_first), current);
+    StabilityChoice* baseline = dialog.stability();
+    ASSERT_NE(baseline, nullptr);
+    EXPECT_FALSE(baseline->stable_reference()->isChecked());
+    EXPECT_FALSE(baseline->drift_correction()->isChecked());
+    EXPECT_EQ(baseline->minutes()->value(), StabilityChoice::default_minutes);
+    baseline->stable_reference()->setChecked(true);
+    baseline->minutes()->setValue(3);
+    baseline->drift_correction()->setChecked(true);
+    // With LUNARO_DESKTOP_SHOTS set to a directory, the dialog as it is now goes there.
+    if (const char* shots = std::getenv("LUNARO_DESKTOP_SHOTS"))
+        dialog.grab().save(QString::fromUtf8(shots) + "/overtone_dialog_baseline.png");
+    dialog.track_button()->click();
+    EXPECT_EQ(dialog.choice().stability.auto_reference_s, 180.0);
+    EXPECT_TRUE(dialog.choice().stability.drift_correction);
+    EXPECT_EQ(dialog.choice().stability.window_s, StabilitySettings::default_window_s);
+
+    // Shown again as chosen; unticked, the reference is the user's alone again.
+    OvertoneDialog again(OvertoneChoice::resonances(five_highest_first), dialog.choice());
+    EXPECT_TRUE(again.stability()->stable_reference()->isChecked());
+    EXPECT_EQ(again.stability()->minutes()->value(), 3);
+    again.stability()->stable_reference()->setChecked(false);
+    again.track_button()->click();
+    EXPECT_FALSE(again.choice().stability.auto_reference_s);
+    EXPECT_TRUE(again.choice().stability.drift_correction);
 }
 
 TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
@@ -194,6 +227,7 @@ void choose_in_dialog(MainWindow& w, const std::vector<int>& harmonics, int aver
         for (QCheckBox* box : dialog->boxes()) box->setChecked(false);
         for (int n : harmonics) dialog->boxes()[std::size_t(n / 2)]->setChecked(true);
         dialog->average()->setValue(average);
+        dialog->stability()->drift_correction()->setChecked(true);
         dialog->track_button()->click();
     });
     w.controls_window().ui1.pButton_Overtones->click();
@@ -221,6 +255,7 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     std::vector<int> tracked;
     for (const TrackedResonance& t : w.worker().tracked()) tracked.push_back(t.harmonic);
     EXPECT_EQ(tracked, (std::vector<int>{1, 3, 5}));
+    EXPECT_TRUE(w.worker().stability().drift_correction) << "the dialog's baseline choice";
     EXPECT_FALSE(ui.pButton_Overtones->isEnabled());
     EXPECT_FALSE(ui.cBox_Speed->isEnabled());
 
@@ -252,6 +287,10 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     EXPECT_EQ(info.lovertones->text().count("<tr>"), 5);  // heading, units, three rows
     for (const char* n : {">&nbsp;1<", ">&nbsp;3<", ">&nbsp;5<"})
         EXPECT_TRUE(info.lovertones->text().contains(n)) << n;
+    // The baseline rows beside them: a whole window of 10 minutes is not there yet.
+    EXPECT_TRUE(info.lstability->isVisibleTo(&w.info_window()));
+    EXPECT_EQ(info.lstability->text().count(QString("<font color=") + StabilityPanel::amber), 4)
+        << info.lstability->text().toStdString();  // the legend's and a row's each
     // The film rows show the film of the combined row, judged on every harmonic.
     EXPECT_FALSE(info.lmass->text().endsWith("-")) << info.lmass->text().toStdString();
     EXPECT_FALSE(info.lthickness->text().endsWith("-"));

@@ -88,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"-v=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
         RejectCase{V{"-vx"}, "argument -v/--verbose: ignored explicit argument 'x'"},
         RejectCase{V{"--verbose=1"}, "argument -v/--verbose: ignored explicit argument '1'"},
-        RejectCase{
-            V{"--s", "1"},
-            "ambiguous option: --s could match --samples, --simulate, "
-            "--source, --speed, --sim-point-us, --spline-factor, --solve-film, --solution"}));
+        RejectCase{V{"--s", "1"},
+                   "ambiguous option: --s could match --samples, --simulate, "
+                   "--source, --speed, --stability-window, --stability-status, "
+                   "--sim-point-us, --spline-factor, --solve-film, --solution"}));
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
     Arguments args;

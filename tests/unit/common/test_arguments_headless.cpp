@@ -30,6 +30,22 @@ TEST(HeadlessArguments, DefaultsLeaveTheWindowedProgramAsItWas) {
     EXPECT_TRUE(args.get_system_ports());
 }
 
+TEST(HeadlessArguments, TheBaselinesStabilityChoicesInSeconds) {
+    Arguments args;
+    ASSERT_FALSE(args.create_from({"--headless", "--stability-window", "2.5", "--reference",
+                                   "stable:1.5", "--drift-correction", "--stability-status"}));
+    EXPECT_EQ(args.get_stability_window_s(), 150.0);
+    EXPECT_EQ(args.get_stable_reference_s(), 90.0);
+    EXPECT_TRUE(args.get_drift_correction());
+    EXPECT_TRUE(args.get_stability_status());
+    Arguments none;
+    ASSERT_FALSE(none.create_from({"--headless"}));
+    EXPECT_EQ(none.get_stability_window_s(), std::nullopt);
+    EXPECT_EQ(none.get_stable_reference_s(), std::nullopt);
+    EXPECT_FALSE(none.get_drift_correction());
+    EXPECT_FALSE(none.get_stability_status());
+}
+
 TEST(HeadlessArguments, AHeadlessRunTakesEveryChoice) {
     Arguments args;
     ASSERT_FALSE(args.create_from({"--headless", "--source", "calibration", "--port",
@@ -107,6 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "argument --duration: invalid number of seconds: '1min'"},
         RejectCase{{"--headless", "--duration", "inf"},
                    "argument --duration: invalid number of seconds: 'inf'"},
+        RejectCase{{"--stability-window", "5"},
+                   "argument --stability-window: only with --headless"},
+        RejectCase{{"--headless", "--stability-window", "0"},
+                   "argument --stability-window: must be more than 0 minutes: '0'"},
+        RejectCase{{"--reference", "stable:5"}, "argument --reference: only with --headless"},
+        RejectCase{{"--headless", "--reference", "now"},
+                   "argument --reference: invalid reference: 'now' (stable:MINUTES)"},
+        RejectCase{{"--headless", "--reference", "stable:-1"},
+                   "argument --reference: invalid reference: 'stable:-1' (stable:MINUTES, 0 or "
+                   "more minutes)"},
+        RejectCase{{"--drift-correction"}, "argument --drift-correction: only with --headless"},
+        RejectCase{{"--stability-status"}, "argument --stability-status: only with --headless"},
         RejectCase{{"--headless", "--source", "calibration", "--count", "3"},
                    "argument --count: not with --source calibration"},
         RejectCase{{"--headless", "--source", "calibration", "--export"},

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -316,3 +317,44 @@ TEST_F(OvertoneLogTest, AFailedWriteStaysReadableUntilTheRunEnds) {
 }
 
 }  // namespace
+
+// A baseline is the mean of several rows: the reference of each harmonic becomes the mean of
+// its values over the span of relative times, bounds included, and says so in the
+// description; a span without rows or without a harmonic changes nothing.
+TEST_F(OvertoneLogTest, AMeanReferenceIsEachHarmonicsMeanOverTheSpan) {
+    OvertoneLog log(three_harmonics(), "stamp");
+    EXPECT_TRUE(log.set_reference_mean(0, 10)) << "no row yet";
+    // Rows at 0, 1, 2, 3, 4 s (the clock starts at the first row) shifted by 0, -2, -4, -6, -8.
+    for (long c = 0; c < 5; ++c) cycle_of(log, c, -2.0 * static_cast<double>(c));
+    EXPECT_NEAR(log.latest()->values[0].normalised_shift_hz, -8.0, 1e-9);
+
+    // Rows 1 to 3: shifts -2, -4, -6, whose mean -4 is the new zero.
+    EXPECT_FALSE(log.set_reference_mean(1.0, 3.01));
+    for (const auto& v : log.latest()->values)
+        EXPECT_NEAR(v.normalised_shift_hz, -4.0, 1e-9) << v.harmonic;
+    // The dissipation's mean too: 1e-5 n + 1e-7 c over c = 1, 2, 3.
+    EXPECT_NEAR(log.latest()->values[1].dissipation_shift, 2e-7, 1e-15);
+    const auto json_path = fs::path(Constants::csv_export_path) / "stamp_overtones.json";
+    const std::string json = testsupport::read_file(json_path);
+    EXPECT_NE(json.find("\"mean_from_s\": 1"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"chosen_by\": \"user\""), std::string::npos);
+
+    for (const auto& [from, to, why] :
+         {std::tuple{20.0, 30.0, "no combined row"}, std::tuple{3.5, 3.9, "no combined row"},
+          std::tuple{3.0, 1.0, "earlier"}}) {
+        const auto refusal = log.set_reference_mean(from, to);
+        ASSERT_TRUE(refusal) << from << " " << to;
+        EXPECT_NE(refusal->find(why), std::string::npos) << *refusal;
+    }
+    EXPECT_NEAR(log.latest()->values[0].normalised_shift_hz, -4.0, 1e-9) << "unchanged";
+
+    // A span whose rows lack a harmonic cannot refer that harmonic to anything.
+    cycle_of(log, 5, -10.0, {3});
+    const auto missing = log.set_reference_mean(4.5, 5.5);
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("n=3"), std::string::npos) << *missing;
+
+    log.reset_reference();
+    EXPECT_NEAR(log.latest()->values[0].normalised_shift_hz, -10.0, 1e-9);
+    EXPECT_EQ(testsupport::read_file(json_path).find("mean_from_s"), std::string::npos);
+}

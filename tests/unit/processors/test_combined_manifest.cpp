@@ -32,9 +32,13 @@ SessionManifest several_overtones() {
     // Values that only survive a shortest round-trip text.
     m.physics = RecordedPhysics{8.834e6 + 0.1, 0.1 + 0.2, 0.196, std::nullopt};
     RecordedPhysics liquid{8.84e6, 1.0, std::nullopt, RecordedPhysics::Liquid{998.2, 1.002e-3}};
-    m.combined_changes = {{CombinedChange::new_physics, std::nullopt, liquid},
-                          {CombinedChange::set_reference, 1765793472123456, std::nullopt},
-                          {CombinedChange::reset_reference, 1765793480000001, std::nullopt}};
+    m.stability = RecordedStability{0.1 + 0.2, 90.0, true};
+    m.combined_changes = {
+        {CombinedChange::new_physics, std::nullopt, liquid, std::nullopt, std::nullopt},
+        {CombinedChange::set_reference, 1765793472123456, std::nullopt, std::nullopt, std::nullopt},
+        {CombinedChange::reset_reference, 1765793480000001, std::nullopt, std::nullopt,
+         std::nullopt},
+        {CombinedChange::mean_reference, 1765793490000002, std::nullopt, 0.1 + 0.2, 12.5}};
     return m;
 }
 
@@ -46,11 +50,24 @@ TEST(CombinedManifest, ReadsBackValueForValue) {
     EXPECT_EQ(back, m);
     ASSERT_TRUE(back.physics);
     EXPECT_EQ(back.physics->film_density_g_per_cm3, 0.1 + 0.2);
-    ASSERT_EQ(back.combined_changes.size(), 3u);
+    ASSERT_EQ(back.combined_changes.size(), 4u);
+    EXPECT_EQ(back.combined_changes[3].from_s, 0.1 + 0.2);
+    EXPECT_EQ(back.combined_changes[3].to_s, 12.5);
     ASSERT_TRUE(back.combined_changes[0].physics && back.combined_changes[0].physics->liquid);
     EXPECT_EQ(back.combined_changes[0].physics->liquid->viscosity_pa_s, 1.002e-3);
     EXPECT_FALSE(back.combined_changes[0].after_row_us);
     EXPECT_EQ(back.combined_changes[1].after_row_us, 1765793472123456);
+    ASSERT_TRUE(back.stability);
+    EXPECT_EQ(back.stability->window_s, 0.1 + 0.2);
+    EXPECT_EQ(back.stability->auto_reference_s, 90.0);
+    EXPECT_TRUE(back.stability->drift_correction);
+    // Without them, a manifest reads as one made before they were kept.
+    SessionManifest plain = m;
+    plain.stability = RecordedStability{600.0, std::nullopt, false};
+    const std::string text = plain.to_json();
+    EXPECT_THAT(text, Not(HasSubstr("auto_reference_s")));
+    EXPECT_THAT(text, Not(HasSubstr("drift_correction")));
+    EXPECT_EQ(SessionManifest::from_json(text, "session.json"), plain);
 }
 
 TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
@@ -58,9 +75,11 @@ TEST(CombinedManifest, AManifestWithoutThemStillReadsAndWritesNone) {
     m.run_start_stamp.clear();
     m.physics.reset();
     m.combined_changes.clear();
+    m.stability.reset();
     m.sweep_window.clear();
     const std::string text = m.to_json();
-    for (const char* key : {"run_start_stamp", "physics", "combined_changes", "sweep_window"})
+    for (const char* key :
+         {"run_start_stamp", "physics", "combined_changes", "stability", "sweep_window"})
         EXPECT_THAT(text, Not(HasSubstr(key)));
     EXPECT_EQ(SessionManifest::from_json(text, "session.json"), m);
 }
@@ -77,6 +96,13 @@ TEST(CombinedManifest, WhatIsNoRecordedChangeIsRefused) {
         {"\"film_density_g_per_cm3\"", "\"film_density\"", "\"film_density_g_per_cm3\" is missing"},
         {"\"after_row_us\": 1765793472123456", "\"after_row_us\": \"soon\"",
          "\"after_row_us\" is not a finite number"},
+        {"\"window_s\": 0.30000000000000004", "\"window_s\": -600",
+         "\"window_s\" is not a positive number"},
+        {"\"window_s\": 0.30000000000000004", "\"window_s\": 600, \"weather\": 1",
+         "settings this program does not know: weather"},
+        {"\"drift_correction\": true", "\"drift_correction\": \"yes\"",
+         "\"drift_correction\" is not true or false"},
+        {"\"auto_reference_s\": 90", "\"auto_reference_s\": -1", "is a negative time"},
         {"\"sweep_window\": \"following\"", "\"sweep_window\": \"wandering\"",
          "unknown \"sweep_window\" \"wandering\""},
     };

@@ -48,7 +48,9 @@ TEST(MeasurementSequence, ResonancesAreSweptInTurnAndEachWarmsUpOnItsOwnSweeps) 
         ASSERT_TRUE(step.published.has_value());
         with_sample.push_back(step.published->sample.has_value());
         EXPECT_EQ(step.status[2], i);
-        if (step.published->sample) EXPECT_EQ(step.published->sample->frequency, 10.0 * (r + 1));
+        if (step.published->sample) {
+            EXPECT_EQ(step.published->sample->frequency, 10.0 * (r + 1));
+        }
     }
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
     // Two sweeps of warm-up for each resonance: the third cycle is the first with samples.
