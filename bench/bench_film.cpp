@@ -57,6 +57,25 @@ void BM_FilmSolutionPerRow(benchmark::State& state) {
 }
 BENCHMARK(BM_FilmSolutionPerRow)->Unit(benchmark::kMicrosecond);
 
+// The bare crystal before a film is put on: shifts of noise alone (0.05 Hz), no film to
+// find; each row must still cost little.
+void BM_FilmSolutionBareCrystal(benchmark::State& state) {
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> noise_hz(0.0, 0.05);
+    std::vector<std::vector<OvertoneShift>> table(2000);
+    for (auto& row : table)
+        for (int n : {1, 3, 5}) row.push_back({n, n * noise_hz(rng), NAN, noise_hz(rng)});
+    ShiftNoise noise(30, 5);
+    ViscoelasticSolver solver(ViscoelasticLoad(5e6, 8.84e6), {3, 5, 3});
+    std::size_t k = 0;
+    for (auto _ : state) {
+        noise.add(table[k]);
+        benchmark::DoNotOptimize(solver.solve(table[k], noise).status);
+        k = (k + 1) % table.size();
+    }
+}
+BENCHMARK(BM_FilmSolutionBareCrystal)->Unit(benchmark::kMicrosecond);
+
 void BM_FilmSolutionTable24h(benchmark::State& state) {
     const std::size_t rows = 86400;
     const auto table = swelling_film(rows);

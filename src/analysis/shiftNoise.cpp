@@ -1,5 +1,6 @@
 #include "analysis/shiftNoise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,18 +15,16 @@ void ShiftNoise::add(const std::vector<OvertoneShift>& row) {
             std::isfinite(shift.frequency_shift_hz) && std::isfinite(shift.half_bandwidth_shift_hz);
         if (usable && track.last && track.before_last) {
             const auto second = [&](double OvertoneShift::*value) {
-                return shift.*value - 2 * (*track.last).*value + (*track.before_last).*value;
+                return std::abs(shift.*value - 2 * (*track.last).*value +
+                                (*track.before_last).*value);
             };
-            const double df = second(&OvertoneShift::frequency_shift_hz);
-            const double dg = second(&OvertoneShift::half_bandwidth_shift_hz);
-            track.squares.emplace_back(df * df, dg * dg);
-            track.frequency_sum += df * df;
-            track.half_bandwidth_sum += dg * dg;
-            if (_window > 0 && track.squares.size() > _window) {
-                track.frequency_sum -= track.squares.front().first;
-                track.half_bandwidth_sum -= track.squares.front().second;
-                track.squares.pop_front();
+            track.frequency.push_back(second(&OvertoneShift::frequency_shift_hz));
+            track.half_bandwidth.push_back(second(&OvertoneShift::half_bandwidth_shift_hz));
+            if (_window > 0 && track.frequency.size() > _window) {
+                track.frequency.pop_front();
+                track.half_bandwidth.pop_front();
             }
+            track.level.reset();
         }
         track.before_last = usable ? track.last : std::nullopt;
         track.last = usable ? std::optional(shift) : std::nullopt;
@@ -35,11 +34,22 @@ void ShiftNoise::add(const std::vector<OvertoneShift>& row) {
 ShiftNoiseLevel ShiftNoise::level(int harmonic) const {
     constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
     const auto found = _tracks.find(harmonic);
-    if (found == _tracks.end() || found->second.squares.empty())
+    if (found == _tracks.end() || found->second.frequency.empty())
         return {not_a_number, not_a_number};
     const Track& track = found->second;
-    const double m = double(track.squares.size());
-    // The running sums may drift below zero by rounding once large terms have left.
-    const auto sigma = [&](double sum) { return _scale * std::sqrt(std::max(sum, 0.0) / (6 * m)); };
-    return {sigma(track.frequency_sum), sigma(track.half_bandwidth_sum)};
+    if (!track.level) {
+        // 1.4826 turns the median absolute value of normal noise into its σ.
+        const auto sigma = [this](const std::deque<double>& values) {
+            std::vector<double> sorted(values.begin(), values.end());
+            const std::size_t half = sorted.size() / 2;
+            std::nth_element(sorted.begin(), sorted.begin() + long(half), sorted.end());
+            double median = sorted[half];
+            if (sorted.size() % 2 == 0)
+                median =
+                    (median + *std::max_element(sorted.begin(), sorted.begin() + long(half))) / 2;
+            return _scale * 1.4826 * median / std::sqrt(6.0);
+        };
+        track.level = ShiftNoiseLevel{sigma(track.frequency), sigma(track.half_bandwidth)};
+    }
+    return *track.level;
 }

@@ -83,6 +83,19 @@ struct ViscoelasticSolver::Fit {
     Vector residual(const FilmLayer& film) const {
         return (predicted(film) - measured).cwiseQuotient(scale);
     }
+    // The sum of squares of the relative misfits of every value of the row (the fitted
+    // ones and the others), which tells two roots of the three equations apart.
+    double misfit_of_row(const FilmLayer& film) const {
+        double sum = 0;
+        for (const OvertoneShift& s : *row) {
+            const auto shift = load.frequency_shift(s.harmonic, film);
+            for (const auto& [model, value] : {std::pair{shift.real(), s.frequency_shift_hz},
+                                               std::pair{shift.imag(), s.half_bandwidth_shift_hz}})
+                if (std::isfinite(value))
+                    sum += std::pow((model - value) / std::max(std::abs(value), 1e-3), 2);
+        }
+        return sum;
+    }
     // d residual / d p by central differences, p mapped to a film by `layer`, each step
     // relative to the size of its coordinate (at least `floor`).
     template <class Layer>
@@ -134,8 +147,16 @@ std::optional<FilmLayer> ViscoelasticSolver::_newton(const Fit& fit, FilmLayer s
     Vector p = search.point(start);
     Vector r = fit.residual(layer(p));
     if (!r.allFinite()) return std::nullopt;
+    double norm_before = r.squaredNorm();
     for (int iteration = 0; iteration < most_iterations; ++iteration) {
         if (r.cwiseAbs().maxCoeff() < converged_residual) break;
+        // Newton's method near a root halves the residual at every step at the least: one
+        // that has not fallen to a tenth in sixteen steps is crawling along a valley of no
+        // root.
+        if (iteration % 16 == 0) {
+            if (iteration > 0 && r.squaredNorm() > 0.01 * norm_before) break;
+            norm_before = r.squaredNorm();
+        }
         const double q = std::hypot(p[1], p[2]);
         Vector step = fit.jacobian(p, layer, {1.0, q, q}).partialPivLu().solve(-r);
         if (!step.allFinite()) return std::nullopt;
@@ -181,38 +202,43 @@ std::optional<FilmLayer> ViscoelasticSolver::_from_grid(const Fit& fit) const {
             if (!(scale > 0)) continue;
             film.areal_mass *= scale;
             film.modulus_density *= scale * scale;
-            const Vector r = fit.residual(film);
-            if (r.allFinite()) starts.push_back({r.squaredNorm(), film});
+            const double misfit = fit.residual(film).squaredNorm() + fit.misfit_of_row(film);
+            if (std::isfinite(misfit)) starts.push_back({misfit, film});
         }
     }
-    const std::size_t tries = std::min<std::size_t>(8, starts.size());
+    const std::size_t tries = std::min<std::size_t>(12, starts.size());
     std::partial_sort(starts.begin(), starts.begin() + tries, starts.end(),
                       [](const Start& a, const Start& b) { return a.misfit < b.misfit; });
     // Three equations can have more than one root, a thick film above all. Of the roots
     // the best starts lead to, a physical one (within the bounds, 0 < φ < 90°) comes
-    // first, and of those the one that also predicts the row's other values best.
+    // first, and of those the one that also predicts the row's other values best; one that
+    // predicts them all to round-off is the film.
     std::optional<FilmLayer> best;
     double best_rank = 0;
     for (std::size_t k = 0; k < tries; ++k) {
         const auto found = _newton(fit, starts[k].film);
         if (!found) continue;
         const bool physical = _within_bounds(*found) && found->phase > 0 && found->phase < pi / 2;
-        double misfit = 0;
-        for (const OvertoneShift& s : *fit.row) {
-            const auto shift = _load.frequency_shift(s.harmonic, *found);
-            for (const auto& [model, measured] :
-                 {std::pair{shift.real(), s.frequency_shift_hz},
-                  std::pair{shift.imag(), s.half_bandwidth_shift_hz}})
-                if (std::isfinite(measured))
-                    misfit += std::pow((model - measured) / std::max(std::abs(measured), 1e-3), 2);
-        }
-        const double rank = (physical ? 0 : 1e300) + misfit;
+        const double rank = (physical ? 0 : 1e300) + fit.misfit_of_row(*found);
         if (!best || rank < best_rank) {
             best = found;
             best_rank = rank;
         }
+        if (best_rank < 1e-16) break;
     }
     return best;
+}
+
+bool ViscoelasticSolver::_grid_is_due(const Fit& fit) {
+    if (!_grid_failed_at) return true;
+    // Ten rows, or a change of a twentieth and a hertz in any fitted value (more than the
+    // noise of a bare crystal), since it last failed.
+    if (++_rows_since_grid_failed >= 10) return true;
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(fit.measured[k] - (*_grid_failed_at)[k]) >
+            0.05 * std::abs((*_grid_failed_at)[k]) + 1.0)
+            return true;
+    return false;
 }
 
 bool ViscoelasticSolver::_within_bounds(const FilmLayer& film) const {
@@ -261,9 +287,32 @@ FilmSolution ViscoelasticSolver::solve(const std::vector<OvertoneShift>& row,
         return solution;
     }
 
+    // A film in air thinner than a quarter of its shear wavelength lowers every resonance,
+    // and any passive load widens it (ΔΓ is the real part of its impedance): a rise of both
+    // fitted Δf, or a narrowing, has no film behind it, whatever a search would find.
+    if (!_load.liquid() && fit.measured[0] >= 0 && fit.measured[1] >= 0) {
+        solution.status = FilmSolveStatus::no_solution_within_bounds;
+        solution.reason = "no solution within the bounds";
+        return solution;
+    }
+    if (!_load.liquid() && fit.measured[2] < 0) {
+        solution.status = FilmSolveStatus::phase_at_bound;
+        solution.reason = "φ at 0°";
+        return solution;
+    }
+
     std::optional<FilmLayer> found;
     if (_previous) found = _newton(fit, *_previous);
-    if (!found) found = _from_grid(fit);
+    if (!found && _grid_is_due(fit)) {
+        found = _from_grid(fit);
+        if (found) {
+            _grid_failed_at.reset();
+        } else {
+            _grid_failed_at =
+                std::array<double, 3>{fit.measured[0], fit.measured[1], fit.measured[2]};
+            _rows_since_grid_failed = 0;
+        }
+    }
     if (!found || !_within_bounds(*found)) {
         solution.status = FilmSolveStatus::no_solution_within_bounds;
         solution.reason = "no solution within the bounds";

@@ -4,6 +4,7 @@
 #include "analysis/solutionHarmonics.h"
 #include "analysis/viscoelasticLoad.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ struct FilmBounds {
 // the solutions; the first row, and a row the previous film does not lead to, start from
 // the best point of a grid of thickness-to-wavelength ratio and φ. The 1σ uncertainties
 // are the noise of the three fitted shifts carried through the inverse Jacobian. Every
-// row gets a solution or a reason. Not thread-safe (it keeps the previous film); no
+// row gets a solution or a reason; a row without a film costs little (a shift that no film
+// in air gives is refused at once, and the grid is not searched again for rows like one it
+// found nothing for). Not thread-safe (it keeps the previous film); no
 // exceptions.
 class ViscoelasticSolver {
   public:
@@ -78,16 +81,26 @@ class ViscoelasticSolver {
     // of those shifts.
     FilmSolution solve(const std::vector<OvertoneShift>& row, const ShiftNoise& noise);
     // Forget the previous film: the next row starts from the grid.
-    void restart() { _previous.reset(); }
+    void restart() {
+        _previous.reset();
+        _grid_failed_at.reset();
+    }
 
   private:
     struct Fit;
     std::optional<FilmLayer> _newton(const Fit& fit, FilmLayer start) const;
     std::optional<FilmLayer> _from_grid(const Fit& fit) const;
     bool _within_bounds(const FilmLayer& film) const;
+    bool _grid_is_due(const Fit& fit);
 
     ViscoelasticLoad _load;
     SolutionHarmonics _harmonics;
     FilmBounds _bounds;
     std::optional<FilmLayer> _previous;
+    // The fitted values of the latest row the grid found no film for, and the rows since:
+    // the grid, a thousand times the cost of a row that follows its predecessor, is tried
+    // again only once the values have moved or some rows have passed, so that a run of
+    // rows without a film (the bare crystal before a film is put on) costs little.
+    std::optional<std::array<double, 3>> _grid_failed_at;
+    int _rows_since_grid_failed = 0;
 };

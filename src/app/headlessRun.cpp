@@ -80,6 +80,8 @@ std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
     if (options_.average)
         if (const auto refusal = HeadlessChoice::average(*options_.average))
             return refuse(*refusal);
+    const PhysicsChoice::Outcome physics = PhysicsChoice::read(options_.physics);
+    if (physics.refusal) return refuse(*physics.refusal);
 
     // Only a measurement publishes a sample per sweep; a calibration runs unpaced, and its
     // own handling of a failed section is what a replay that does not fit should show.
@@ -110,7 +112,11 @@ std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
                                        options_.export_enabled);
     worker_->set_tracked_rows(rows);
     if (options_.average) worker_->set_average(static_cast<std::size_t>(*options_.average));
-    if (options_.physics) worker_->set_physics(*options_.physics);
+    // The constants and the medium (which sets the stability limits) are the command
+    // line's, else the defaults: a run without windows never reads the windows' settings.
+    worker_->set_physics(physics.physics);
+    worker_->set_film_analysis(PhysicsChoice::film_analysis(physics));
+    if (physics.reference) worker_->set_reference_choice(*physics.reference);
     StabilitySettings stability = worker_->stability();
     if (options_.stability_window_s) stability.window_s = *options_.stability_window_s;
     stability.auto_reference_s = options_.stable_reference_s;
@@ -253,7 +259,35 @@ int HeadlessRun::finish() {
                                      *options_.count - std::min(stored_, *options_.count),
                                      counted_track());
     drain();  // says a failed write of the STOP marker too
-    return report();
+    const int status = report();
+    if (measuring() && options_.export_format) export_table();
+    if (measuring() && options_.save_plots) save_plots();
+    return status == 0 && write_failed_ ? data_not_saved_status : status;
+}
+
+void HeadlessRun::save_plots() {
+    const auto log = worker_->combined_log_path();
+    if (!log || !worker_->latest_combined()) return;
+    if (const auto failure = options_.save_plots(
+            FinishedRun{*log, worker_->markers(), worker_->combined_clock_start()})) {
+        Logger::report_warning("Plots not saved: " + *failure);
+        if (!write_failed_) std::cerr << "lunaro: data not saved: " << *failure << std::endl;
+        write_failed_ = true;
+    }
+}
+
+// A failed export is a data file not saved, said as the others are.
+void HeadlessRun::export_table() {
+    const auto log = worker_->combined_log_path();
+    if (!log) return;
+    try {
+        Logger::report_info("Exported: " +
+                            CombinedExport::export_beside(*log, *options_.export_format));
+    } catch (const CombinedExportError& e) {
+        Logger::report_warning(std::string("Export failed: ") + e.what());
+        if (!write_failed_) std::cerr << "lunaro: data not saved: " << e.what() << std::endl;
+        write_failed_ = true;
+    }
 }
 
 int HeadlessRun::report() const {

@@ -1,6 +1,8 @@
 #pragma once
-#include "analysis/physicsSettings.h"
+#include "app/physicsChoice.h"
 #include "common/constants.h"
+#include "core/combinedExport.h"
+#include "core/finishedRun.h"
 #include "processors/runContext.h"
 
 #include <QElapsedTimer>
@@ -32,6 +34,11 @@ struct HeadlessOptions {
     std::optional<double> duration_s;
     // Measurement: every line of standard input is an event marker of the run.
     bool markers_stdin = false;
+    // Measurement: at its end, the combined log as a table for other programs.
+    std::optional<CombinedExport::Format> export_format;
+    // Measurement: at its end, its figures (the program sets it with --save-plots); why
+    // they could not be saved, or nullopt.
+    std::function<std::optional<std::string>(const FinishedRun&)> save_plots;
     // Measurement: the stability window (seconds; default 10 minutes), and whether each
     // whole minute of the combined log's clock prints the baseline's stability.
     std::optional<double> stability_window_s;
@@ -40,9 +47,9 @@ struct HeadlessOptions {
     // and the shifts after it lose the baseline's drift line.
     std::optional<double> stable_reference_s;
     bool drift_correction = false;
-    // The constants and the load the combined log uses (the medium among them, which sets
-    // the stability limits): the ones the windows remember; none, the defaults (air).
-    std::optional<PhysicsSettings> physics;
+    // The physical constants, the film analysis and the reference (--zq, --film-density,
+    // --electrode-area, --liquid, --film-model, --solution, --reference), as given.
+    PhysicsChoice::Texts physics;
 };
 
 // One acquisition without windows: the Worker is created and started exactly as START
@@ -60,6 +67,7 @@ struct HeadlessOptions {
 //   "Marker added: <text>"        measurement with markers from standard input: each line
 //                                 taken as a marker (lines read before the run has started
 //                                 are added right after its START)
+//   "Exported: <path>"            with an export format: the table beside the combined log
 //   "Baseline at <m> min: n=3 stable, drift 0.4 ± 0.1 Hz/h, noise 0.07 Hz, ..."
 //                                 measurement with --stability-status: each harmonic's
 //                                 baseline stability, once a minute of the combined log's
@@ -129,6 +137,8 @@ class HeadlessRun {
     void add_typed_markers();
     // Says the first failed write of a data file on standard error.
     void note_write_failure();
+    void export_table();
+    void save_plots();
     void print_stability();
 
     HeadlessOptions options_;

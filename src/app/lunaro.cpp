@@ -24,8 +24,10 @@
 #include <thread>
 
 #if defined(LUNARO_HAS_UI)
+#include "app/windowControl.h"
 #include "ui/imageFiles.h"
 #include "ui/mainWindow.h"
+#include "ui/runFigures.h"
 #include "ui/userSettings.h"
 
 #include <QApplication>
@@ -39,13 +41,43 @@ namespace {
 
 // The toolkit's application object: the windows need a QApplication; a run without them
 // takes a QCoreApplication, so that no display is needed or even looked for.
-std::unique_ptr<QCoreApplication> create_application(int& argc, char** argv, bool windows) {
+// Figures saved without windows are drawn with the plots' widgets, which need a
+// QApplication: on the offscreen platform, so that still no display is needed.
+std::unique_ptr<QCoreApplication> create_application(int& argc, char** argv, bool windows,
+                                                     bool figures) {
 #if defined(LUNARO_HAS_UI)
     if (windows) return std::make_unique<QApplication>(argc, argv);
+    if (figures) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
 #else
     (void)windows;
+    (void)figures;
 #endif
     return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// The figures of --save-plots, each file said; why not, when they cannot be.
+std::function<std::optional<std::string>(const FinishedRun&)> figure_saver(const Arguments& args) {
+    const auto directory = args.get_save_plots();
+    if (!directory) return nullptr;
+    const int dpi = args.get_plot_dpi();
+    return [directory = *directory, dpi](const FinishedRun& run) -> std::optional<std::string> {
+#if defined(LUNARO_HAS_UI)
+        try {
+            for (const std::string& path : RunFigures::save(run, directory, dpi))
+                Logger::report_info("Plot saved: " + path);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+#else
+        (void)run;
+        (void)dpi;
+        return std::string("this build of the program has no plots");
+#endif
+    };
 }
 
 }  // namespace
@@ -69,7 +101,8 @@ LUNARO::LUNARO(int argc, char** argv)
     _offer_ports();
     _app = create_application(
         _argc, _argv.data(),
-        !_args.get_headless() && !_args.get_reanalyse() && !_args.get_solve_film());
+        !_args.get_headless() && !_args.get_reanalyse() && !_args.get_solve_film(),
+        _args.get_save_plots().has_value());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
     _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
@@ -91,6 +124,15 @@ void LUNARO::run() {
     Console::line("Path: " + Architecture::get_path());
     Console::raw("\n");
     Logger::report_info("Application started");
+#if !defined(LUNARO_HAS_UI)
+    // Said before a run that would end without the figures it was asked for.
+    if (_args.get_save_plots()) {
+        Logger::report_warning("Plots not saved: this build of the program has no plots");
+        _status = 1;
+        _print_closing();
+        return;
+    }
+#endif
 
     if (_args.get_reanalyse()) {
         _run_reanalysis();
@@ -150,6 +192,13 @@ void LUNARO::_run_windows() {
     MainWindow window(_context, _args.get_user_samples());
     window.apply(settings.load());
     window.remember_in(settings.path());
+    WindowControl control(window);
+    std::unique_ptr<ControlServer> server;
+    if (_args.get_control() && !(server = _open_control(control))) {
+        _status = 1;
+        _print_closing();
+        return;
+    }
     _app->exec();
     settings.save(window.choices());
     _print_closing();
@@ -175,14 +224,20 @@ void LUNARO::_run_headless() {
     options.overtones = _args.get_overtones();
     options.average = _args.get_average();
     options.markers_stdin = _args.get_markers_stdin();
+    if (const auto format = _args.get_export_format())
+        options.export_format = CombinedExport::format_named(*format);
+    options.save_plots = figure_saver(_args);
     options.stability_window_s = _args.get_stability_window_s();
     options.stability_status = _args.get_stability_status();
     options.stable_reference_s = _args.get_stable_reference_s();
     options.drift_correction = _args.get_drift_correction();
-#if defined(LUNARO_HAS_UI)
-    // The medium the user stated in the windows sets the stability limits here too.
-    options.physics = UserSettings().load().physics;
-#endif
+    options.physics.quartz_impedance = _args.get_zq();
+    options.physics.film_density = _args.get_film_density();
+    options.physics.electrode_area = _args.get_electrode_area();
+    options.physics.liquid = _args.get_liquid();
+    options.physics.solution = _args.get_solution();
+    options.physics.film_model = _args.get_film_model();
+    options.physics.reference = _args.get_reference();
 
     if (_args.get_control()) {
         HeadlessControl control(options, _context, _replay);
@@ -216,6 +271,19 @@ void LUNARO::_run_reanalysis() {
     options.average = _args.get_average();
     options.stability_window_s = _args.get_stability_window_s();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    PhysicsChoice::Texts film;
+    film.solution = _args.get_solution();
+    film.film_model = _args.get_film_model();
+    film.reference = _args.get_reference();
+    const PhysicsChoice::Outcome chosen = PhysicsChoice::read(film);
+    if (chosen.refusal) {
+        Logger::report_warning("Re-analysis failed: " + *chosen.refusal);
+        _status = 1;
+        _print_closing();
+        return;
+    }
+    options.film_analysis = PhysicsChoice::film_analysis(chosen);
+    options.reference = chosen.reference;
     // The re-analysis runs on this thread without the event loop: it looks at the events
     // (an interrupt among them) between exchanges, and ends when one asked it to.
     bool interrupted = false;
@@ -224,7 +292,11 @@ void LUNARO::_run_reanalysis() {
         QCoreApplication::processEvents();
         return interrupted;
     };
-    _status = ReanalysisRun::exec(std::move(options));
+    ReanalysisRun::Extras extras;
+    if (const auto format = _args.get_export_format())
+        extras.export_format = CombinedExport::format_named(*format);
+    extras.save_plots = figure_saver(_args);
+    _status = ReanalysisRun::exec(std::move(options), extras);
     _signals->set_on_quit([] {});
     _print_closing();
 }

@@ -97,5 +97,16 @@ PhysicsChoice::Outcome PhysicsChoice::read(const Texts& texts) {
             return refuse(*why);
         out.fundamental_hz = v;
     }
+    if (texts.reference) {
+        out.reference = ReferenceChoice::parse(*texts.reference);
+        if (!out.reference)
+            return refuse("--reference: expected first, at:SECONDS or mean:FROM-TO (FROM < TO): '" +
+                          *texts.reference + "'");
+    }
     return out;
+}
+
+std::optional<FilmAnalysis> PhysicsChoice::film_analysis(const Outcome& outcome) {
+    if (!outcome.viscoelastic) return std::nullopt;
+    return FilmAnalysis{outcome.solution, outcome.model};
 }

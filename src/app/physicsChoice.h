@@ -1,7 +1,9 @@
 #pragma once
+#include "analysis/filmAnalysis.h"
 #include "analysis/physicsSettings.h"
 #include "analysis/solutionHarmonics.h"
 #include "analysis/viscoelasticLoad.h"
+#include "core/referenceChoice.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@ class PhysicsChoice {
         std::optional<std::string> model;             // --model sla|voigt
         std::optional<std::string> film_model;        // --film-model sauerbrey|sla|voigt
         std::optional<std::string> fundamental;       // --f1, Hz
+        std::optional<std::string> reference;         // --reference first|at:S|mean:A-B
     };
     struct Outcome {
         PhysicsSettings physics;
@@ -28,7 +31,10 @@ class PhysicsChoice {
         // A viscoelastic film analysis was asked for (--film-model sla or voigt).
         bool viscoelastic = false;
         std::optional<double> fundamental_hz;
+        std::optional<ReferenceChoice> reference;
         std::optional<std::string> refusal;  // "--zq: must be from 8.0e6 to 9.5e6: '7'"
     };
     static Outcome read(const Texts& texts);
+    // The film analysis the outcome asks for (--film-model sla or voigt), if any.
+    static std::optional<FilmAnalysis> film_analysis(const Outcome& outcome);
 };

@@ -44,7 +44,7 @@ void ReanalysisProgress::finish() {
     Console::line(render(done_, total_, elapsed_s()));
 }
 
-int ReanalysisRun::exec(ReanalysisOptions options) {
+int ReanalysisRun::exec(ReanalysisOptions options, const Extras& extras) {
     Logger::report_info("Re-analysing: " + options.recording);
     ReanalysisProgress progress;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
@@ -57,9 +57,27 @@ int ReanalysisRun::exec(ReanalysisOptions options) {
         if (!outcome.combined_log.empty())
             Logger::report_info("Overtone log: " + outcome.combined_log);
         Logger::report_info("Settings used: " + outcome.manifest_path);
+        int status = 0;
+        if (extras.export_format && !outcome.combined_log.empty()) {
+            try {
+                Logger::report_info(
+                    "Exported: " +
+                    CombinedExport::export_beside(outcome.combined_log, *extras.export_format));
+            } catch (const CombinedExportError& e) {
+                Logger::report_warning(std::string("Export failed: ") + e.what());
+                status = export_failed_status;
+            }
+        }
+        if (extras.save_plots && !outcome.combined_log.empty())
+            if (const auto failure =
+                    extras.save_plots(FinishedRun{outcome.combined_log, outcome.manifest.markers,
+                                                  outcome.combined_clock_start_us})) {
+                Logger::report_warning("Plots not saved: " + *failure);
+                status = export_failed_status;
+            }
         Logger::report_info("Re-analysis ended: " + std::to_string(outcome.exchanges) +
                             " exchanges, " + std::to_string(outcome.rows) + " rows");
-        return 0;
+        return status;
     } catch (const ReanalysisError& e) {
         progress.finish();
         Logger::report_warning(std::string("Re-analysis failed: ") + e.what());

@@ -42,6 +42,9 @@ constexpr const char* kOut = "out_dir";
 constexpr const char* kFilterWindow = "filter_window";
 constexpr const char* kSplineFactor = "spline_factor";
 constexpr const char* kControl = "address";
+constexpr const char* kExportFormat = "format";
+constexpr const char* kSavePlots = "plots_dir";
+constexpr const char* kPlotDpi = "dpi";
 constexpr const char* kControlToken = "control_token";
 constexpr const char* kSolveFilm = "shifts_csv";
 constexpr const char* kSolution = "solution";
@@ -50,6 +53,8 @@ constexpr const char* kQuartzImpedance = "z";
 constexpr const char* kModel = "model";
 constexpr const char* kFilmDensity = "g_per_cm3";
 constexpr const char* kLiquid = "liquid";
+constexpr const char* kFilmModel = "film_model";
+constexpr const char* kElectrodeArea = "cm2";
 
 constexpr const char* kMeasurement = "measurement";
 constexpr const char* kCalibration = "calibration";
@@ -78,11 +83,24 @@ constexpr Named not_with_reanalysis[] = {
     {kReplay, "--replay"},      {kSimPointUs, "--sim-point-us"},
     {kOvertones, "--overtones"}};
 
-// A film solution of a table of shifts: nothing but the table, its output and the
-// physics it is solved with.
-constexpr Named solve_film_only[] = {{kFundamental, "--f1"},           {kModel, "--model"},
-                                     {kSolution, "--solution"},        {kQuartzImpedance, "--zq"},
-                                     {kFilmDensity, "--film-density"}, {kLiquid, "--liquid"}};
+// The physics and film analysis options and the runs that take them: a film solution of a
+// table of shifts, a headless run, a re-analysis.
+struct Scoped {
+    const char* dest;
+    const char* option;
+    bool solve_film, headless, reanalysis;
+};
+constexpr Scoped physics_options[] = {
+    {kFundamental, "--f1", true, false, false},
+    {kModel, "--model", true, false, false},
+    {kSolution, "--solution", true, true, true},
+    {kQuartzImpedance, "--zq", true, true, false},
+    {kFilmDensity, "--film-density", true, true, false},
+    {kLiquid, "--liquid", true, true, false},
+    {kElectrodeArea, "--electrode-area", false, true, false},
+    {kFilmModel, "--film-model", false, true, true},
+    {kReference, "--reference", false, true, true},
+};
 constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kPort, "--port"},
                                          {kSpeed, "--speed"},
@@ -95,6 +113,8 @@ constexpr Named not_with_solve_film[] = {{kSource, "--source"},
                                          {kAverage, "--average"},
                                          {kReanalyse, "--reanalyse"},
                                          {kControl, "--control"},
+                                         {kExportFormat, "--export-format"},
+                                         {kSavePlots, "--save-plots"},
                                          {kFilterWindow, "--filter-window"},
                                          {kSplineFactor, "--spline-factor"}};
 
@@ -137,11 +157,18 @@ std::optional<std::string> positive_minutes(const std::string& text) {
     return std::nullopt;
 }
 
+constexpr const char* kStablePrefix = "stable:";
+
+bool stable_reference(const std::string& text) {
+    return text.compare(0, std::string(kStablePrefix).size(), kStablePrefix) == 0;
+}
+
 // "stable:MINUTES": the reference sets itself once the baseline has been stable that long.
+// The other forms (first, at:SECONDS, mean:FROM-TO) are read, and refused, with the other
+// physics of the run.
 std::optional<std::string> reference_choice(const std::string& text) {
-    const std::string prefix = "stable:";
-    if (text.compare(0, prefix.size(), prefix) != 0)
-        return "invalid reference: '" + text + "' (stable:MINUTES)";
+    const std::string prefix = kStablePrefix;
+    if (!stable_reference(text)) return std::nullopt;
     double minutes = 0.0;
     if (!NumberFormat::parse_double(text.substr(prefix.size()), minutes) ||
         !std::isfinite(minutes) || minutes < 0.0)
@@ -235,10 +262,6 @@ Arguments::Arguments()
                       "harmonic's baseline drift and noise are judged (default 10; "
                       "re-analysis: as recorded)",
                       std::nullopt, positive_minutes);
-    parser_.add_value("", "--reference", kReference,
-                      "Headless measurement: stable:MINUTES sets the reference by itself once "
-                      "every harmonic's baseline has been stable that many minutes",
-                      std::nullopt, reference_choice);
     parser_.add_flag("", "--drift-correction", kDriftCorrection,
                      "Headless measurement: take the baseline's drift line, as fitted at the "
                      "reference, off the shifts after it");
@@ -267,6 +290,25 @@ Arguments::Arguments()
                      "the documents directory's \"Lunaro K-5\"");
     parser_.add_flag("", "--reset-settings", kResetSettings,
                      "Forget the remembered choices and window places, start with the defaults");
+    parser_.add_value("", "--export-format", kExportFormat,
+                      "Headless measurement and re-analysis: at the end, also write the "
+                      "combined log as a table that RheoQCM and spreadsheets read: csv or xlsx",
+                      std::nullopt, [](const std::string& text) -> std::optional<std::string> {
+                          if (text == "csv" || text == "xlsx") return std::nullopt;
+                          return "invalid choice: '" + text + "' (choose from 'csv', 'xlsx')";
+                      });
+    parser_.add_value("", "--save-plots", kSavePlots,
+                      "Headless measurement and re-analysis: at the end, save the run's plots "
+                      "with its markers in this directory as PNG, SVG and PDF",
+                      std::nullopt, not_empty);
+    parser_.add_value("", "--plot-dpi", kPlotDpi,
+                      "The resolution of the PNG figures of --save-plots, 72 to 1200 (default "
+                      "150)",
+                      std::nullopt, [](const std::string& text) -> std::optional<std::string> {
+                          const auto v = ArgumentParser::parse_whole_number(text);
+                          if (v && *v >= 72 && *v <= 1200) return std::nullopt;
+                          return "must be a whole number from 72 to 1200: '" + text + "'";
+                      });
     parser_.add_value("", "--control", kControl,
                       "Take commands on this port of the loopback address (HOST:PORT for another "
                       "address, unix:PATH for a Unix-domain socket); without windows, runs "
@@ -309,8 +351,20 @@ Arguments::Arguments()
                       "Film solution: the film's density for its thickness and moduli, g/cm³, "
                       "0.001 to 30 (default 1)");
     parser_.add_value("", "--liquid", kLiquid,
-                      "Film solution: the liquid over the film, water (20 °C), none (the "
-                      "default) or DENSITY,VISCOSITY in kg/m³ and mPa·s");
+                      "Film solution and headless: the liquid over the film, water (20 °C), "
+                      "none (the default) or DENSITY,VISCOSITY in kg/m³ and mPa·s");
+    parser_.add_value("", "--electrode-area", kElectrodeArea,
+                      "Headless: the electrode area for the total mass, cm², 0.001 to 100 "
+                      "(default: none)");
+    parser_.add_value("", "--film-model", kFilmModel,
+                      "Headless and re-analysis: the film of the combined rows, sauerbrey (the "
+                      "default), sla (viscoelastic, power-law modulus) or voigt");
+    parser_.add_value("", "--reference", kReference,
+                      "Headless and re-analysis: the combined log's reference, first (row), "
+                      "at:SECONDS (the row at that time) or mean:FROM-TO (of the rows in that "
+                      "interval); headless measurement also stable:MINUTES (set by itself once "
+                      "every harmonic's baseline has been stable that many minutes)",
+                      std::nullopt, reference_choice);
 }
 
 std::optional<ParseExit> Arguments::create_from(const std::vector<std::string>& args) {
@@ -334,12 +388,21 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
                 return "argument --" + std::string(flag == kMarkersStdin ? "markers-stdin" : flag) +
                        ": not with --solve-film";
         if (!result.value(kOut)) return "argument --solve-film: needs --out SOLUTIONS.csv";
-    } else {
-        for (const Named& named : solve_film_only)
-            if (result.value(named.dest))
-                return "argument " + std::string(named.option) + ": only with --solve-film";
-        if (result.value(kOut) && !reanalysis)
-            return "argument --out: only with --reanalyse or --solve-film";
+    } else if (result.value(kOut) && !reanalysis) {
+        return "argument --out: only with --reanalyse or --solve-film";
+    }
+    const bool headless = result.flag(kHeadless) && !reanalysis && !solve_film;
+    for (const Scoped& o : physics_options) {
+        if (!result.value(o.dest)) continue;
+        if ((solve_film && o.solve_film) || (headless && o.headless) ||
+            (reanalysis && !solve_film && o.reanalysis))
+            continue;
+        std::string runs;
+        for (const auto& [takes, name] :
+             {std::pair{o.solve_film, "--solve-film"}, std::pair{o.headless, "--headless"},
+              std::pair{o.reanalysis, "--reanalyse"}})
+            if (takes) runs += std::string(runs.empty() ? "" : " or ") + name;
+        return "argument " + std::string(o.option) + ": only with " + runs;
     }
     if (reanalysis) {
         for (const Named& named : not_with_reanalysis)
@@ -348,7 +411,9 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kSimulate)) return "argument --simulate: not with --reanalyse";
         if (result.flag(kStabilityStatus))
             return "argument --stability-status: not with --reanalyse";
-        if (result.value(kReference)) return "argument --reference: not with --reanalyse";
+        if (const auto reference = result.value(kReference);
+            reference && stable_reference(*reference))
+            return "argument --reference: stable:MINUTES not with --reanalyse";
         if (result.flag(kDriftCorrection))
             return "argument --drift-correction: not with --reanalyse";
     } else {
@@ -384,6 +449,21 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kDriftCorrection))
             return "argument --drift-correction: not with --source calibration";
     }
+    if (result.value(kExportFormat) && !result.flag(kHeadless) && !reanalysis)
+        return "argument --export-format: only with --headless or --reanalyse";
+    if (result.value(kExportFormat) &&
+        result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --export-format: not with --source calibration";
+    if (result.value(kSavePlots) && !result.flag(kHeadless) && !reanalysis)
+        return "argument --save-plots: only with --headless or --reanalyse";
+    if (result.value(kSavePlots) &&
+        result.value(kSource) == std::optional<std::string>(kCalibration))
+        return "argument --save-plots: not with --source calibration";
+    if (result.value(kPlotDpi) && !result.value(kSavePlots))
+        return "argument --plot-dpi: only with --save-plots";
+    // The port's mark takes the markers; each run it starts would read standard input anew.
+    if (result.value(kControl) && result.flag(kMarkersStdin))
+        return "argument --markers-stdin: not with --control";
     if (result.flag(kControlToken) && !result.value(kControl))
         return "argument --control-token: only with --control";
     if (result.value(kControl) && reanalysis) return "argument --control: not with --reanalyse";
@@ -497,7 +577,8 @@ std::optional<double> Arguments::get_stability_window_s() const {
 std::optional<double> Arguments::get_stable_reference_s() const {
     const auto text = result_ ? result_->value(kReference) : std::nullopt;
     double minutes = 0.0;
-    if (!text || !NumberFormat::parse_double(text->substr(std::string("stable:").size()), minutes))
+    if (!text || !stable_reference(*text) ||
+        !NumberFormat::parse_double(text->substr(std::string(kStablePrefix).size()), minutes))
         return std::nullopt;
     return minutes * 60.0;
 }
@@ -597,4 +678,33 @@ std::optional<std::string> Arguments::get_film_density() const {
 
 std::optional<std::string> Arguments::get_liquid() const {
     return result_ ? result_->value(kLiquid) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_electrode_area() const {
+    return result_ ? result_->value(kElectrodeArea) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_film_model() const {
+    return result_ ? result_->value(kFilmModel) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_reference() const {
+    const auto text = result_ ? result_->value(kReference) : std::nullopt;
+    // stable:MINUTES is the stability's own (get_stable_reference_s).
+    if (text && stable_reference(*text)) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> Arguments::get_export_format() const {
+    return result_ ? result_->value(kExportFormat) : std::nullopt;
+}
+
+std::optional<std::string> Arguments::get_save_plots() const {
+    return result_ ? result_->value(kSavePlots) : std::nullopt;
+}
+
+int Arguments::get_plot_dpi() const {
+    const auto text = result_ ? result_->value(kPlotDpi) : std::nullopt;
+    const auto v = text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
+    return v.value_or(150);
 }

@@ -68,6 +68,11 @@ class Arguments {
     // The control port's address as given, and whether its clients must send the token.
     std::optional<std::string> get_control() const;
     bool get_control_token() const;
+    // "csv" or "xlsx": the combined log exported at the end of the run or re-analysis.
+    std::optional<std::string> get_export_format() const;
+    // Where the run's figures go at its end, and the PNGs' resolution (default 150 dpi).
+    std::optional<std::string> get_save_plots() const;
+    int get_plot_dpi() const;
     // A film solution of a table of shifts, and the physics it is solved with: the texts
     // as given, checked where they are used.
     std::optional<std::string> get_solve_film() const;
@@ -77,6 +82,11 @@ class Arguments {
     std::optional<std::string> get_model() const;
     std::optional<std::string> get_film_density() const;
     std::optional<std::string> get_liquid() const;
+    // The physics of a headless run and the film analysis and reference of a headless run
+    // or a re-analysis, as texts.
+    std::optional<std::string> get_electrode_area() const;
+    std::optional<std::string> get_film_model() const;
+    std::optional<std::string> get_reference() const;
     bool is_created() const { return result_.has_value(); }
 
     // INFO by default and with -i; DEBUG only with -d and without -i.

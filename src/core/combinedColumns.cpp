@@ -5,6 +5,7 @@
 #include "common/numberFormat.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +53,28 @@ const std::vector<RowColumn> trailing_columns{
     {"Status", "", [](const CombinedReading& r) { return FileStorage::csv_field(r.status); }},
 };
 
+// A film value as round-trip text; empty when the row has none (no analysis, not solved).
+template <double FilmFigures::*value>
+std::string film_value(const CombinedReading& r) {
+    if (!r.film || !std::isfinite((*r.film).*value)) return std::string();
+    return as_it_is.text((*r.film).*value);
+}
+
+const std::vector<RowColumn> film_columns{
+    {"FilmDrho", "µm·g/cm³", film_value<&FilmFigures::areal_mass_um_g_per_cm3>},
+    {"FilmDrhoSigma", "µm·g/cm³", film_value<&FilmFigures::areal_mass_sigma_um_g_per_cm3>},
+    {"FilmMass", "ng/cm²", film_value<&FilmFigures::areal_mass_ng_per_cm2>},
+    {"FilmThickness", "nm", film_value<&FilmFigures::thickness_nm>},
+    {"FilmGrho3", "Pa·g/cm³", film_value<&FilmFigures::modulus_density_pa_g_per_cm3>},
+    {"FilmGrho3Sigma", "Pa·g/cm³", film_value<&FilmFigures::modulus_density_sigma_pa_g_per_cm3>},
+    {"FilmGStorage3", "Pa", film_value<&FilmFigures::storage_modulus_pa>},
+    {"FilmGLoss3", "Pa", film_value<&FilmFigures::loss_modulus_pa>},
+    {"FilmPhi", "°", film_value<&FilmFigures::phase_deg>},
+    {"FilmPhiSigma", "°", film_value<&FilmFigures::phase_sigma_deg>},
+    {"FilmStatus", "",
+     [](const CombinedReading& r) { return FileStorage::csv_field(r.film_status); }},
+};
+
 }  // namespace
 
 std::string ColumnNumber::text(double value) const {
@@ -71,6 +94,10 @@ const std::vector<RowColumn>& CombinedColumns::trailing() {
     return trailing_columns;
 }
 
+const std::vector<RowColumn>& CombinedColumns::film() {
+    return film_columns;
+}
+
 std::string CombinedColumns::name_of(const HarmonicColumn& column, int harmonic) {
     std::string name = column.pattern;
     const std::size_t at = name.find("{n}");
@@ -78,23 +105,27 @@ std::string CombinedColumns::name_of(const HarmonicColumn& column, int harmonic)
     return name;
 }
 
-std::vector<CombinedColumns::Named> CombinedColumns::columns(std::vector<int> harmonics) {
+std::vector<CombinedColumns::Named> CombinedColumns::columns(std::vector<int> harmonics,
+                                                             bool film) {
     std::sort(harmonics.begin(), harmonics.end());
     std::vector<Named> named;
     for (const RowColumn& c : leading_columns) named.push_back({c.name, c.unit});
     for (int n : harmonics)
         for (const HarmonicColumn& c : harmonic_columns) named.push_back({name_of(c, n), c.unit});
+    if (film)
+        for (const RowColumn& c : film_columns) named.push_back({c.name, c.unit});
     for (const RowColumn& c : trailing_columns) named.push_back({c.name, c.unit});
     return named;
 }
 
-std::string CombinedColumns::csv_header(const std::vector<int>& harmonics) {
+std::string CombinedColumns::csv_header(const std::vector<int>& harmonics, bool film) {
     std::string header;
-    for (const Named& c : columns(harmonics)) header += (header.empty() ? "" : ",") + c.name;
+    for (const Named& c : columns(harmonics, film)) header += (header.empty() ? "" : ",") + c.name;
     return header + "\r\n";
 }
 
-std::string CombinedColumns::csv_row(const CombinedReading& reading, std::vector<int> harmonics) {
+std::string CombinedColumns::csv_row(const CombinedReading& reading, std::vector<int> harmonics,
+                                     bool film) {
     std::sort(harmonics.begin(), harmonics.end());
     std::string row;
     // Any field may be empty: the separators alone keep the columns in place.
@@ -115,6 +146,8 @@ std::string CombinedColumns::csv_row(const CombinedReading& reading, std::vector
         for (const HarmonicColumn& c : harmonic_columns)
             field(values == reading.values.end() ? std::string() : c.number.text(c.value(*values)));
     }
+    if (film)
+        for (const RowColumn& c : film_columns) field(c.text(reading));
     for (const RowColumn& c : trailing_columns) field(c.text(reading));
     return row + "\r\n";
 }

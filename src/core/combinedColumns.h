@@ -45,6 +45,9 @@ class CombinedColumns {
     static const std::vector<RowColumn>& leading();
     static const std::vector<HarmonicColumn>& per_harmonic();
     static const std::vector<RowColumn>& trailing();
+    // The viscoelastic film's columns, between the harmonics' columns and the trailing
+    // ones, in a log whose run was asked for a film analysis only.
+    static const std::vector<RowColumn>& film();
 
     // The pattern with the harmonic put in: "DeltaF{n}_n", 3 -> "DeltaF3_n".
     static std::string name_of(const HarmonicColumn& column, int harmonic);
@@ -54,11 +57,12 @@ class CombinedColumns {
         std::string unit;
     };
     // Every column of a log of these harmonics, in the file's order (harmonics ascending,
-    // whatever the order given).
-    static std::vector<Named> columns(std::vector<int> harmonics);
+    // whatever the order given), with the film's columns when `film` is true.
+    static std::vector<Named> columns(std::vector<int> harmonics, bool film = false);
 
     // The header line and one row, CR LF included. A harmonic the reading has no values
-    // for gets empty cells.
-    static std::string csv_header(const std::vector<int>& harmonics);
-    static std::string csv_row(const CombinedReading& reading, std::vector<int> harmonics);
+    // for gets empty cells, and so does a film value the row does not have.
+    static std::string csv_header(const std::vector<int>& harmonics, bool film = false);
+    static std::string csv_row(const CombinedReading& reading, std::vector<int> harmonics,
+                               bool film = false);
 };

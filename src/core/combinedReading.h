@@ -2,8 +2,10 @@
 #include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
 #include "analysis/filmValidity.h"
+#include "analysis/viscoelasticSolver.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ struct CombinedReading {
     // With a liquid stated in the physics settings: each harmonic's shifts set against the
     // Kanazawa-Gordon values of that liquid; empty otherwise.
     std::vector<LiquidDeviation> liquid;
+    // With a viscoelastic analysis asked for: the film of the row's shifts in the units
+    // users read (the values NaN when it is not solved) and the row's film status
+    // ("solved", or "not solved: " and why). Nothing otherwise.
+    std::optional<FilmFigures> film;
+    std::string film_status;
     // Why a harmonic has no values in this row ("n=3: sweep failed"; several joined by
     // "; "); empty when every harmonic has them.
     std::string status;

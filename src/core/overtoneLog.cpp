@@ -43,6 +43,11 @@ std::string local_time_text(std::int64_t stamp_us) {
     return buf;
 }
 
+// The rows whose shifts give the noise of a film solution: half a minute of a run of three
+// overtones, long enough for a steady estimate, short enough to follow a run whose noise
+// changes (a liquid let in).
+constexpr std::size_t film_noise_rows = 30;
+
 bool taken(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec) || ec;
@@ -73,7 +78,15 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
                  StabilityLimits::for_medium(_description.physics.liquid.has_value())),
       _latest_samples(_description.tracks.size()),
       _latest_cycles(_description.tracks.size(), -1),
-      _circuits(_description.tracks.size()) {
+      _circuits(_description.tracks.size()),
+      _film_noise(film_noise_rows, _description.average),
+      _reference_pending(_description.reference_choice.kind != ReferenceChoice::Kind::first) {
+    if (_description.film_analysis)
+        _film_solver.emplace(
+            ViscoelasticLoad(_description.fundamental_hz,
+                             _description.physics.quartz.acoustic_impedance,
+                             _description.film_analysis->model, _description.physics.liquid),
+            _description.film_analysis->solution);
     // Another run's files are never continued: their columns, reference and constants
     // are that run's.
     const std::string asked = _stem;
@@ -164,9 +177,22 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     reading.temperature = temperature_sum / static_cast<double>(swept);
     reading.status = missing;
-    _judge(reading, fresh);
+    // A row's stability is its own whatever its reference, so it is taken before a row
+    // waits for a reference chosen later in the run.
     for (const HarmonicStability& changed : _stability.add(reading.relative_time, fresh))
         reading.stability_changes.push_back(StabilityText::marker(changed));
+    reading.stability = _stability.harmonics();
+    reading.stability_window_s = _stability.settings().window_s;
+    reading.stability_limits = _stability.limits();
+    if (_reference_pending) {
+        _consider_reference(reading, fresh);
+        if (_reference_pending && _description.hold_rows) {
+            _held.push_back({reading, fresh});
+            if (reference_grew || new_circuit) _write_description();
+            return std::nullopt;
+        }
+    }
+    _judge(reading, fresh);
     if (_automatic_reference_due(reading.relative_time)) {
         _refer_to_latest(reading.relative_time, sample.timestamp, reference_by_stability);
         _automatic_reference_done = true;
@@ -174,10 +200,13 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
             StabilityText::automatic_reference(*_description.stability.auto_reference_s));
         _judge(reading, fresh);
         reference_grew = true;
+        // The shifts jump with the new reference: the film's noise starts again.
+        if (_film_solver) {
+            _film_solver->restart();
+            _film_noise.clear();
+        }
     }
-    reading.stability = _stability.harmonics();
-    reading.stability_window_s = _stability.settings().window_s;
-    reading.stability_limits = _stability.limits();
+    _solve_film(reading, fresh);
     _latest = reading;
     ++_rows;
     _row_readings.push_back({reading.relative_time, fresh});
@@ -193,11 +222,109 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     return reading;
 }
 
+void OvertoneLog::_consider_reference(const CombinedReading& reading,
+                                      const std::vector<OvertoneReading>& fresh) {
+    const ReferenceChoice& choice = _description.reference_choice;
+    if (choice.kind == ReferenceChoice::Kind::at) {
+        if (reading.relative_time >= choice.from_s)
+            _take_chosen_reference(_latest_readings, reading.timestamp);
+        return;
+    }
+    if (reading.relative_time > choice.to_s) {
+        // No row within the interval: the first row after it stands for it.
+        if (_interval_sums.empty())
+            _take_chosen_reference(_latest_readings, reading.timestamp);
+        else
+            finish();
+        return;
+    }
+    if (reading.relative_time < choice.from_s) return;
+    for (const OvertoneReading& r : fresh) {
+        auto& sums = _interval_sums[r.harmonic];
+        sums[0] += r.frequency_hz;
+        sums[1] += r.dissipation;
+        sums[2] += r.half_bandwidth_hz;
+        sums[3] += 1;
+    }
+    _interval_last_time = reading.timestamp;
+}
+
+void OvertoneLog::finish() {
+    if (!_reference_pending) return;
+    if (!_interval_sums.empty()) {
+        std::vector<OvertoneReading> means;
+        for (const auto& [harmonic, sums] : _interval_sums)
+            means.push_back({harmonic, sums[0] / sums[3], sums[1] / sums[3], sums[2] / sums[3]});
+        _take_chosen_reference(std::move(means), *_interval_last_time);
+        return;
+    }
+    Logger::report_warning("Warning: no row of the run for the reference, " +
+                           _description.reference_choice.text() +
+                           ": the shifts are against the first row");
+    _reference_pending = false;
+    _write_held();
+    _write_description();
+}
+
+void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {
+    _reference_pending = false;
+    _reference_chosen_by = _description.reference_choice.text();
+    // A harmonic the chosen rows lack keeps its first value.
+    for (const OvertoneReading& r : _reference)
+        if (std::none_of(readings.begin(), readings.end(),
+                         [&r](const OvertoneReading& x) { return x.harmonic == r.harmonic; }))
+            readings.push_back(r);
+    std::sort(
+        readings.begin(), readings.end(),
+        [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
+    _reference = std::move(readings);
+    _reference_time = time;
+    _write_description();
+    if (_held.empty()) {
+        // The rows so far were against the first row: the film's noise starts again.
+        _restart_film();
+        return;
+    }
+    _write_held();
+}
+
+void OvertoneLog::_write_held() {
+    for (HeldRow& held : _held) {
+        _judge(held.reading, held.fresh);
+        _solve_film(held.reading, held.fresh);
+        _latest = held.reading;
+        _latest_row = held.fresh;
+        ++_rows;
+        _row_readings.push_back({held.reading.relative_time, held.fresh});
+        _write_row(held.reading);
+    }
+    _held.clear();
+}
+
+void OvertoneLog::_solve_film(CombinedReading& reading, const std::vector<OvertoneReading>& fresh) {
+    if (!_film_solver) return;
+    const std::vector<OvertoneShift> shifts = CombinedRow::shifts(fresh, _reference);
+    _film_noise.add(shifts);
+    const FilmSolution solution = _film_solver->solve(shifts, _film_noise);
+    reading.film = FilmFigures::of(solution, _description.physics.film.density_g_per_cm3);
+    reading.film_status = solution.status_text();
+}
+
+void OvertoneLog::_restart_film() {
+    if (!_film_solver) return;
+    _film_solver->restart();
+    _film_noise.clear();
+    if (_latest) _solve_film(*_latest, _latest_row);
+}
+
 bool OvertoneLog::set_reference() {
     if (!_latest) return false;
     _refer_to_latest(_latest->relative_time, _latest->timestamp, reference_by_user);
+    _reference_pending = false;
+    _write_held();
     _reference_span.reset();
     _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
     return true;
 }
@@ -215,7 +342,9 @@ void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* cho
 
 bool OvertoneLog::_automatic_reference_due(double t) {
     const auto& hold = _description.stability.auto_reference_s;
-    if (!hold || _automatic_reference_done || _reference_chosen_by == reference_by_user)
+    // Never over a reference the user or the command line chose, nor while one is awaited.
+    if (!hold || _automatic_reference_done || _reference_pending ||
+        _reference_chosen_by != reference_by_first_row)
         return false;
     const auto& all = _stability.harmonics();
     const bool stable = all.size() == _description.tracks.size() &&
@@ -269,7 +398,10 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
         for (const HarmonicStability& h : _stability.harmonics())
             if (const auto c = DriftCorrection::of(h, (from_s + to_s) / 2))
                 _corrections.push_back(*c);
+    _reference_pending = false;
+    _write_held();
     if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
     return std::nullopt;
 }
@@ -280,7 +412,10 @@ void OvertoneLog::reset_reference() {
     _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
+    _reference_pending = false;
+    _write_held();
     if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
 }
 
@@ -288,7 +423,13 @@ void OvertoneLog::set_physics(const PhysicsSettings& physics) {
     _description.physics = physics;
     _sauerbrey = SauerbreyRelation(_description.fundamental_hz, physics.quartz);
     _stability.set_limits(StabilityLimits::for_medium(physics.liquid.has_value()));
+    if (_description.film_analysis)
+        _film_solver.emplace(
+            ViscoelasticLoad(_description.fundamental_hz, physics.quartz.acoustic_impedance,
+                             _description.film_analysis->model, physics.liquid),
+            _description.film_analysis->solution);
     if (_latest) _judge(*_latest, _latest_row);
+    _restart_film();
     _write_description();
 }
 
@@ -333,13 +474,14 @@ void OvertoneLog::_write_row(const CombinedReading& reading) {
     const std::vector<int> harmonics = _harmonics();
     try {
         const std::string path = csv_path() + "." + Constants::csv_extension;
-        const std::string header = CombinedColumns::csv_header(harmonics);
+        const bool film = _description.film_analysis.has_value();
+        const std::string header = CombinedColumns::csv_header(harmonics, film);
         // A single resonance's combined log starts silently, headed beforehand: that run's
         // console announces its measurement log alone.
         std::error_code ec;
         if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
             FileStorage::replace_file(path, header);
-        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics));
+        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics, film));
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();
@@ -473,7 +615,8 @@ std::string OvertoneLog::description_json() const {
     }
 
     QJsonArray columns;
-    for (const CombinedColumns::Named& named : CombinedColumns::columns(_harmonics())) {
+    for (const CombinedColumns::Named& named :
+         CombinedColumns::columns(_harmonics(), d.film_analysis.has_value())) {
         QJsonObject column;
         column["name"] = text(named.name);
         column["unit"] = text(named.unit);
@@ -541,6 +684,30 @@ std::string OvertoneLog::description_json() const {
     root["validity_limits"] = limits;
     root["stability"] = stability;
     root["drift_correction"] = correction;
+    if (d.film_analysis) {
+        QJsonObject film;
+        film["model"] =
+            text(std::string("one-layer film, small-load approximation, ") +
+                 d.film_analysis->model_name() +
+                 (d.film_analysis->model == ModulusModel::voigt
+                      ? " modulus (G' constant, G'' proportional to n)"
+                      : " modulus (|G*_n| rho = |G*_3| rho (n/3)^(phi/90 deg), phi constant)") +
+                 (d.physics.liquid ? ", under the liquid, shifts against the crystal in the liquid"
+                                   : ", in air"));
+        film["solution"] = text(d.film_analysis->solution.name());
+        film["fitted"] =
+            text("Delta f at n = " + std::to_string(d.film_analysis->solution.first) + " and " +
+                 std::to_string(d.film_analysis->solution.second) +
+                 ", Delta Gamma at n = " + std::to_string(d.film_analysis->solution.dissipation));
+        film["fundamental_hz"] = d.fundamental_hz;
+        film["quartz_acoustic_impedance_kg_per_m2_s"] = d.physics.quartz.acoustic_impedance;
+        film["film_density_g_per_cm3"] = d.physics.film.density_g_per_cm3;
+        film["uncertainty"] = text(
+            "1 sigma of each shift from the second differences of the latest " +
+            std::to_string(film_noise_rows) + " rows, times sqrt(1.5 N) for running means of N " +
+            "sweeps, carried through the inverse Jacobian of the three fitted shifts");
+        root["film_analysis"] = film;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 #include "analysis/baselineStability.h"
 #include "analysis/combinedRow.h"
+#include "analysis/filmAnalysis.h"
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
+#include "analysis/shiftNoise.h"
+#include "analysis/viscoelasticSolver.h"
 #include "core/combinedReading.h"
+#include "core/referenceChoice.h"
 #include "processors/channels.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +45,17 @@ struct OvertoneRunDescription {
     double fundamental_hz = 0.0;           // f0 of the Sauerbrey relation: the calibrated peak
     PhysicsSettings physics;
     ValidityLimits limits;
+    // The viscoelastic film of every row, solved from its shifts (the film's columns and
+    // the description's "film_analysis"); none: Sauerbrey's mass only, and the files are
+    // what they were without it.
+    std::optional<FilmAnalysis> film_analysis;
+    // The reference chosen before the run: the first row (the default), the row at a time
+    // or the mean over an interval. `hold_rows` keeps the rows until that reference is
+    // known and writes them all against it (a re-analysis, which sees the whole run);
+    // otherwise the rows before it are against the first row, as if the user had set the
+    // reference at that moment.
+    ReferenceChoice reference_choice;
+    bool hold_rows = false;
     // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
     bool following_window = false;
     StabilitySettings stability;
@@ -112,12 +129,18 @@ class OvertoneLog {
     // New constants for the rows from now on (mass, validity, liquid); the latest reading
     // is judged again and the description rewritten.
     void set_physics(const PhysicsSettings& physics);
+    // The end of the run: a chosen reference that its time never reached is taken as far
+    // as the rows allow (the mean of the interval's rows so far; otherwise the first row,
+    // said in one warning), and rows held for it are written.
+    void finish();
 
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
     const BaselineStability& stability() const { return _stability; }
 
     std::size_t rows() const { return _rows; }
+    // The time stamp at which the rows' relative time is zero; nullopt before any sample.
+    const std::optional<std::int64_t>& clock_start() const { return _clock_start; }
     // Why the latest failed write (row or description) failed; nullopt while none has.
     const std::optional<std::string>& last_failure() const { return _last_failure; }
 
@@ -164,6 +187,21 @@ class OvertoneLog {
     bool _description_failure_reported = false;
     std::optional<std::string> _last_failure;
 
+    // The film solution of the rows, with the noise of their shifts; only with a film
+    // analysis.
+    std::optional<ViscoelasticSolver> _film_solver;
+    ShiftNoise _film_noise;
+    // The reference chosen before the run while it is not yet known: rows held for it, and
+    // the sums of the interval's values of each harmonic (frequency, dissipation, Γ, count).
+    bool _reference_pending = false;
+    struct HeldRow {
+        CombinedReading reading;
+        std::vector<OvertoneReading> fresh;
+    };
+    std::vector<HeldRow> _held;
+    std::map<int, std::array<double, 4>> _interval_sums;
+    std::optional<std::int64_t> _interval_last_time;
+
     std::vector<int> _harmonics() const;
     void _write_row(const CombinedReading& reading);
     // Values, validity and liquid comparison of `readings` against the reference.
@@ -174,4 +212,14 @@ class OvertoneLog {
     void _refer_to_latest(double t, std::int64_t stamp, const char* chosen_by);
     // Whether every harmonic has now been stable for the automatic reference's time.
     bool _automatic_reference_due(double t);
+    // The row's film, from its shifts against the reference; the noise grows by the row.
+    void _solve_film(CombinedReading& reading, const std::vector<OvertoneReading>& fresh);
+    // After a new reference or new constants the shifts jump: the noise starts again and
+    // the latest row is solved once more.
+    void _restart_film();
+    // Whether this row decides the chosen reference, which then takes effect.
+    void _consider_reference(const CombinedReading& reading,
+                             const std::vector<OvertoneReading>& fresh);
+    void _take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time);
+    void _write_held();
 };

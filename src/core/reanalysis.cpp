@@ -16,6 +16,7 @@
 #include "processors/serialProcess.h"
 #include "protocol/sweepCommand.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -237,11 +238,11 @@ std::string run_start_stamp(const SessionManifest& manifest, std::int64_t first_
 class CombinedReplay {
   public:
     CombinedReplay(OvertoneRunDescription description, const std::string& stem,
-                   const std::string& root, const SessionManifest& manifest)
+                   const std::string& root, const SessionManifest& manifest, bool reference_chosen)
         : log_(std::move(description), stem, root) {
         if (!manifest.run_start_stamp.empty()) {
             changes_ = manifest.combined_changes;
-        } else {
+        } else if (!reference_chosen) {
             for (const SessionMarker& m : manifest.markers) {
                 if (m.text == OvertoneLog::reference_set_marker)
                     changes_.push_back({CombinedChange::set_reference, m.timestamp_us, {}, {}, {}});
@@ -250,13 +251,23 @@ class CombinedReplay {
                         {CombinedChange::reset_reference, m.timestamp_us, {}, {}, {}});
             }
         }
+        // A reference chosen after the fact replaces the ones the run set.
+        if (reference_chosen)
+            changes_.erase(std::remove_if(changes_.begin(), changes_.end(),
+                                          [](const CombinedChange& c) {
+                                              return c.kind != CombinedChange::new_physics;
+                                          }),
+                           changes_.end());
     }
     void add(std::size_t track, const Sample& sample, long cycle) {
         apply_before(sample.timestamp);
         log_.add(track, sample, cycle);
     }
     // The changes after the last row.
-    void finish() { apply_before(std::numeric_limits<std::int64_t>::max()); }
+    void finish() {
+        apply_before(std::numeric_limits<std::int64_t>::max());
+        log_.finish();
+    }
     const OvertoneLog& log() const { return log_; }
 
   private:
@@ -405,6 +416,11 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.stability = RecordedPlan::stability_from(manifest.stability);
         if (options.stability_window_s)
             combined_description.stability.window_s = *options.stability_window_s;
+        combined_description.film_analysis = options.film_analysis;
+        if (options.reference) {
+            combined_description.reference_choice = *options.reference;
+            combined_description.hold_rows = true;
+        }
         std::int64_t first_stamp = 0;
         if (manifest.run_start_stamp.empty()) {
             try {
@@ -449,7 +465,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     std::optional<CombinedReplay> combined;
     if (writes_combined)
         combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
-                         manifest);
+                         manifest, options.reference.has_value());
 
     // The exchanges the live run used: up to the one of its last stored sample, when the
     // manifest says which; what was recorded after it was never part of the logs.
@@ -555,6 +571,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     if (combined) {
         combined->finish();
         if (const auto& failure = combined->log().last_failure()) throw ReanalysisError(*failure);
+        outcome.combined_clock_start_us = combined->log().clock_start();
     }
 
     write_manifest(manifest, staging.path() / Constants::csv_export_path / session_name);

@@ -1,4 +1,6 @@
 #pragma once
+#include "analysis/filmAnalysis.h"
+#include "core/referenceChoice.h"
 #include "link/sessionManifest.h"
 
 #include <cstdint>
@@ -24,6 +26,10 @@ struct ReanalysisOptions {
     std::optional<double> spline_factor;
     std::optional<int> average;
     std::optional<double> stability_window_s;  // the combined log's stability window
+    // The viscoelastic film of every combined row; and the reference chosen after the fact,
+    // which replaces the references the run set: the combined log is written against it.
+    std::optional<FilmAnalysis> film_analysis;
+    std::optional<ReferenceChoice> reference;
     // Threads that process sweeps; 1 processes them on the calling thread.
     unsigned threads = 1;
     // Called on the calling thread after every exchange taken, with the exchanges done
@@ -43,7 +49,8 @@ struct ReanalysisOutcome {
     // its description.
     std::string combined_log;
     std::string combined_description;
-    std::string manifest_path;  // what was used
+    std::optional<std::int64_t> combined_clock_start_us;  // its relative time's zero
+    std::string manifest_path;                            // what was used
     SessionManifest manifest;
 };
 

@@ -283,6 +283,8 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
     description.stability = _stability;
+    description.film_analysis = _film_analysis;
+    description.reference_choice = _reference_choice;
     description.following_window = plans.size() > 1;
     // The run's own START in the name: a later run of the session never appends to it. Its
     // recording keeps the stamp, so that a re-analysis names its combined log the same.

@@ -1,10 +1,12 @@
 #pragma once
+#include "analysis/filmAnalysis.h"
 #include "analysis/physicsSettings.h"
 #include "common/constants.h"
 #include "core/histories.h"
 #include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/referenceChoice.h"
 #include "core/rowFeed.h"
 #include "core/runView.h"
 #include "processors/channels.h"
@@ -71,6 +73,13 @@ class Worker {
     // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
     void set_stability(StabilitySettings stability) { _stability = stability; }
     const StabilitySettings& stability() const { return _stability; }
+    // Set before start(): the viscoelastic film of every combined row (its columns and
+    // description), and the reference the combined log's shifts are taken against (by
+    // default its first row). Neither given: the combined log is what it always was.
+    void set_film_analysis(std::optional<FilmAnalysis> analysis) {
+        _film_analysis = std::move(analysis);
+    }
+    void set_reference_choice(ReferenceChoice choice) { _reference_choice = choice; }
 
     // The resonances the running (or last started) measurement tracks, ascending; one
     // entry for a single-resonance run. `track` below is a position in this list.
@@ -119,6 +128,10 @@ class Worker {
     std::optional<std::string> set_reference_mean(double from_s, double to_s);
     // The combined rows of the running (or last started) measurement, as JSON lines.
     const RowFeed& row_feed() const { return _feed; }
+    // The time stamp at which the combined log's relative time is zero, once it has rows.
+    std::optional<std::int64_t> combined_clock_start() const {
+        return _overtone_log ? _overtone_log->clock_start() : std::nullopt;
+    }
     // An event marker at this moment, while a measurement run is going (from its start to
     // its stop); nothing for a blank text or outside a run. Answers the marker added.
     std::optional<SessionMarker> add_marker(const std::string& text);
@@ -228,6 +241,8 @@ class Worker {
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
     StabilitySettings _stability;
+    std::optional<FilmAnalysis> _film_analysis;
+    ReferenceChoice _reference_choice;
     std::vector<TrackedResonance> _tracked;
     std::vector<Track> _tracks;
     std::optional<OvertoneLog> _overtone_log;

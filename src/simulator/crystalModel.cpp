@@ -95,7 +95,9 @@ std::complex<double> CrystalModel::film_impedance(double fundamental_hz, int har
     const double w = 2 * pi * harmonic * fundamental_hz;
     const double areal_mass = film.areal_mass_ng_per_cm2 * 1e-8;  // kg/m²
     // The film's shear-wave impedance and its phase thickness k d = w m / Z.
-    const C z_film = std::sqrt(film.density_kg_per_m3 * film.shear_modulus_pa);
+    const double scale =
+        film.modulus_exponent == 0.0 ? 1.0 : std::pow(harmonic / 3.0, film.modulus_exponent);
+    const C z_film = std::sqrt(film.density_kg_per_m3 * scale * film.shear_modulus_pa);
     const C phase = w * areal_mass / z_film;
     const C t = std::tan(phase);
     if (!liquid) return i * z_film * t;

@@ -9,11 +9,14 @@
 
 // A film that is not rigid: its areal mass, density and complex shear modulus
 // G = G' + i G'' (storage and loss, Pa). Thin or soft, it lags the crystal surface and
-// adds loss as well as mass.
+// adds loss as well as mass. The modulus is the one at the third harmonic; with an exponent
+// its magnitude grows as (n/3)^exponent at the same loss angle (a polymer's power law has
+// exponent φ/90°), without one every harmonic sees the same modulus.
 struct ViscoelasticFilm {
     double areal_mass_ng_per_cm2 = 0.0;
     double density_kg_per_m3 = 1000.0;
     std::complex<double> shear_modulus_pa{0.5e6, 0.5e6};
+    double modulus_exponent = 0.0;
 };
 
 // What lies on the crystal's electrode: a thin rigid film, a viscoelastic film, a Newtonian

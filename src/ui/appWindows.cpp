@@ -1,6 +1,7 @@
 #include "ui/appWindows.h"
 
 #include "common/constants.h"
+#include "ui/exportMenu.h"
 #include "ui/popUp.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 
 ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
     ui1.setupUi(this);
+    ExportMenu::add_to(*this);
 }
 
 // Quitting ends the event loop; the controller is closed afterwards by the entry point,

@@ -3,6 +3,8 @@
 #include "common/console.h"
 #include "common/logger.h"
 #include "core/worker.h"
+#include "ui/exportMenu.h"
+#include "ui/plotExport.h"
 #include "ui/plotPanels.h"
 #include "ui/popUp.h"
 #include "ui/setupInformation.h"
@@ -63,6 +65,9 @@ MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(con
     // A change from the spin box's initial 500 gives the start-up Worker its buffers.
     ControlsWin.ui1.sBox_Samples->setValue(samples);
     _enable_ui(true);
+    // Every plot saves itself as a figure; File → Export… writes the latest run's table.
+    for (QCustomPlot* plot : PlotsWin.findChildren<QCustomPlot*>()) PlotExport::offer_on(plot);
+    ExportMenu::serve(ControlsWin, _worker);
     // Placed once filled, at the sizes their content asks for, and before they are shown:
     // only then does the desktop take the position as that of the frame.
     _place_windows();

@@ -53,6 +53,10 @@ class MainWindow : public QMainWindow {
 
     // The Worker of the latest START, or the start-up Worker before the first one.
     const Worker& worker() const { return *_worker; }
+    // The control port's way in (app/windowControl.h): the Worker of the latest START (the
+    // start-up one before it), and drawing at once the markers the port added.
+    Worker* control_worker() { return _worker.get(); }
+    void show_outside_change() { _draw_new_markers(); }
     // From a successful START until STOP or the run's end: the plot timer ticks.
     bool run_active() const { return _timer_plot.isActive(); }
 

@@ -32,16 +32,14 @@ class PhysicsForm {
         Refusals refusals;
     };
 
-    // Bounds, both inclusive, in the fields' units.
-    struct Bounds {
-        double min, max;
-        const char* range;  // how the refusal names them
-    };
-    static constexpr Bounds quartz_impedance{8.0e6, 9.5e6, "8.0e6 to 9.5e6"};
-    static constexpr Bounds film_density{0.001, 30.0, "0.001 to 30"};
-    static constexpr Bounds electrode_area{0.001, 100.0, "0.001 to 100"};
-    static constexpr Bounds liquid_density{100.0, 5000.0, "100 to 5000"};
-    static constexpr Bounds liquid_viscosity{0.01, 100000.0, "0.01 to 100000"};
+    // Bounds, both inclusive, in the fields' units: those of every other way in (the
+    // command line too).
+    using Bounds = PhysicsSettings::Bounds;
+    static constexpr Bounds quartz_impedance = PhysicsSettings::quartz_impedance_bounds;
+    static constexpr Bounds film_density = PhysicsSettings::film_density_bounds;
+    static constexpr Bounds electrode_area = PhysicsSettings::electrode_area_bounds;
+    static constexpr Bounds liquid_density = PhysicsSettings::liquid_density_bounds;
+    static constexpr Bounds liquid_viscosity = PhysicsSettings::liquid_viscosity_bounds;
     static constexpr double pa_s_per_mpa_s = 1e-3;
 
     // The texts of a value: six significant digits, so that 8833836.6 reads "8.83384e+06".

@@ -335,6 +335,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     with(kFastDevice, {"--overtones", "1,3", "--average", "0"}),
                     {" Headless run failed: the mean takes 1 to 50 sweeps, not 0 (--average)\n"}},
+        RefusalCase{"QuartzImpedanceOutOfBounds",
+                    true,
+                    with(kFastDevice, {"--overtones", "1,3", "--zq", "7e6"}),
+                    {" Headless run failed: --zq: must be from 8.0e6 to 9.5e6: '7e6'\n"}},
+        RefusalCase{"UnknownFilmModel",
+                    true,
+                    with(kFastDevice, {"--overtones", "1,3,5", "--film-model", "maxwell"}),
+                    {" Headless run failed: --film-model: expected sauerbrey, sla or voigt: "
+                     "'maxwell'\n"}},
+        RefusalCase{"UnreadableReference",
+                    true,
+                    with(kFastDevice, {"--overtones", "1,3", "--reference", "at:soon"}),
+                    {" Headless run failed: --reference: expected first, at:SECONDS or "
+                     "mean:FROM-TO (FROM < TO): 'at:soon'\n"}},
         RefusalCase{"MeanTooLong",
                     true,
                     with(kFastDevice, {"--average", "51"}),
@@ -450,6 +464,43 @@ TEST_F(Headless, SeveralOvertonesAreRecordedAndReplayed) {
                        "--no-system-ports", "--overtones", "1,5", "--average", "2"});
     EXPECT_EQ(mismatch.status, 1);
     EXPECT_THAT(mismatch.out, HasSubstr("asks for another sweep than the recording"));
+}
+
+// The physics, the film analysis and the reference from the command line: the combined
+// log's description holds them, and its rows the film's columns.
+TEST_F(Headless, ThePhysicsFilmAnalysisAndReferenceOfTheCommandLineAreTheRunsOwn) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    const program::Outcome r = program::run(
+        dir.path(),
+        with(kFastDevice,
+             {"--overtones", "1,3,5",  "--average",      "2",     "--count",          "4",
+              "--zq",        "8.84e6", "--film-density", "1.2",   "--electrode-area", "0.2",
+              "--liquid",    "1150,8", "--film-model",   "voigt", "--solution",       "3.5_5",
+              "--reference", "at:0.05"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    fs::path json;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+        if (entry.path().extension() == ".json" &&
+            entry.path().filename().string().find("_overtones") != std::string::npos)
+            json = entry.path();
+    const std::string description = testsupport::read_file(json);
+    for (const char* expected :
+         {"\"quartz_acoustic_impedance_kg_per_m2_s\": 8840000", "\"film_density_g_per_cm3\": 1.2",
+          "\"electrode_area_cm2\": 0.2", "\"density_kg_per_m3\": 1150", "\"viscosity_pa_s\": 0.008",
+          "\"solution\": \"3.5_5\"", "Voigt modulus", "\"chosen_by\": \"row at 0.05 s\"",
+          "\"name\": \"FilmPhi\""})
+        EXPECT_THAT(description, HasSubstr(expected));
+    const auto rows = combined_values(dir.path());
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows) {
+        // Temperature, 7 columns of 3 harmonics, 11 of the film, then the verdicts (the
+        // empty status of a row whose harmonics all have values is no field of its own).
+        ASSERT_GE(row.size(), 1u + 21u + 11u + 1u);
+        EXPECT_EQ(row[1 + 21 + 10].rfind("not solved", 0) == 0 || row[1 + 21 + 10] == "solved",
+                  true)
+            << row[1 + 21 + 10];
+    }
 }
 
 TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {

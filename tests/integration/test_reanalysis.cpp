@@ -166,6 +166,43 @@ TEST_F(Reanalysis, UnchangedSettingsGiveTheLiveFilesByteForByte) {
     EXPECT_EQ(entries_in(dir.path() / "out"), 1u);
 }
 
+// A reference chosen after the fact: the combined log is written against it, row by row,
+// with the film's columns when a film analysis is asked for.
+TEST_F(Reanalysis, AReferenceChosenAfterTheFactIsTheCombinedLogsOwn) {
+    testsupport::TempDir dir;
+    const program::Outcome r =
+        reanalyse(dir.path(), recording(), {"--reference", "at:1", "--film-model", "sla"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path combined = only_file(dir.path() / "out" / "logged_data", "_overtones.csv");
+    const auto rows = lines_of(testsupport::read_file(combined));
+    ASSERT_GT(rows.size(), 3u);
+    EXPECT_NE(rows[0].find(",FilmDrho,"), std::string::npos) << rows[0];
+    // The first row at 1 s or later has no shift; the rows before it are against it too.
+    bool found = false;
+    for (std::size_t i = 1; i < rows.size() && !found; ++i) {
+        std::vector<std::string> fields;
+        std::stringstream ss(rows[i]);
+        for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+        ASSERT_GT(fields.size(), 10u);
+        if (std::stod(fields[2]) < 1.0) continue;
+        found = true;
+        EXPECT_EQ(fields[6], "0.0") << rows[i];   // DeltaF1_n
+        EXPECT_EQ(fields[10], "0.0") << rows[i];  // DeltaGamma1
+        EXPECT_NE(rows[i].find("not solved: too few harmonics (the 3.5_3 solution needs n = 3, 5)"),
+                  std::string::npos)
+            << rows[i];
+    }
+    EXPECT_TRUE(found);
+    const std::string json = testsupport::read_file(fs::path(combined).replace_extension(".json"));
+    EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at 1.0 s\""));
+
+    testsupport::TempDir bad;
+    const program::Outcome refused = reanalyse(bad.path(), recording(), {"--reference", "last"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.out, HasSubstr(" Re-analysis failed: --reference: expected first, "
+                                       "at:SECONDS or mean:FROM-TO (FROM < TO): 'last'\n"));
+}
+
 TEST_F(Reanalysis, AnotherSplineFactorChangesTheValuesAndTheManifestSaysSo) {
     testsupport::TempDir dir;
     const program::Outcome r = reanalyse(dir.path(), recording(), {"--spline-factor", "3.5"});

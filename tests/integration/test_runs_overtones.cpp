@@ -256,13 +256,16 @@ class LoadedCrystal : public OvertoneRun {
   protected:
     // Runs until the first row is the reference, puts `load` on the crystal, and runs on
     // until every resonance's means hold loaded sweeps only.
-    CombinedReading loaded(const CrystalLoad& load, Worker& worker, SimulatedDevice& device) {
+    // `rows`: how many rows after the load (default: the means' length and two).
+    CombinedReading loaded(const CrystalLoad& load, Worker& worker, SimulatedDevice& device,
+                           std::size_t rows = 0) {
         const std::size_t average = 5;
         run_three(worker, average, [&] { return worker.latest_combined().has_value(); });
         device.instrument().set_load(load);
         const std::size_t at_load = rows_of(combined_of(worker)).size();
-        EXPECT_TRUE(drive_until(
-            worker, [&] { return rows_of(combined_of(worker)).size() >= at_load + average + 2; }));
+        const std::size_t wanted = at_load + (rows ? rows : average + 2);
+        EXPECT_TRUE(
+            drive_until(worker, [&] { return rows_of(combined_of(worker)).size() >= wanted; }));
         return *worker.latest_combined();
     }
 };
@@ -293,6 +296,43 @@ TEST_F(LoadedCrystal, AFilmOfKnownMassShowsOnEveryHarmonic) {
     for (const OvertoneRowValues& v : against_first.values)
         EXPECT_NEAR(v.areal_mass_ng_per_cm2, film, 0.02 * film);
     EXPECT_NE(testsupport::read_file(description_of(worker)).find("\"chosen_by\": \"first row\""),
+              std::string::npos);
+    finish(worker);
+}
+
+// A soft polymer film of known thickness, G' and G'' (a power-law modulus) through the
+// whole processing: the combined rows solve for its areal mass and loss angle.
+TEST_F(LoadedCrystal, ASoftFilmIsSolvedForItsMassModulusAndLossAngle) {
+    SimulatedDevice device;
+    Worker worker(device.context, SimulatedDevice::port());
+    worker.set_film_analysis(FilmAnalysis{{3, 5, 3}, ModulusModel::power_law});
+    // 200 nm at 1 g/cm³, G' = 2 MPa, G'' = 1 MPa at n = 3: φ = 26.6°, |Δf_3| = 3.6 kHz and
+    // ΔΓ_3 = 60 Hz, well inside each harmonic's band.
+    ViscoelasticFilm soft{20000.0, 1000.0, {2e6, 1e6}};
+    const double phase = std::arg(soft.shear_modulus_pa);
+    soft.modulus_exponent = phase / (3.14159265358979323846 / 2);
+    CrystalLoad load;
+    load.soft_film = soft;
+    // Long enough after the load that the noise of the shifts is the noise again.
+    const CombinedReading reading = loaded(load, worker, device, 40);
+    ASSERT_TRUE(reading.film);
+    EXPECT_EQ(reading.film_status, "solved");
+    EXPECT_NEAR(reading.film->areal_mass_um_g_per_cm3, 0.2, 0.05 * 0.2);
+    EXPECT_NEAR(reading.film->thickness_nm, 200.0, 0.05 * 200.0);
+    EXPECT_NEAR(reading.film->phase_deg, phase * 180 / 3.14159265358979323846, 3.0);
+    EXPECT_NEAR(reading.film->storage_modulus_pa, 2e6, 0.05 * 2e6);
+    EXPECT_NEAR(reading.film->loss_modulus_pa, 1e6, 0.05 * 1e6);
+    // The file has the film's columns, the solved row the same values.
+    const auto lines = lines_of(combined_of(worker));
+    EXPECT_NE(lines.front().find(",FilmDrho,FilmDrhoSigma,FilmMass,FilmThickness,FilmGrho3,"
+                                 "FilmGrho3Sigma,FilmGStorage3,FilmGLoss3,FilmPhi,FilmPhiSigma,"
+                                 "FilmStatus,Validity,Status\r"),
+              std::string::npos)
+        << lines.front();
+    const auto last = rows_of(combined_of(worker)).back();
+    EXPECT_NEAR(std::stod(last[25]), reading.film->areal_mass_um_g_per_cm3, 0.01 * 0.2);
+    EXPECT_EQ(last[35], "solved");
+    EXPECT_NE(testsupport::read_file(description_of(worker)).find("\"solution\": \"3.5_3\""),
               std::string::npos);
     finish(worker);
 }

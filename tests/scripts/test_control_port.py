@@ -7,7 +7,9 @@ a closed socket, 100 clients at once, a client that never reads) must leave the 
 rows and its files as they would be without them. Every line the program sends must be
 one JSON object. The token and the Unix-domain socket get a run of their own.
 
-    python3 tests/scripts/test_control_port.py PROGRAM
+    python3 tests/scripts/test_control_port.py PROGRAM [HAS_WINDOWS]
+
+HAS_WINDOWS 0: a build without the windows, whose windows test is skipped.
 """
 import csv
 import json
@@ -26,6 +28,7 @@ import unittest
 from pathlib import Path
 
 PROGRAM = None
+WINDOWS = True
 SOURCE = Path(__file__).resolve().parents[2]
 EXAMPLE = SOURCE / "examples" / "control_client.py"
 # A wait in this test is a bound that fails only on a hang.
@@ -35,12 +38,14 @@ BOUND = 60.0
 class Program:
     """The program started headless with a control port; its console in a file."""
 
-    def __init__(self, cwd, *options):
+    def __init__(self, cwd, *options, windows=False):
         self.cwd = Path(cwd)
         self.log = open(self.cwd / "console.txt", "w+", encoding="utf-8", errors="replace")
-        env = dict(os.environ, HOME=str(self.cwd), XDG_CONFIG_HOME=str(self.cwd / "config"))
+        env = dict(os.environ, HOME=str(self.cwd), XDG_CONFIG_HOME=str(self.cwd / "config"),
+                   QT_QPA_PLATFORM="offscreen")
         self.process = subprocess.Popen(
-            [PROGRAM, "--headless", "--simulate", "--no-system-ports"] + list(options),
+            [PROGRAM] + ([] if windows else ["--headless"]) + ["--simulate", "--no-system-ports"]
+            + list(options),
             cwd=self.cwd, env=env, stdin=subprocess.DEVNULL, stdout=self.log,
             stderr=subprocess.STDOUT)
 
@@ -135,8 +140,8 @@ class ControlPort(unittest.TestCase):
         self.cwd = Path(tempfile.mkdtemp(dir=self.top.name))
         shutil.copytree(Path(self.top.name) / "Lunaro", self.cwd / "Lunaro")
 
-    def start_program(self, *options):
-        program = Program(self.cwd, *options)
+    def start_program(self, *options, windows=False):
+        program = Program(self.cwd, *options, windows=windows)
         self.addCleanup(lambda: program.process.poll() is None and program.end())
         return program
 
@@ -158,7 +163,8 @@ class ControlPort(unittest.TestCase):
             return list(csv.DictReader(f))
 
     def test_the_example_runs_a_measurement_end_to_end(self):
-        program = self.start_program("--sim-point-us", "0", "--control", "0")
+        program = self.start_program("--sim-point-us", "0", "--control", "0", "--record-raw",
+                                     "raw")
         host, port = self.tcp(program)
         out = self.cwd / "example-rows.csv"
         done = subprocess.run([sys.executable, str(EXAMPLE), "--port", "%s:%d" % (host, port),
@@ -184,6 +190,13 @@ class ControlPort(unittest.TestCase):
         for text in ("START", "injection 1", "injection 2", "Set Reference: mean of", "STOP"):
             self.assertIn(text, markers)
         self.assertEqual(program.end(), 0, program.console())
+        # The recording keeps the mean reference: re-analysed, the same combined log.
+        again = subprocess.run([PROGRAM, "--reanalyse", "raw", "--out", "again"], cwd=self.cwd,
+                               env=dict(os.environ, HOME=str(self.cwd)), capture_output=True,
+                               text=True, timeout=BOUND * 2)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual((self.cwd / "again" / combined).read_bytes(),
+                         (self.cwd / combined).read_bytes())
 
     def test_every_command_in_every_state_and_lines_no_client_should_send(self):
         program = self.start_program("--sim-point-us", "20", "--control", "0")
@@ -326,6 +339,40 @@ class ControlPort(unittest.TestCase):
         rows.close()
         self.assertEqual(program.end(), 0, program.console())
 
+    def test_the_windows_take_the_same_commands(self):
+        if not WINDOWS:
+            self.skipTest("a build without the windows")
+        program = self.start_program("--sim-point-us", "0", "--control", "0", windows=True)
+        client = Client(self, self.tcp(program))
+        status = client.command("status")
+        self.assertEqual(status["program"], "windows")
+        self.assertEqual(status["state"], "idle")
+        self.assertFalse(client.command("mark too early")["ok"])
+        self.assertIn("harmonic", client.command("start overtones 1 4")["error"])
+        started = client.command("start overtones 1 3 average 5")
+        self.assertTrue(started["ok"], started)
+        self.assertEqual(started["overtones"], [1, 3])
+        self.assertFalse(client.command("start")["ok"])
+        self.wait_state(client, "monitoring")
+        self.assertTrue(client.command("mark injection 1")["ok"])
+        self.assertTrue(client.command("reference set")["ok"])
+        self.assertTrue(client.command("subscribe rows")["ok"])
+        while not client.rows:
+            client.command("status")
+        stopped = client.command("stop")
+        self.assertTrue(stopped["ok"], stopped)
+        status = client.command("status")
+        self.assertEqual(status["state"], "stopped")
+        self.assertEqual(len(self.combined_rows(status)), stopped["rows"])
+        markers = next(self.cwd.glob("logged_data/*_markers.csv")).read_text(encoding="utf-8")
+        for text in ("START", "injection 1", "Set Reference", "STOP"):
+            self.assertIn(text, markers)
+        # A single harmonic is the resonance list's choice.
+        self.assertEqual(client.command("start overtones 3")["overtones"], [3])
+        self.assertTrue(client.command("stop")["ok"])
+        client.close()
+        self.assertEqual(program.end(), 0, program.console())
+
     def test_a_token_and_a_unix_socket(self):
         path = str(self.cwd / "lunaro.sock")
         program = self.start_program("--sim-point-us", "0", "--control", "unix:" + path,
@@ -354,4 +401,6 @@ class ControlPort(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and sys.argv[1] in ("0", "1"):
+        WINDOWS = sys.argv.pop(1) == "1"
     unittest.main()

@@ -59,6 +59,11 @@ std::vector<OvertoneShift> shifts_of(const ViscoelasticLoad& load, const FilmLay
 
 const ShiftNoise no_noise;
 
+// σ of white noise from the median second difference: 1.4826 median|d| / sqrt(6).
+double sigma_of_median(double median) {
+    return 1.4826 * median / std::sqrt(6.0);
+}
+
 TEST(ViscoelasticSolver, ReproducesThePublishedSolutionOfThePolymerFilm) {
     const auto shifts = csv_columns(reference_file("polymer_film_shifts.csv"));
     const auto published = csv_columns(reference_file("polymer_film_solution_3.5_3.csv"));
@@ -188,7 +193,7 @@ TEST(ViscoelasticSolver, FollowsAGrowingFilmRowByRow) {
 // that shift by its σ, as solving the shifted row shows.
 TEST(ViscoelasticSolver, CarriesTheNoiseOfEachFittedShiftIntoTheUnknowns) {
     const ViscoelasticLoad load(5e6, 8.834e6);
-    const FilmLayer film{2e-3, 1e10, 30 * deg};
+    const FilmLayer film{1e-3, 1e11, 30 * deg};
     const auto row = shifts_of(load, film);
     const double delta = 2.0;  // Hz
     for (int which = 0; which < 3; ++which) {
@@ -198,11 +203,11 @@ TEST(ViscoelasticSolver, CarriesTheNoiseOfEachFittedShiftIntoTheUnknowns) {
         // 0: Δf_3, 1: Δf_5, 2: ΔΓ_3 (the 3.5_3 solution's equations).
         OvertoneShift& target = moved[which == 1 ? 2 : 1];
         (which == 2 ? target.half_bandwidth_shift_hz : target.frequency_shift_hz) += delta;
-        // One second difference of -2 delta: σ² = 4 delta² / 6.
+        // One second difference of -2 delta.
         noise.add(row);
         noise.add(moved);
         noise.add(row);
-        const double sigma = delta * std::sqrt(4.0 / 6);
+        const double sigma = sigma_of_median(2 * delta);
 
         ViscoelasticSolver solver(load, {3, 5, 3});
         const FilmSolution at = solver.solve(row, noise);
@@ -266,9 +271,9 @@ TEST(ViscoelasticSolver, SaysWhyARowIsNotSolved) {
     };
     for (const UnsolvedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        // Rows alternating by ±a about the row: second differences of ±4a, σ = a sqrt(8/3).
+        // Rows alternating by ±a about the row: second differences of ±4a.
         ShiftNoise noise;
-        const double a = c.noise_hz / std::sqrt(8.0 / 3);
+        const double a = c.noise_hz / sigma_of_median(4);
         for (int k = 0; k < 3; ++k) {
             auto other = c.row;
             for (auto& s : other) {
@@ -289,7 +294,7 @@ TEST(ViscoelasticSolver, SaysWhyARowIsNotSolved) {
 TEST(ViscoelasticSolver, SolvesTheRowAfterOneItCouldNotSolve) {
     const ViscoelasticLoad load(5e6, 8.834e6);
     ViscoelasticSolver solver(load, {3, 5, 3});
-    const FilmLayer film{2e-3, 1e10, 30 * deg};
+    const FilmLayer film{1e-3, 1e11, 30 * deg};
     EXPECT_TRUE(solver.solve(shifts_of(load, film), no_noise).solved());
     EXPECT_FALSE(solver.solve({{3, 300, nan, 1}, {5, 520, nan, 2}}, no_noise).solved());
     const FilmSolution again = solver.solve(shifts_of(load, film), no_noise);
@@ -297,22 +302,24 @@ TEST(ViscoelasticSolver, SolvesTheRowAfterOneItCouldNotSolve) {
     EXPECT_NEAR(again.film.areal_mass, film.areal_mass, 1e-7 * film.areal_mass);
 }
 
-TEST(ShiftNoise, EstimatesTheNoiseOfARowFromSecondDifferencesWhateverTheDrift) {
+TEST(ShiftNoise, EstimatesTheNoiseOfARowFromSecondDifferencesWhateverTheDriftOrAStep) {
     // A steady drift of 5 Hz a row under an alternating ±1 Hz: second differences of ±4,
-    // σ² = 16 / 6, the drift left out.
+    // the drift left out; a step of 1 kHz in Δf at row 6 (a film put on) moves two of the
+    // eight differences and not their median.
     ShiftNoise independent;
     ShiftNoise running_means(0, 16);
     ShiftNoise latest(2);
     for (int k = 0; k < 10; ++k) {
-        const double x = 5.0 * k + (k % 2 ? 1.0 : -1.0);
+        const double x = 5.0 * k + (k % 2 ? 1.0 : -1.0) + (k >= 6 ? -1000.0 : 0.0);
         // The last rows alternate by ±2 Hz in Γ: the window's two second differences are 8.
         const double g = k < 6 ? 0.0 : (k % 2 ? 2.0 : -2.0);
         for (ShiftNoise* noise : {&independent, &running_means, &latest})
             noise->add({{3, 100 + x, nan, 10 + g}, {5, nan, nan, nan}});
     }
-    EXPECT_NEAR(independent.level(3).frequency_hz, std::sqrt(16.0 / 6), 1e-12);
-    EXPECT_NEAR(running_means.level(3).frequency_hz, std::sqrt(16.0 / 6 * 1.5 * 16), 1e-12);
-    EXPECT_NEAR(latest.level(3).half_bandwidth_hz, std::sqrt(2 * 64.0 / (2 * 6)), 1e-12);
+    EXPECT_NEAR(independent.level(3).frequency_hz, sigma_of_median(4), 1e-12);
+    EXPECT_NEAR(running_means.level(3).frequency_hz, sigma_of_median(4) * std::sqrt(1.5 * 16),
+                1e-12);
+    EXPECT_NEAR(latest.level(3).half_bandwidth_hz, sigma_of_median(8), 1e-12);
     EXPECT_TRUE(std::isnan(independent.level(5).frequency_hz));
     EXPECT_TRUE(std::isnan(independent.level(7).half_bandwidth_hz));
 }

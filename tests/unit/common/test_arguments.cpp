@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{V{"--s", "1"},
                    "ambiguous option: --s could match --samples, --simulate, "
                    "--source, --speed, --stability-window, --stability-status, "
-                   "--sim-point-us, --spline-factor, --solve-film, --solution"}));
+                   "--sim-point-us, --save-plots, --spline-factor, --solve-film, "
+                   "--solution"}));
 
 TEST(Arguments, HelpGoesToStandardOutputWithStatus0) {
     Arguments args;

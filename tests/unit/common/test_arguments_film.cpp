@@ -44,6 +44,14 @@ TEST(FilmSolutionArguments, RefuseWhatAFilmSolutionHasNoUseFor) {
          "argument --overtones: not with --solve-film"},
         {{"--f1", "5e6"}, "argument --f1: only with --solve-film"},
         {{"--headless", "--model", "sla"}, "argument --model: only with --solve-film"},
+        {{"--zq", "8.8e6"}, "argument --zq: only with --solve-film or --headless"},
+        {{"--reanalyse", "raw", "--liquid", "water"},
+         "argument --liquid: only with --solve-film or --headless"},
+        {{"--solve-film", "s.csv", "--out", "o.csv", "--film-model", "sla"},
+         "argument --film-model: only with --headless or --reanalyse"},
+        {{"--reference", "first"}, "argument --reference: only with --headless or --reanalyse"},
+        {{"--reanalyse", "raw", "--electrode-area", "1"},
+         "argument --electrode-area: only with --headless"},
         {{"--headless", "--out", "x"}, "argument --out: only with --reanalyse or --solve-film"},
     };
     for (const auto& c : cases) {

@@ -127,9 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "argument --stability-window: only with --headless"},
         RejectCase{{"--headless", "--stability-window", "0"},
                    "argument --stability-window: must be more than 0 minutes: '0'"},
-        RejectCase{{"--reference", "stable:5"}, "argument --reference: only with --headless"},
-        RejectCase{{"--headless", "--reference", "now"},
-                   "argument --reference: invalid reference: 'now' (stable:MINUTES)"},
+        RejectCase{{"--reference", "stable:5"},
+                   "argument --reference: only with --headless or --reanalyse"},
+        RejectCase{{"--reanalyse", "raw", "--reference", "stable:5"},
+                   "argument --reference: stable:MINUTES not with --reanalyse"},
         RejectCase{{"--headless", "--reference", "stable:-1"},
                    "argument --reference: invalid reference: 'stable:-1' (stable:MINUTES, 0 or "
                    "more minutes)"},
@@ -158,7 +159,32 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--headless", "--source", "calibration", "--overtones", "1"},
                    "argument --overtones: not with --source calibration"},
         RejectCase{{"--headless", "--source", "calibration", "--average", "5"},
-                   "argument --average: not with --source calibration"}));
+                   "argument --average: not with --source calibration"},
+        // The exports, the figures and the control port.
+        RejectCase{{"--export-format", "csv"},
+                   "argument --export-format: only with --headless or --reanalyse"},
+        RejectCase{{"--headless", "--export-format", "ods"},
+                   "argument --export-format: invalid choice: 'ods' (choose from 'csv', 'xlsx')"},
+        RejectCase{{"--headless", "--source", "calibration", "--export-format", "csv"},
+                   "argument --export-format: not with --source calibration"},
+        RejectCase{{"--save-plots", "figures"},
+                   "argument --save-plots: only with --headless or --reanalyse"},
+        RejectCase{{"--headless", "--plot-dpi", "300"},
+                   "argument --plot-dpi: only with --save-plots"},
+        RejectCase{{"--headless", "--save-plots", "f", "--plot-dpi", "50"},
+                   "argument --plot-dpi: must be a whole number from 72 to 1200: '50'"},
+        RejectCase{{"--control", "65536"},
+                   "argument --control: expected a port (0 to 65535), HOST:PORT or unix:PATH: "
+                   "'65536'"},
+        RejectCase{{"--control", "unix:"},
+                   "argument --control: expected unix:PATH, the socket's path"},
+        RejectCase{{"--control-token"}, "argument --control-token: only with --control"},
+        RejectCase{{"--headless", "--control", "0", "--markers-stdin"},
+                   "argument --markers-stdin: not with --control"},
+        RejectCase{{"--reanalyse", "raw", "--control", "5000"},
+                   "argument --control: not with --reanalyse"},
+        RejectCase{{"--headless", "--source", "calibration", "--control", "5000"},
+                   "argument --control: not with --source calibration"}));
 
 // The range of --average and the harmonics of --overtones are judged against the
 // crystal's calibration when the run starts (a one-line refusal, status 1), so the

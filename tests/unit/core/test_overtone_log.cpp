@@ -318,6 +318,119 @@ TEST_F(OvertoneLogTest, AFailedWriteStaysReadableUntilTheRunEnds) {
 
 }  // namespace
 
+namespace {
+
+// Ten rows a second apart, Δf_n / n = -k Hz at row k on every harmonic (a rigid film
+// growing), written by a log of the given description; the lines of its file.
+std::vector<std::string> growing_film(OvertoneRunDescription d, bool finish = true) {
+    OvertoneLog log(std::move(d), "chosen");
+    for (int k = 0; k < 10; ++k)
+        for (std::size_t t = 0; t < 3; ++t) {
+            const double n = 2.0 * double(t) + 1;
+            log.add(t, sample(k * 1000000 + std::int64_t(t) * 1000, n * (5e6 - k), 1e-5, 25.0), k);
+        }
+    if (finish) log.finish();
+    const std::string path = log.csv_path() + ".csv";
+    return fs::exists(path) ? lines(path) : std::vector<std::string>{};
+}
+
+// DeltaF1_n of each row of the file.
+std::vector<double> normalised_shifts(const std::vector<std::string>& file) {
+    std::vector<double> shifts;
+    for (std::size_t i = 1; i < file.size(); ++i) {
+        std::istringstream fields(file[i]);
+        std::string field;
+        for (int c = 0; c <= 6; ++c) std::getline(fields, field, ',');
+        shifts.push_back(std::stod(field));
+    }
+    return shifts;
+}
+
+}  // namespace
+
+TEST_F(OvertoneLogTest, AReferenceChosenBeforeTheRunIsTheRowAtATimeOrTheMeanOfAnInterval) {
+    const struct {
+        const char* choice;
+        bool hold;
+        std::vector<double> shifts;  // DeltaF1_n of rows 0..9
+        const char* chosen_by;
+    } cases[] = {
+        // Held (a re-analysis): every row against the chosen reference.
+        {"at:3", true, {3, 2, 1, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s"},
+        {"mean:1.5-3.5",
+         true,
+         {2.5, 1.5, 0.5, -0.5, -1.5, -2.5, -3.5, -4.5, -5.5, -6.5},
+         "mean of 1.5 s to 3.5 s"},
+        // Live: the rows before it are against the first row.
+        {"at:3", false, {0, -1, -2, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s"},
+        // A time the run never reaches: the first row, said once.
+        {"at:100", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row"},
+        {"first", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + (c.hold ? " held" : " live"));
+        testsupport::TempDir here(true);
+        fs::create_directories(Constants::csv_export_path);
+        OvertoneRunDescription d = three_harmonics();
+        d.reference_choice = *ReferenceChoice::parse(c.choice);
+        d.hold_rows = c.hold;
+        const auto file = growing_film(d);
+        ASSERT_EQ(file.size(), 11u);
+        const auto shifts = normalised_shifts(file);
+        for (std::size_t k = 0; k < shifts.size(); ++k)
+            EXPECT_NEAR(shifts[k], c.shifts[k], 1e-9) << "row " << k;
+        const std::string json =
+            testsupport::read_file(fs::path(Constants::csv_export_path) / "chosen_overtones.json");
+        EXPECT_NE(json.find(std::string("\"chosen_by\": \"") + c.chosen_by + "\""),
+                  std::string::npos)
+            << json;
+    }
+    // Held rows wait for the reference: before the end of a run that never reaches it,
+    // nothing is written.
+    OvertoneRunDescription late = three_harmonics();
+    late.reference_choice = *ReferenceChoice::parse("at:100");
+    late.hold_rows = true;
+    testsupport::TempDir last(true);
+    fs::create_directories(Constants::csv_export_path);
+    EXPECT_TRUE(growing_film(late, false).empty());
+}
+
+TEST_F(OvertoneLogTest, AFilmAnalysisAddsTheFilmsColumnsAndSolvesEveryRow) {
+    OvertoneRunDescription d = three_harmonics();
+    const auto plain = growing_film(d);
+    d.film_analysis = FilmAnalysis{{3, 5, 3}, ModulusModel::power_law};
+    testsupport::TempDir other(true);
+    fs::create_directories(Constants::csv_export_path);
+    const auto film = growing_film(d);
+    // The same columns and values, the film's between the harmonics' and the verdicts.
+    const std::string film_columns =
+        "FilmDrho,FilmDrhoSigma,FilmMass,FilmThickness,FilmGrho3,FilmGrho3Sigma,FilmGStorage3,"
+        "FilmGLoss3,FilmPhi,FilmPhiSigma,FilmStatus,";
+    std::string header = plain.front();
+    header.insert(header.find("Validity,"), film_columns);
+    EXPECT_EQ(film.front(), header);
+    ASSERT_EQ(film.size(), plain.size());
+    // A rigid film without loss (ΔΓ = 0): φ at 0°, or the bare crystal of the first row.
+    EXPECT_NE(film[5].find(",,,,,,,,,,,not solved: "), std::string::npos) << film[5];
+    EXPECT_EQ(plain.front().find("Film"), std::string::npos);
+}
+
+TEST(ReferenceChoice, ReadsFirstAtAndMeanOnly) {
+    EXPECT_EQ(ReferenceChoice::parse("first")->kind, ReferenceChoice::Kind::first);
+    const auto at = ReferenceChoice::parse("at:120.5");
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->kind, ReferenceChoice::Kind::at);
+    EXPECT_EQ(at->from_s, 120.5);
+    const auto mean = ReferenceChoice::parse("mean:1e-3-60");
+    ASSERT_TRUE(mean);
+    EXPECT_EQ(mean->from_s, 1e-3);
+    EXPECT_EQ(mean->to_s, 60);
+    EXPECT_EQ(mean->text(), "mean of 0.001 s to 60.0 s");
+    for (const char* bad : {"", "last", "at:", "at:-1", "at:x", "mean:60-30", "mean:5", "mean:5-5",
+                            "mean:-1-5", "at:nan"})
+        EXPECT_FALSE(ReferenceChoice::parse(bad)) << bad;
+}
+
 // A baseline is the mean of several rows: the reference of each harmonic becomes the mean of
 // its values over the span of relative times, bounds included, and says so in the
 // description; a span without rows or without a harmonic changes nothing.
