@@ -18,6 +18,7 @@
 
 class PhysicsDialog;
 struct FilmView;
+class FingerprintPlot;
 class PlotPanels;
 struct PlotData;
 class UpdateCheck;
@@ -76,6 +77,7 @@ class MainWindow : public QMainWindow {
     // The film model of the constants dialog: a run of several overtones started from now
     // on solves its rows with it (the run under way keeps the one of its START).
     const FilmModelForm::Choice& film_model() const { return _film_model; }
+    const FingerprintPlot& fingerprint_plot() const { return *_fingerprint; }
     void set_film_model(const FilmModelForm::Choice& choice) { _film_model = choice; }
     // The physical constants dialog while it is open, else null.
     PhysicsDialog* physics_dialog() const;
@@ -172,6 +174,8 @@ class MainWindow : public QMainWindow {
         void operator()(UpdateCheck* check) const;  // mainWindowWeb.cpp
     };
     std::unique_ptr<PlotPanels, PlotPanelsDeleter> _plots;
+    // The ΔD–Δf/n tab beside the history plot (runs of several overtones).
+    std::unique_ptr<FingerprintPlot> _fingerprint;
     std::unique_ptr<UpdateCheck, UpdateCheckDeleter> _update_check;
 
     QTimer _timer_plot;

@@ -5,6 +5,7 @@
 #include "core/worker.h"
 #include "ui/filmDisplay.h"
 #include "ui/filmSolutionPanel.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/mainWindow.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
@@ -105,6 +106,12 @@ void MainWindow::_start_overtone_plots() {
     info.lovertones->setVisible(several);
     // The viscoelastic rows come with the run's first combined row.
     info.lviscoelastic->hide();
+    // The fingerprint tab beside the history plot is a run of several overtones' own.
+    Ui_Plots& plots = PlotsWin.ui2;
+    plots.lowerTabs->tabBar()->setVisible(several);
+    if (!several) plots.lowerTabs->setCurrentWidget(plots.pltB);
+    _fingerprint->start(harmonics);
+    plots.pltF->replot();
     if (!several) return;
     info.info2->setText(QString("<font color=#0000ff > Overtones </font>%1 (N = %2)")
                             .arg(QString::fromStdString(OvertoneChoice::harmonics_text(harmonics)))
@@ -153,6 +160,11 @@ void MainWindow::_update_overtones() {
             "<font color=#0000ff > Reference </font>set by itself, baseline stable");
     }
     _plots->redraw_overtones(data);
+    // The fingerprint is drawn only while its tab is shown: its points are rebuilt.
+    if (PlotsWin.ui2.pltF->isVisible()) {
+        _fingerprint->show(data);
+        PlotsWin.ui2.pltF->replot();
+    }
 }
 
 // Set/Reset Reference acts on every overtone at once, through the Worker's combined log.

@@ -233,12 +233,18 @@ void Ui_Plots::setupUi(QMainWindow* window) {
     Layout_graphs->setRowStretch(1, 1);
     Layout_graphs->setRowStretch(2, 1);
 
-    for (auto [area, name, row] : {std::tuple{&plt, "plt", 1}, std::tuple{&pltB, "pltB", 2}}) {
+    for (auto [area, name] : {std::pair{&plt, "plt"}, {&pltB, "pltB"}, {&pltF, "pltF"}}) {
         *area = named(new QCustomPlot(c), name);
         (*area)->setAutoFillBackground(false);
         (*area)->setStyleSheet("border: 0px;");
-        Layout_graphs->addWidget(*area, row, 0);
     }
+    Layout_graphs->addWidget(plt, 1, 0);
+    lowerTabs = named(new QTabWidget(c), "lowerTabs");
+    lowerTabs->setDocumentMode(true);  // no frame around the plots
+    lowerTabs->addTab(pltB, "History");
+    lowerTabs->addTab(pltF, QString::fromUtf8("\u0394D\u2013\u0394f/n"));
+    lowerTabs->tabBar()->hide();
+    Layout_graphs->addWidget(lowerTabs, 2, 0);
 
     window->setCentralWidget(centralwidget);
     retranslateUi(window);

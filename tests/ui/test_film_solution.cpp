@@ -3,8 +3,10 @@
 #include "controllerFixture.h"
 #include "ui/filmModelForm.h"
 #include "ui/filmSolutionPanel.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/htmlTable.h"
 #include "ui/physicsDialog.h"
+#include "ui/plotStyle.h"
 #include "ui/userSettings.h"
 
 #include <gmock/gmock.h>
@@ -263,4 +265,64 @@ TEST(FilmSolutionPanel, HiddenWithoutAnalysisOrRow) {
     EXPECT_FALSE(label.isHidden());
     EXPECT_GT(label.minimumHeight(), 6 * label.fontMetrics().height())
         << "room for the caption and six rows";
+}
+
+// ------------------------------------------------------------------ the fingerprint
+
+TEST(FingerprintPlot, EachHarmonicsPointsAreItsDissipationAgainstItsNormalisedShift) {
+    QCustomPlot widget;
+    FingerprintPlot plot(&widget);
+    plot.start({3, 5});
+    ASSERT_EQ(plot.curves().size(), 2u);
+    EXPECT_EQ(plot.curves()[0]->pen().color(), PlotStyle::overtone_colour(3));
+    EXPECT_EQ(plot.curves()[1]->pen().color(), PlotStyle::overtone_colour(5));
+
+    OvertonePlotData data;
+    OvertonePlotData::Track n3;
+    n3.harmonic = 3;
+    // Newest first, a NaN where the history is unfilled.
+    n3.time = {4e6, 3e6, 2e6, 1e6};
+    n3.frequency = {15e6 - 90.0, 15e6 - 60.0, NAN, 15e6};
+    n3.dissipation = {4e-6, 3e-6, 2e-6, 1e-6};
+    n3.reference_frequency = 15e6;
+    n3.reference_dissipation = 1e-6;
+    OvertonePlotData::Track n5 = n3;
+    n5.harmonic = 5;
+    n5.frequency = {25e6 - 100.0, 25e6 - 50.0, 25e6 - 25.0, 25e6};
+    n5.reference_frequency = 25e6;
+    OvertonePlotData::Track unreferenced = n5;
+    data.tracks = {n3, n5};
+    data.shown_after = 1.5e6;  // Clear Plots after the first sample
+    plot.show(data);
+
+    const auto points = [](const QCPCurve* c) {
+        std::vector<std::pair<double, double>> out;
+        for (auto it = c->data()->constBegin(); it != c->data()->constEnd(); ++it)
+            out.emplace_back(it->key, it->value);
+        return out;
+    };
+    using P = std::vector<std::pair<double, double>>;
+    // Oldest first: −Δf/n in Hz, ΔD as measured (the axis shows it in 1e-06).
+    const P p3 = points(plot.curves()[0]);
+    ASSERT_EQ(p3.size(), 2u) << "the NaN sample and the cleared one are left out";
+    EXPECT_DOUBLE_EQ(p3[0].first, 20.0);
+    EXPECT_NEAR(p3[0].second, 2e-6, 1e-18);
+    EXPECT_DOUBLE_EQ(p3[1].first, 30.0);
+    EXPECT_NEAR(p3[1].second, 3e-6, 1e-18);
+    const P p5 = points(plot.curves()[1]);
+    ASSERT_EQ(p5.size(), 3u);
+    EXPECT_DOUBLE_EQ(p5[0].first, 5.0);
+    EXPECT_DOUBLE_EQ(p5[2].first, 20.0);
+    EXPECT_TRUE(plot.rect()->axis(QCPAxis::atBottom)->range().contains(30.0));
+    EXPECT_TRUE(plot.rect()->axis(QCPAxis::atLeft)->range().contains(3e-6));
+
+    // Without a reference there is nothing to set against it; a new run starts empty.
+    unreferenced.reference_frequency = NAN;
+    data.tracks = {n3, unreferenced};
+    plot.show(data);
+    EXPECT_TRUE(points(plot.curves()[1]).empty());
+    plot.start({1, 3, 5});
+    ASSERT_EQ(plot.curves().size(), 3u);
+    EXPECT_EQ(widget.plottableCount(), 3);
+    for (const QCPCurve* c : plot.curves()) EXPECT_TRUE(c->data()->isEmpty());
 }

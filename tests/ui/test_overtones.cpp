@@ -2,6 +2,7 @@
 // the texts of the information window, the remembered choice, and a whole run against the
 // simulated K-5 (plots, table, reference).
 #include "controllerFixture.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/overtoneChoice.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
@@ -441,6 +442,14 @@ TEST_F(OvertoneRuns, TheFilmModelOfStartSolvesEveryRowAndSaysWhyNot) {
     const QString text = info.lviscoelastic->text();
     EXPECT_TRUE(text.contains("Viscoelastic film (power law, 3.5_3)")) << text.toStdString();
     EXPECT_TRUE(text.contains("not solved: too few harmonics")) << text.toStdString();
+    // The fingerprint's tab beside the history plot, drawn while it is shown.
+    Ui_Plots& plots = w.plots_window().ui2;
+    EXPECT_TRUE(plots.lowerTabs->tabBar()->isVisibleTo(&w.plots_window()));
+    plots.lowerTabs->setCurrentWidget(plots.pltF);
+    ASSERT_TRUE(tick_until(w, [&] {
+        const auto& curves = w.fingerprint_plot().curves();
+        return curves.size() == 2 && !curves[0]->data()->isEmpty();
+    }));
 
     // A model chosen during the run is the next START's.
     w.set_film_model({FilmModelForm::Model::voigt, *SolutionHarmonics::parse("1.3_3")});
@@ -456,6 +465,7 @@ TEST_F(OvertoneRuns, TheFilmModelOfStartSolvesEveryRowAndSaysWhyNot) {
     MainWindowProbe(w).tick();
     EXPECT_FALSE(w.worker().latest_combined()->film);
     EXPECT_FALSE(info.lviscoelastic->isVisibleTo(&w.info_window()));
+    EXPECT_EQ(plots.lowerTabs->currentWidget(), plots.pltF) << "the user's tab stays";
     w.stop();
 }
 
