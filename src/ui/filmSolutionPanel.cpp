@@ -19,7 +19,17 @@ std::string fixed(double value, int decimals) {
 std::string significant(double value) {
     if (!std::isfinite(value)) return FilmSolutionPanel::unknown;
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
+    std::snprintf(text, sizeof text, "%#.3g", value);
+    return text;
+}
+
+// An uncertainty in two significant digits (a whole number from 10 on, powers of ten from
+// 1e5 on), so that the tiny 1σ of a quiet run reads "0.0021" instead of rounding to zero in
+// the value's decimals.
+std::string uncertainty(double value) {
+    if (!std::isfinite(value)) return FilmSolutionPanel::unknown;
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.2g" : value < 1e5 ? "%.0f" : "%.2e", value);
     return text;
 }
 
@@ -51,13 +61,13 @@ std::string FilmSolutionPanel::text(const CombinedReading& reading, const FilmAn
     const double relative = f.areal_mass_sigma_um_g_per_cm3 / f.areal_mass_um_g_per_cm3;
     t += "<table cellspacing=0 cellpadding=1>";
     t += row("d&rho;", fixed(f.areal_mass_ng_per_cm2, 1),
-             fixed(relative * f.areal_mass_ng_per_cm2, 1), "ng/cm²");
-    t += row("Thickness", fixed(f.thickness_nm, 2), fixed(relative * f.thickness_nm, 2), "nm");
+             uncertainty(relative * f.areal_mass_ng_per_cm2), "ng/cm²");
+    t += row("Thickness", fixed(f.thickness_nm, 2), uncertainty(relative * f.thickness_nm), "nm");
     t += row("|G*<sub>3</sub>|&rho;", significant(f.modulus_density_pa_g_per_cm3),
-             significant(f.modulus_density_sigma_pa_g_per_cm3), "Pa·g/cm³");
+             uncertainty(f.modulus_density_sigma_pa_g_per_cm3), "Pa·g/cm³");
     t += row("G′<sub>3</sub>", significant(f.storage_modulus_pa), "", "Pa");
     t += row("G″<sub>3</sub>", significant(f.loss_modulus_pa), "", "Pa");
-    t += row("&phi;", fixed(f.phase_deg, 2), fixed(f.phase_sigma_deg, 2), "°");
+    t += row("&phi;", fixed(f.phase_deg, 2), uncertainty(f.phase_sigma_deg), "°");
     return t + "</table>";
 }
 

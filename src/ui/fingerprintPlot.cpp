@@ -51,8 +51,8 @@ void FingerprintPlot::show(const OvertonePlotData& data) {
     _rect->axis(QCPAxis::atBottom)->rescale();
     _rect->axis(QCPAxis::atLeft)->rescale();
     // A single point, or a flat run, still spans a readable extent.
-    for (auto [axis, least] : {std::pair{_rect->axis(QCPAxis::atBottom), 1.0},
-                               {_rect->axis(QCPAxis::atLeft), 1e-7}}) {
+    for (auto [axis, least] :
+         {std::pair{_rect->axis(QCPAxis::atBottom), 1.0}, {_rect->axis(QCPAxis::atLeft), 1e-7}}) {
         QCPRange r = axis->range();
         if (r.size() < least) r = QCPRange(r.center() - least / 2, r.center() + least / 2);
         axis->setRange(r.lower - r.size() * 0.05, r.upper + r.size() * 0.05);

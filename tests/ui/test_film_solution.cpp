@@ -222,12 +222,18 @@ TEST(FilmSolutionPanel, ASolvedRowShowsEachValueWithItsUncertainty) {
         return out.join(" | ").toStdString();
     };
     // dρ's 1 % goes to the thickness too: the density is the user's.
-    EXPECT_THAT(cells(0), HasSubstr("125000.0 | ± 1250.0 | ng/cm²"));
-    EXPECT_THAT(cells(1), HasSubstr("1250.00 | ± 12.50 | nm"));
-    EXPECT_THAT(cells(2), HasSubstr("1.23e+08 | ± 2.5e+06 | Pa·g/cm³"));
-    EXPECT_THAT(cells(3), HasSubstr("8.7e+07 |  | Pa"));
-    EXPECT_THAT(cells(4), HasSubstr("8.8e+07 |  | Pa"));
+    EXPECT_THAT(cells(0), HasSubstr("125000.0 | ± 1250 | ng/cm²"));
+    EXPECT_THAT(cells(1), HasSubstr("1250.00 | ± 12 | nm"));
+    EXPECT_THAT(cells(2), HasSubstr("1.23e+08 | ± 2.50e+06 | Pa·g/cm³"));
+    EXPECT_THAT(cells(3), HasSubstr("8.70e+07 |  | Pa"));
+    EXPECT_THAT(cells(4), HasSubstr("8.80e+07 |  | Pa"));
     EXPECT_THAT(cells(5), HasSubstr("45.25 | ± 0.31 | °"));
+    // A quiet run's tiny 1σ keeps its digits.
+    CombinedReading quiet = solved_row();
+    quiet.film->areal_mass_sigma_um_g_per_cm3 = 2.1e-7;
+    const QString quiet_html =
+        QString::fromStdString(FilmSolutionPanel::text(quiet, power_law_3_5_3()));
+    EXPECT_TRUE(quiet_html.contains("± 0.00021")) << quiet_html.toStdString();
 
     // While the noise of the shifts is not known there is no ± to show.
     CombinedReading early = solved_row();
