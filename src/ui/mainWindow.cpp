@@ -4,6 +4,7 @@
 #include "common/logger.h"
 #include "core/worker.h"
 #include "ui/exportMenu.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/plotExport.h"
 #include "ui/plotPanels.h"
 #include "ui/popUp.h"

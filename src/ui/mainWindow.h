@@ -3,6 +3,7 @@
 #include "common/constants.h"
 #include "processors/runContext.h"
 #include "ui/appWindows.h"
+#include "ui/filmModelForm.h"
 #include "ui/overtoneChoice.h"
 #include "ui/plotReference.h"
 
@@ -17,6 +18,7 @@
 
 class PhysicsDialog;
 struct FilmView;
+class FingerprintPlot;
 class PlotPanels;
 struct PlotData;
 class UpdateCheck;
@@ -72,6 +74,11 @@ class MainWindow : public QMainWindow {
     // information window's film rows use it from the next tick on, or at once when idle.
     const PhysicsSettings& physics_settings() const { return _physics; }
     void set_physics_settings(const PhysicsSettings& physics);
+    // The film model of the constants dialog: a run of several overtones started from now
+    // on solves its rows with it (the run under way keeps the one of its START).
+    const FilmModelForm::Choice& film_model() const { return _film_model; }
+    const FingerprintPlot& fingerprint_plot() const { return *_fingerprint; }
+    void set_film_model(const FilmModelForm::Choice& choice) { _film_model = choice; }
     // The physical constants dialog while it is open, else null.
     PhysicsDialog* physics_dialog() const;
 
@@ -167,6 +174,8 @@ class MainWindow : public QMainWindow {
         void operator()(UpdateCheck* check) const;  // mainWindowWeb.cpp
     };
     std::unique_ptr<PlotPanels, PlotPanelsDeleter> _plots;
+    // The ΔD–Δf/n tab beside the history plot (runs of several overtones).
+    std::unique_ptr<FingerprintPlot> _fingerprint;
     std::unique_ptr<UpdateCheck, UpdateCheckDeleter> _update_check;
 
     QTimer _timer_plot;
@@ -181,6 +190,9 @@ class MainWindow : public QMainWindow {
     bool _overtone_reference_set = false;
     double _overtones_shown_after = 0;
     PhysicsSettings _physics;
+    FilmModelForm::Choice _film_model;
+    // The analysis of the run under way, taken at its START.
+    std::optional<FilmAnalysis> _run_film_analysis;
     std::optional<std::string> _settings_file;
     QPointer<PhysicsDialog> _physics_dialog;
     // The source the port and resonance lists were last filled for, and the crystal type

@@ -4,6 +4,8 @@
 #include "common/console.h"
 #include "core/worker.h"
 #include "ui/filmDisplay.h"
+#include "ui/filmSolutionPanel.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/mainWindow.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
@@ -74,11 +76,14 @@ void MainWindow::_show_overtone_choice() {
 // Before the Worker starts: the rows and the mean length of the chosen overtones.
 void MainWindow::_track_overtones() {
     const std::vector<int> rows = _overtones.rows(_offered_resonances());
+    _run_film_analysis.reset();
     if (rows.empty()) return;
     _worker->set_tracked_rows(rows);
     _worker->set_average(std::size_t(_overtones.average));
     _worker->set_physics(_physics);
     _worker->set_stability(_overtones.stability);
+    _run_film_analysis = FilmModelForm::analysis(_film_model);
+    _worker->set_film_analysis(_run_film_analysis);
 }
 
 bool MainWindow::_overtone_run() const {
@@ -99,6 +104,14 @@ void MainWindow::_start_overtone_plots() {
     Ui_Info& info = InfoWin.ui3;
     for (QLabel* row : single_rows(info)) row->setVisible(!several);
     info.lovertones->setVisible(several);
+    // The viscoelastic rows come with the run's first combined row.
+    info.lviscoelastic->hide();
+    // The fingerprint tab beside the history plot is a run of several overtones' own.
+    Ui_Plots& plots = PlotsWin.ui2;
+    plots.lowerTabs->tabBar()->setVisible(several);
+    if (!several) plots.lowerTabs->setCurrentWidget(plots.pltB);
+    _fingerprint->start(harmonics);
+    plots.pltF->replot();
     if (!several) return;
     info.info2->setText(QString("<font color=#0000ff > Overtones </font>%1 (N = %2)")
                             .arg(QString::fromStdString(OvertoneChoice::harmonics_text(harmonics)))
@@ -137,6 +150,7 @@ void MainWindow::_update_overtones() {
     const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     _show_film_view(shifts.empty() ? FilmDisplay::without_reference(_worker->physics())
                                    : FilmDisplay::view(fundamental, shifts, _worker->physics()));
+    FilmSolutionPanel::show(info.lviscoelastic, combined, _run_film_analysis);
     info.inforef1->setText(
         QString::fromStdString(OvertoneInformation::reference_text(_overtone_reference_set)));
     // A reference the stable baseline set is the run's until the user resets it.
@@ -146,6 +160,11 @@ void MainWindow::_update_overtones() {
             "<font color=#0000ff > Reference </font>set by itself, baseline stable");
     }
     _plots->redraw_overtones(data);
+    // The fingerprint is drawn only while its tab is shown: its points are rebuilt.
+    if (PlotsWin.ui2.pltF->isVisible()) {
+        _fingerprint->show(data);
+        PlotsWin.ui2.pltF->replot();
+    }
 }
 
 // Set/Reset Reference acts on every overtone at once, through the Worker's combined log.

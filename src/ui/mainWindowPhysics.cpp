@@ -19,6 +19,7 @@ void MainWindow::edit_physics() {
         return;
     }
     auto* dialog = new PhysicsDialog(_physics, &ControlsWin);
+    dialog->show_film_model(_film_model);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _physics_dialog = dialog;
     // Closed, it is deleted later; from now on it is no longer the open one.
@@ -26,9 +27,12 @@ void MainWindow::edit_physics() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         set_physics_settings(dialog->value());
         Logger::report_info("Physical constants changed");
+        _film_model = dialog->film_model();
         if (!_settings_file) return;
         UserChoices physics_only;
         physics_only.physics = _physics;
+        physics_only.film_model = FilmModelForm::key(_film_model.model);
+        physics_only.film_solution = _film_model.solution.name();
         UserSettings(*_settings_file).save(physics_only);
     });
     dialog->open();

@@ -1,3 +1,4 @@
+#include "ui/fingerprintPlot.h"
 #include "ui/mainWindow.h"
 
 #include "common/console.h"
@@ -18,6 +19,7 @@ void MainWindow::PlotPanelsDeleter::operator()(PlotPanels* panels) const {
 
 void MainWindow::_configure_plot() {
     _plots.reset(new PlotPanels(PlotsWin.ui2.plt, PlotsWin.ui2.pltB));
+    _fingerprint = std::make_unique<FingerprintPlot>(PlotsWin.ui2.pltF);
 }
 
 void MainWindow::_update_plot_curves(const PlotData& data) {

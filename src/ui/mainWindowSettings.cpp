@@ -76,6 +76,8 @@ UserChoices MainWindow::choices() const {
     c.info_window = place_of(InfoWin);
     c.window_frame = frame_of(ControlsWin);
     c.physics = _physics;
+    c.film_model = FilmModelForm::key(_film_model.model);
+    c.film_solution = _film_model.solution.name();
     return c;
 }
 
@@ -99,4 +101,6 @@ void MainWindow::apply(const UserChoices& c) {
     place(PlotsWin, c.plots_window, screens, frame);
     place(InfoWin, c.info_window, screens, frame);
     if (c.physics) set_physics_settings(*c.physics);
+    if (c.film_model || c.film_solution)
+        _film_model = FilmModelForm::read(c.film_model, c.film_solution);
 }

@@ -233,12 +233,18 @@ void Ui_Plots::setupUi(QMainWindow* window) {
     Layout_graphs->setRowStretch(1, 1);
     Layout_graphs->setRowStretch(2, 1);
 
-    for (auto [area, name, row] : {std::tuple{&plt, "plt", 1}, std::tuple{&pltB, "pltB", 2}}) {
+    for (auto [area, name] : {std::pair{&plt, "plt"}, {&pltB, "pltB"}, {&pltF, "pltF"}}) {
         *area = named(new QCustomPlot(c), name);
         (*area)->setAutoFillBackground(false);
         (*area)->setStyleSheet("border: 0px;");
-        Layout_graphs->addWidget(*area, row, 0);
     }
+    Layout_graphs->addWidget(plt, 1, 0);
+    lowerTabs = named(new QTabWidget(c), "lowerTabs");
+    lowerTabs->setDocumentMode(true);  // no frame around the plots
+    lowerTabs->addTab(pltB, "History");
+    lowerTabs->addTab(pltF, QString::fromUtf8("\u0394D\u2013\u0394f/n"));
+    lowerTabs->tabBar()->hide();
+    Layout_graphs->addWidget(lowerTabs, 2, 0);
 
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
@@ -309,6 +315,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         {&lthickness, field, "<font color=#0000ff > Thickness </font>-"},
         {&ltotal, field, "<font color=#0000ff > Total Mass </font>-"},
         {&lsauerbrey, wrapped, "<font color=#000000 > Sauerbrey: </font>-"},
+        {&lviscoelastic, table, ""},
         {&lliquidf, field, "<font color=#0000ff > Liquid: \u0394f </font>-"},
         {&lliquidd, field, "<font color=#0000ff > Liquid: \u0394D </font>-"},
         {&lweb, header, "<font color=#ffffff > Info from Lunaro Website </font>"},
@@ -334,6 +341,9 @@ void Ui_Info::setupUi(QMainWindow* window) {
     lovertones->setWordWrap(true);
     lovertones->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     lovertones->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The viscoelastic film, once a run that solves it has a combined row (FilmSolutionPanel).
+    lviscoelastic->hide();
+    lviscoelastic->setWordWrap(true);
     // The baseline's stability, once a run has a combined row (StabilityPanel).
     lstability->hide();
     lstability->setWordWrap(true);

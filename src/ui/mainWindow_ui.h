@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,6 +104,10 @@ class Ui_Plots {
     QLabel* label = nullptr;
     QCustomPlot* plt = nullptr;
     QCustomPlot* pltB = nullptr;
+    // The lower area's tabs: the history plot, and beside it the ΔD–Δf/n fingerprint
+    // (`pltF`) of a run of several overtones; the tab bar shows only during such a run.
+    QTabWidget* lowerTabs = nullptr;
+    QCustomPlot* pltF = nullptr;
 
     void setupUi(QMainWindow* window);
     void retranslateUi(QMainWindow* window);
@@ -146,6 +151,7 @@ class Ui_Info {
     QLabel* lthickness = nullptr;
     QLabel* ltotal = nullptr;
     QLabel* lsauerbrey = nullptr;
+    QLabel* lviscoelastic = nullptr;
     QLabel* lliquidf = nullptr;
     QLabel* lliquidd = nullptr;
     QLabel* lweb = nullptr;

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr const char* refusal_style = "color: #ff0000;";
@@ -83,6 +86,28 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
     add("Liquid viscosity", "mPa·s", _w.liquid_viscosity, _w.liquid_viscosity_refusal,
         PhysicsForm::liquid_viscosity, "");
 
+    const auto add_list = [&](const char* caption, QComboBox*& list,
+                              const std::vector<std::string>& items) {
+        list = new QComboBox(this);
+        for (const std::string& item : items) list->addItem(QString::fromUtf8(item.c_str()));
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(list);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(list, row, 1, 1, 2);
+        row += 1;
+    };
+    add_list("Film model", _w.film_model,
+             {std::begin(FilmModelForm::model_captions), std::end(FilmModelForm::model_captions)});
+    add_list("Solution (n<sub>1</sub>.n<sub>2</sub>_n<sub>3</sub>)", _w.film_solution,
+             FilmModelForm::solution_names());
+    _w.film_solution->setToolTip(
+        "Fits \u0394f at harmonics n1 and n2 and \u0394\u0393 at n3; a row without one "
+        "of them is not solved (too few harmonics)");
+    _w.film_note = new QLabel(film_note, this);
+    _w.film_note->setStyleSheet("color: #808080;");
+    grid->addWidget(_w.film_note, row, 0, 1, 3);
+    row += 1;
+
     _w.buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
     grid->addWidget(_w.buttons, row, 0, 1, 3);
@@ -94,7 +119,32 @@ PhysicsDialog::PhysicsDialog(const PhysicsSettings& current, QWidget* parent)
             &PhysicsDialog::restore_defaults);
     connect(_w.liquid, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &PhysicsDialog::_liquid_changed);
+    connect(_w.film_model, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PhysicsDialog::_film_model_changed);
     _show(current);
+    show_film_model(_film);
+}
+
+void PhysicsDialog::show_film_model(const FilmModelForm::Choice& choice) {
+    _film = choice;
+    _w.film_model->setCurrentIndex(int(choice.model));
+    const std::vector<std::string> names = FilmModelForm::solution_names();
+    const auto at = std::find(names.begin(), names.end(), choice.solution.name());
+    // A solution the list does not offer (from a hand-edited file) is added, not dropped.
+    if (at == names.end()) {
+        if (_w.film_solution->findText(q(choice.solution.name())) < 0)
+            _w.film_solution->addItem(q(choice.solution.name()));
+        _w.film_solution->setCurrentText(q(choice.solution.name()));
+    } else {
+        _w.film_solution->setCurrentIndex(int(at - names.begin()));
+    }
+    _film_model_changed();
+}
+
+// The harmonics matter only to a viscoelastic model.
+void PhysicsDialog::_film_model_changed() {
+    _w.film_solution->setEnabled(_w.film_model->currentIndex() !=
+                                 int(FilmModelForm::Model::sauerbrey));
 }
 
 void PhysicsDialog::_show(const PhysicsSettings& settings) {
@@ -167,9 +217,15 @@ void PhysicsDialog::accept() {
     _show_refusals(outcome.refusals);
     if (!outcome.settings) return;
     _value = *outcome.settings;
+    _film.model = FilmModelForm::Model(_w.film_model->currentIndex());
+    if (const auto s = SolutionHarmonics::parse(_w.film_solution->currentText().toStdString()))
+        _film.solution = *s;
     QDialog::accept();
 }
 
 void PhysicsDialog::restore_defaults() {
     _show(PhysicsSettings{});
+    const FilmModelForm::Choice kept = _film;
+    show_film_model({});
+    _film = kept;
 }

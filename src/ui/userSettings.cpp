@@ -4,6 +4,7 @@
 #include "common/numberFormat.h"
 #include "common/settingsStore.h"
 #include "processors/calibrationProcess.h"
+#include "ui/filmModelForm.h"
 #include "ui/physicsForm.h"
 
 #include <QGuiApplication>
@@ -204,6 +205,10 @@ const std::vector<Setting>& all_settings() {
         setting("windows/plots", &UserChoices::plots_window, window_place()),
         setting("windows/information", &UserChoices::info_window, window_place()),
         frame_margins("windows/frame", &UserChoices::window_frame),
+        setting("physics/film_model", &UserChoices::film_model,
+                one_of(FilmModelForm::model_key_list())),
+        setting("physics/film_solution", &UserChoices::film_solution,
+                one_of(FilmModelForm::solution_names())),
         {[](const SettingsStore& store, UserChoices& c) { c.physics = load_physics(store); },
          [](const UserChoices& c, SettingsStore& store) {
              if (c.physics) save_physics(*c.physics, store);

@@ -37,6 +37,10 @@ struct UserChoices {
     // The physical constants of the settings dialog; each of its values that the file holds
     // and that the dialog would take replaces the default.
     std::optional<PhysicsSettings> physics;
+    // The film model of the same dialog ("sauerbrey", "sla" or "voigt") and the harmonics
+    // of its solution ("3.5_3").
+    std::optional<std::string> film_model;
+    std::optional<std::string> film_solution;
 };
 
 // The user's choices in the one settings file. Every value is checked on reading; what is

@@ -73,7 +73,7 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
     const QString out =
         shots_dir().isEmpty() ? QString::fromStdString(dir.path().string()) : shots_dir();
     const QList<QCustomPlot*> plots = w.plots_window().findChildren<QCustomPlot*>();
-    ASSERT_EQ(plots.size(), 2);
+    ASSERT_EQ(plots.size(), 3);  // the upper area, the history and the fingerprint
     bool marker_drawn = false;
     for (QCustomPlot* plot : plots) {
         SCOPED_TRACE(plot->objectName().toStdString());

@@ -304,11 +304,24 @@ TEST(PlotsLayout, LinkCaptionAndTwoBorderlessPlotAreas) {
     const std::vector<Expected> table = {
         {"label", ui.label, 0, 0, 1, 1, caption, "", 0, ""},
         {"plt", ui.plt, 1, 0, 1, 1, "", "border: 0px;", 0, "plt"},
-        {"pltB", ui.pltB, 2, 0, 1, 1, "", "border: 0px;", 0, "pltB"},
+        {"lowerTabs", ui.lowerTabs, 2, 0, 1, 1, "", "", 0, "lowerTabs"},
     };
     check_table(ui.Layout_graphs, table);
-    for (QWidget* area : {static_cast<QWidget*>(ui.plt), static_cast<QWidget*>(ui.pltB)})
+    // The lower area's tabs: the history plot first and shown, the fingerprint beside it;
+    // the bar only during a run of several overtones.
+    ASSERT_EQ(ui.lowerTabs->count(), 2);
+    EXPECT_EQ(ui.lowerTabs->widget(0), ui.pltB);
+    EXPECT_EQ(ui.lowerTabs->widget(1), ui.pltF);
+    EXPECT_EQ(ui.lowerTabs->currentWidget(), ui.pltB);
+    EXPECT_TRUE(ui.lowerTabs->tabBar()->isHidden());
+    EXPECT_EQ(ui.lowerTabs->tabText(1), QString::fromUtf8("\u0394D\u2013\u0394f/n"));
+    for (QCustomPlot* area : {ui.plt, ui.pltB, ui.pltF}) {
+        SCOPED_TRACE(area->objectName().toStdString());
         EXPECT_FALSE(area->autoFillBackground());
+        EXPECT_EQ(area->styleSheet(), "border: 0px;");
+    }
+    EXPECT_EQ(ui.pltB->objectName(), "pltB");
+    EXPECT_EQ(ui.pltF->objectName(), "pltF");
 }
 
 TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
@@ -365,6 +378,7 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
         {"lthickness", ui.lthickness, false, font("#0000ff", " Thickness ") + "-"},
         {"ltotal", ui.ltotal, false, font("#0000ff", " Total Mass ") + "-"},
         {"lsauerbrey", ui.lsauerbrey, false, font("#000000", " Sauerbrey: ") + "-"},
+        {"lviscoelastic", ui.lviscoelastic, false, ""},
         {"lliquidf", ui.lliquidf, false, font("#0000ff", " Liquid: \u0394f ") + "-"},
         {"lliquidd", ui.lliquidd, false, font("#0000ff", " Liquid: \u0394D ") + "-"},
         {"lweb", ui.lweb, true, font("#ffffff", " Info from Lunaro Website ")},
@@ -376,13 +390,13 @@ TEST(InfoLayout, OneColumnOfCaptionsAndTheDisabledDownloadButton) {
     for (const auto& r : rows)
         table.push_back({r.member, r.label, row++, 0, 1, 1, r.text,
                          r.header ? header_style : field_style, r.header ? 15 : 0, ""});
-    table.push_back({"pButton_Download", ui.pButton_Download, 30, 0, 1, 1, " Download zip file", "",
+    table.push_back({"pButton_Download", ui.pButton_Download, 31, 0, 1, 1, " Download zip file", "",
                      0, "pButton_download"});
     check_table(ui.gridLayout_2, table);
     // The film section waits for a run's reference: the window keeps the height that fits
     // beside the plots above the control window on a 1280 x 720 screen.
-    for (QLabel* film :
-         {ui.lfilm, ui.lmass, ui.lthickness, ui.lsauerbrey, ui.ltotal, ui.lliquidf, ui.lliquidd})
+    for (QLabel* film : {ui.lfilm, ui.lmass, ui.lthickness, ui.lsauerbrey, ui.lviscoelastic,
+                         ui.ltotal, ui.lliquidf, ui.lliquidd})
         EXPECT_TRUE(film->isHidden()) << film->text().toStdString();
 
     EXPECT_FALSE(ui.pButton_Download->isEnabled());

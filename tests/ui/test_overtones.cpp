@@ -2,6 +2,7 @@
 // the texts of the information window, the remembered choice, and a whole run against the
 // simulated K-5 (plots, table, reference).
 #include "controllerFixture.h"
+#include "ui/fingerprintPlot.h"
 #include "ui/overtoneChoice.h"
 #include "ui/overtoneDialog.h"
 #include "ui/overtoneInformation.h"
@@ -418,6 +419,54 @@ TEST_F(OvertoneRuns, ConstantsApplyAtOnceAndAFailedWriteIsShown) {
         << w.worker().markers().back().text;
     w.stop();
     EXPECT_TRUE(ui.infobar->text().contains("Data not saved: ")) << "said after STOP too";
+}
+
+TEST_F(OvertoneRuns, TheFilmModelOfStartSolvesEveryRowAndSaysWhyNot) {
+    MainWindow w(context());
+    Ui_Controls& ui = w.controls_window().ui1;
+    Ui_Info& info = w.info_window().ui3;
+    calibrate(w);
+    ui.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    // n = 1 and 3 tracked: the 3.5_3 solution lacks n = 5, and every row says so.
+    choose_in_dialog(w, {1, 3}, 1);
+    w.set_film_model({FilmModelForm::Model::power_law, *SolutionHarmonics::parse("3.5_3")});
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
+    MainWindowProbe(w).tick();
+    const auto combined = w.worker().latest_combined();
+    ASSERT_TRUE(combined->film) << "the run solves its rows";
+    EXPECT_EQ(combined->film_status.rfind("not solved: too few harmonics", 0), 0u)
+        << combined->film_status;
+    EXPECT_TRUE(info.lviscoelastic->isVisibleTo(&w.info_window()));
+    const QString text = info.lviscoelastic->text();
+    EXPECT_TRUE(text.contains("Viscoelastic film (power law, 3.5_3)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("not solved: too few harmonics")) << text.toStdString();
+    // The fingerprint's tab beside the history plot, drawn while it is shown.
+    Ui_Plots& plots = w.plots_window().ui2;
+    EXPECT_TRUE(plots.lowerTabs->tabBar()->isVisibleTo(&w.plots_window()));
+    plots.lowerTabs->setCurrentWidget(plots.pltF);
+    ASSERT_TRUE(tick_until(w, [&] {
+        const auto& curves = w.fingerprint_plot().curves();
+        return curves.size() == 2 && !curves[0]->data()->isEmpty();
+    }));
+
+    // A model chosen during the run is the next START's.
+    w.set_film_model({FilmModelForm::Model::voigt, *SolutionHarmonics::parse("1.3_3")});
+    MainWindowProbe(w).tick();
+    EXPECT_TRUE(info.lviscoelastic->text().contains("(power law, 3.5_3)"));
+    w.stop();
+
+    // Sauerbrey: no viscoelastic rows.
+    w.set_film_model({});
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
+    MainWindowProbe(w).tick();
+    EXPECT_FALSE(w.worker().latest_combined()->film);
+    EXPECT_FALSE(info.lviscoelastic->isVisibleTo(&w.info_window()));
+    EXPECT_EQ(plots.lowerTabs->currentWidget(), plots.pltF) << "the user's tab stays";
+    w.stop();
 }
 
 }  // namespace
