@@ -416,6 +416,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.stability = RecordedPlan::stability_from(manifest.stability);
         if (options.stability_window_s)
             combined_description.stability.window_s = *options.stability_window_s;
+        combined_description.temperature_calibration = options.temperature_calibration;
         combined_description.film_analysis = options.film_analysis;
         if (options.reference) {
             combined_description.reference_choice = *options.reference;
