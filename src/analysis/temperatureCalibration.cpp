@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -49,8 +50,8 @@ Fitted least_squares(const std::vector<double>& t, const std::vector<double>& y,
 }  // namespace
 
 TemperaturePolynomial TemperaturePolynomial::fit(const std::vector<double>& temperatures_c,
-                                                 const std::vector<double>& values,
-                                                 double centre_c, int max_degree) {
+                                                 const std::vector<double>& values, double centre_c,
+                                                 int max_degree, std::size_t shared) {
     if (temperatures_c.size() != values.size())
         throw std::invalid_argument("as many temperatures as values are needed");
     const std::set<double> distinct(temperatures_c.begin(), temperatures_c.end());
@@ -63,7 +64,9 @@ TemperaturePolynomial TemperaturePolynomial::fit(const std::vector<double>& temp
     for (int degree = highest; degree >= 0; --degree) {
         const Fitted f = least_squares(temperatures_c, values, centre_c, degree);
         const double leading = f.coefficients(degree);
-        if (degree == 0 || std::fabs(leading) > significance * f.leading_se) {
+        const double se =
+            f.leading_se * std::sqrt(static_cast<double>(std::max<std::size_t>(shared, 1)));
+        if (degree == 0 || std::fabs(leading) > significance * se) {
             p.coefficients.assign(f.coefficients.data(), f.coefficients.data() + degree + 1);
             p.residual = f.residual;
             return p;
@@ -79,7 +82,8 @@ const HarmonicTemperatureFit* TemperatureCalibration::of(int harmonic) const {
 }
 
 TemperatureCalibration TemperatureCalibration::fit(
-    const std::vector<TemperatureCalibrationRow>& rows, const std::string& crystal) {
+    const std::vector<TemperatureCalibrationRow>& rows, const std::string& crystal,
+    std::size_t average) {
     TemperatureCalibration c;
     c.crystal = crystal;
     std::map<int, std::vector<std::pair<double, OvertoneReading>>> by_harmonic;
@@ -93,9 +97,11 @@ TemperatureCalibration TemperatureCalibration::fit(
         c.max_c = any ? std::max(c.max_c, row.temperature_c) : row.temperature_c;
         any = true;
     }
-    if (!any || c.max_c - c.min_c < min_span_k)
-        throw std::invalid_argument("the rows span " + std::to_string(c.max_c - c.min_c) +
-                                    " K, a calibration needs at least 1 K");
+    if (!any || c.max_c - c.min_c < min_span_k) {
+        char span[64];
+        std::snprintf(span, sizeof span, "the rows span %.2f K", any ? c.max_c - c.min_c : 0.0);
+        throw std::invalid_argument(std::string(span) + ", a calibration needs at least 1 K");
+    }
     for (const auto& [n, points] : by_harmonic) {
         std::vector<double> t, f, d;
         for (const auto& [temperature, r] : points) {
@@ -107,8 +113,8 @@ TemperatureCalibration TemperatureCalibration::fit(
         h.harmonic = n;
         h.points = points.size();
         try {
-            h.frequency = TemperaturePolynomial::fit(t, f, c.centre_c(), max_degree);
-            h.dissipation = TemperaturePolynomial::fit(t, d, c.centre_c(), max_degree);
+            h.frequency = TemperaturePolynomial::fit(t, f, c.centre_c(), max_degree, average);
+            h.dissipation = TemperaturePolynomial::fit(t, d, c.centre_c(), max_degree, average);
         } catch (const std::invalid_argument& e) {
             throw std::invalid_argument("n=" + std::to_string(n) + ": " + e.what());
         }

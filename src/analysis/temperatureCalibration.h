@@ -19,11 +19,13 @@ struct TemperaturePolynomial {
     // degree (up to `max_degree`) whose leading coefficient is significant: more than
     // `significance` standard errors from zero (2.58: two-sided 99 %). Degree 0 when even
     // the slope is not. Needs more distinct temperatures than coefficients; throws
-    // std::invalid_argument when there are not two.
+    // std::invalid_argument when there are not two. Points that are running means of
+    // `shared` values each (neighbours sharing all but one) are not independent: the
+    // standard errors are taken sqrt(shared) times larger, as for one point in `shared`.
     static constexpr double significance = 2.58;
     static TemperaturePolynomial fit(const std::vector<double>& temperatures_c,
                                      const std::vector<double>& values, double centre_c,
-                                     int max_degree = 3);
+                                     int max_degree = 3, std::size_t shared = 1);
 };
 
 // How harmonic n of the bare crystal moves with temperature: f_n / n (Hz) and D_n.
@@ -55,6 +57,7 @@ struct TemperatureCalibration {
 
     // Throws std::invalid_argument with the reason when the rows span less than
     // min_span_k or a harmonic has too few distinct temperatures.
+    // `average`: the sweeps in each row's mean (TemperaturePolynomial::fit's `shared`).
     static TemperatureCalibration fit(const std::vector<TemperatureCalibrationRow>& rows,
-                                      const std::string& crystal);
+                                      const std::string& crystal, std::size_t average = 1);
 };

@@ -101,10 +101,10 @@ LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
     _offer_ports();
-    _app = create_application(
-        _argc, _argv.data(),
-        !_args.get_headless() && !_args.get_reanalyse() && !_args.get_solve_film(),
-        _args.get_save_plots().has_value());
+    _app = create_application(_argc, _argv.data(),
+                              !_args.get_headless() && !_args.get_reanalyse() &&
+                                  !_args.get_solve_film() && !_args.get_temperature_calibration(),
+                              _args.get_save_plots().has_value());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
     _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });

@@ -151,11 +151,13 @@ std::string TemperatureCalibrationFile::find_combined_log(const std::string& pat
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             const std::string name = entry.path().filename().string();
             const std::string tail = std::string("_overtones.") + Constants::csv_extension;
-            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            if (name.size() > tail.size() &&
+                name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
                 found.push_back(entry.path().string());
         }
     }
-    if (found.empty()) throw std::runtime_error(path + ": no combined overtone log (*_overtones.csv)");
+    if (found.empty())
+        throw std::runtime_error(path + ": no combined overtone log (*_overtones.csv)");
     if (found.size() > 1)
         throw std::runtime_error(path + ": several combined overtone logs; name one");
     return found.front();
@@ -180,7 +182,8 @@ TemperatureCalibration TemperatureCalibrationFile::fit_combined_log(const std::s
         }
     }
     if (temperature < 0 || harmonics.empty())
-        throw std::runtime_error(csv_path + ": not a combined overtone log (no Temperature, F<n>, D<n>)");
+        throw std::runtime_error(csv_path +
+                                 ": not a combined overtone log (no Temperature, F<n>, D<n>)");
     std::vector<TemperatureCalibrationRow> rows;
     const auto number = [](const std::vector<std::string>& f, int i) -> double {
         if (i >= static_cast<int>(f.size()) || f[static_cast<std::size_t>(i)].empty()) return NAN;
@@ -199,6 +202,7 @@ TemperatureCalibration TemperatureCalibrationFile::fit_combined_log(const std::s
         rows.push_back(row);
     }
     std::string crystal = "@5MHz_QCM";
+    std::size_t average = 1;
     std::ifstream description(fs::path(csv_path).replace_extension(".json"), std::ios::binary);
     if (description) {
         std::ostringstream bytes;
@@ -206,9 +210,11 @@ TemperatureCalibration TemperatureCalibrationFile::fit_combined_log(const std::s
         const QJsonObject root =
             QJsonDocument::fromJson(QByteArray::fromStdString(bytes.str())).object();
         if (root["crystal"].isString()) crystal = root["crystal"].toString().toStdString();
+        if (root["average_sweeps"].toInt() > 0)
+            average = static_cast<std::size_t>(root["average_sweeps"].toInt());
     }
     try {
-        return TemperatureCalibration::fit(rows, crystal);
+        return TemperatureCalibration::fit(rows, crystal, average);
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(csv_path + ": " + e.what());
     }

@@ -28,7 +28,8 @@ class TemperatureCalibrationFile {
 
     // The rows of a combined overtone log "<...>_overtones.csv": Temperature, F<n> and D<n>
     // of every harmonic with values in the row. The crystal is read from its description
-    // beside it ("@5MHz_QCM" when there is none). Throws std::runtime_error.
+    // beside it ("@5MHz_QCM" when there is none), and the sweeps in each row's mean, which
+    // neighbouring rows share (1 without it). Throws std::runtime_error.
     static TemperatureCalibration fit_combined_log(const std::string& csv_path);
     // The combined log named by `path`: the file itself, or the single *_overtones.csv in
     // the directory or its logged_data/. Throws std::runtime_error when none or several.

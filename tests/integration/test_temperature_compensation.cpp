@@ -7,14 +7,14 @@
 #include "analysis/temperatureCompensation.h"
 #include "core/temperatureCalibrationFile.h"
 
-#include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <Eigen/Dense>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,14 +110,16 @@ TEST_F(SimulatedTemperature, TheRoomCycleShrinksTenfoldOnEveryHarmonicInAirAndWa
     EXPECT_GT(calibration.max_c - calibration.min_c, 3.5);
     for (const HarmonicTemperatureFit& h : calibration.harmonics) {
         // The simulated crystal moves f_n/n by f0 · -0.5 ppm/K = -2.5 Hz/K, and D not at all.
-        ASSERT_GE(h.frequency.degree(), 1) << TemperatureCalibrationFile::summary(calibration);
+        // The fit keeps what is there, a line for f and nothing for D, once the rows'
+        // shared sweeps are allowed for.
+        ASSERT_EQ(h.frequency.degree(), 1) << TemperatureCalibrationFile::summary(calibration);
+        EXPECT_EQ(h.dissipation.degree(), 0) << TemperatureCalibrationFile::summary(calibration);
         EXPECT_NEAR(h.frequency.coefficients[1], -0.5e-6 * 5e6, 0.05) << h.harmonic;
         EXPECT_LT(h.frequency.residual, 0.1);
     }
     // Stored and read back, it is the same calibration.
     TemperatureCalibrationFile::save("Lunaro/TemperatureCalibration_5MHz.json", calibration);
-    const TemperatureCalibration stored =
-        TemperatureCalibrationFile::load_for_crystal_in_use();
+    const TemperatureCalibration stored = TemperatureCalibrationFile::load_for_crystal_in_use();
     EXPECT_EQ(TemperatureCalibrationFile::to_json(stored),
               TemperatureCalibrationFile::to_json(calibration));
     set_aside("calibration");
@@ -163,8 +165,8 @@ TEST_F(SimulatedTemperature, TheRoomCycleShrinksTenfoldOnEveryHarmonicInAirAndWa
             const double d_after = cycle_amplitude(series(compensated, d));
             RecordProperty(figure + " d_before", std::to_string(d_before));
             RecordProperty(figure + " d_after", std::to_string(d_after));
-            std::printf("%s: cycle amplitude of %s %.3g raw, %.3g compensated (%.0fx)\n",
-                        c.medium, d.c_str(), d_before, d_after, d_before / d_after);
+            std::printf("%s: cycle amplitude of %s %.3g raw, %.3g compensated (%.0fx)\n", c.medium,
+                        d.c_str(), d_before, d_after, d_before / d_after);
             EXPECT_LT(d_after * 10, d_before) << figure;
         }
         fs::remove_all("compensated");
@@ -188,8 +190,8 @@ TEST(TemperaturePolynomial, TheDegreeIsTheHighestTheDataSupport) {
         for (int i = 0; i < 400; ++i) {
             const double x = -2.0 + 4.0 * i / 399.0;
             t.push_back(25.0 + x);
-            y.push_back(c.truth[0] + c.truth[1] * x + c.truth[2] * x * x +
-                        c.truth[3] * x * x * x + noise(rng));
+            y.push_back(c.truth[0] + c.truth[1] * x + c.truth[2] * x * x + c.truth[3] * x * x * x +
+                        noise(rng));
         }
         const TemperaturePolynomial p = TemperaturePolynomial::fit(t, y, 25.0);
         EXPECT_EQ(p.degree(), c.degree) << c.truth[1] << " " << c.truth[2] << " " << c.truth[3];
