@@ -56,6 +56,7 @@ int ReanalysisRun::exec(ReanalysisOptions options, const Extras& extras) {
         for (const std::string& log : outcome.logs) Logger::report_info("Measurement log: " + log);
         if (!outcome.combined_log.empty())
             Logger::report_info("Overtone log: " + outcome.combined_log);
+        if (!outcome.markers.empty()) Logger::report_info("Markers: " + outcome.markers);
         Logger::report_info("Settings used: " + outcome.manifest_path);
         int status = 0;
         if (extras.export_format && !outcome.combined_log.empty()) {

@@ -9,13 +9,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 std::string MarkerLog::file_path() {
     return FileManager::create_full_path(Constants::csv_filename() + file_suffix,
                                          Constants::csv_extension, Constants::csv_export_path);
 }
 
-MarkerLog::MarkerLog(Observer observer) : _observer(std::move(observer)) {}
+MarkerLog::MarkerLog(Observer observer, std::optional<MeasurementLogPlace> place)
+    : _observer(std::move(observer)), _place(std::move(place)) {}
 
 bool MarkerLog::is_blank(const std::string& text) {
     return std::all_of(text.begin(), text.end(),
@@ -56,9 +58,14 @@ SessionMarker MarkerLog::_append(const std::string& text, std::int64_t stamp_us)
 // the characters left out of a long text once more.
 void MarkerLog::_write(const SessionMarker& marker, const std::string& text) {
     try {
-        FileStorage::markers_save(
-            Constants::csv_filename() + file_suffix, Constants::csv_export_path,
-            LocalClock::from_as_if_utc_us(marker.timestamp_us), marker.relative_time, text);
+        const MeasurementLogPlace place = _place ? *_place : MeasurementLogPlace::program();
+        const std::string directory =
+            place.root.empty()
+                ? std::string(Constants::csv_export_path)
+                : (std::filesystem::path(place.root) / Constants::csv_export_path).string();
+        FileStorage::markers_save(place.stamp + file_suffix, directory,
+                                  LocalClock::from_as_if_utc_us(marker.timestamp_us),
+                                  marker.relative_time, text);
         _failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();

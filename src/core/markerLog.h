@@ -1,4 +1,5 @@
 #pragma once
+#include "core/measurementLog.h"
 #include "link/sessionManifest.h"
 
 #include <cstdint>
@@ -30,7 +31,10 @@ class MarkerLog {
     static std::string file_path();
 
     // `observer` sees every marker as it is added (a recording keeps them in its manifest).
-    explicit MarkerLog(Observer observer = nullptr);
+    // The file lies where the measurement logs of `place` lie (a re-analysis writes the
+    // recorded markers again beside its logs).
+    explicit MarkerLog(Observer observer = nullptr,
+                       std::optional<MeasurementLogPlace> place = std::nullopt);
 
     // The run's START at `stamp_us` (local wall-clock time as if UTC, microseconds): the
     // relative clock's zero and the "START" marker. A second call is ignored.
@@ -51,6 +55,7 @@ class MarkerLog {
 
   private:
     Observer _observer;
+    std::optional<MeasurementLogPlace> _place;  // none: the live program's, at each write
     std::optional<std::int64_t> _start_us;
     bool _stopped = false;
     bool _failure_reported = false;

@@ -1,5 +1,7 @@
 #include "core/reanalysis.h"
 
+#include "core/markerLog.h"
+
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/localClock.h"
@@ -443,6 +445,14 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         targets.push_back(manifest.start_stamp + "_" + r.name + "." + Constants::csv_extension);
         if (options.export_sweeps) targets.push_back(manifest.start_stamp + "_" + r.name);
     }
+    // The run's markers, written again from its manifest beside the logs: START (their
+    // clock's zero) to STOP, with their recorded times. A recording without START has none.
+    const bool writes_markers =
+        std::any_of(manifest.markers.begin(), manifest.markers.end(),
+                    [](const SessionMarker& m) { return m.text == "START"; });
+    const std::string markers_csv =
+        manifest.start_stamp + MarkerLog::file_suffix + "." + Constants::csv_extension;
+    if (writes_markers) targets.push_back(markers_csv);
     const std::string combined_csv = combined_stem + "_overtones." + Constants::csv_extension;
     const std::string combined_json = combined_stem + "_overtones.json";
     if (writes_combined) {
@@ -575,6 +585,18 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         outcome.combined_clock_start_us = combined->log().clock_start();
     }
 
+    if (writes_markers) {
+        MarkerLog markers(nullptr, place);
+        for (const SessionMarker& m : manifest.markers) {
+            if (m.text == "START")
+                markers.start(m.timestamp_us);
+            else if (m.text == "STOP")
+                markers.stop(m.timestamp_us);
+            else
+                markers.add(m.text, m.timestamp_us);
+        }
+        if (const auto& failure = markers.last_failure()) throw ReanalysisError(*failure);
+    }
     write_manifest(manifest, staging.path() / Constants::csv_export_path / session_name);
 
     // Into place, each file or sweep directory at once.
@@ -592,6 +614,8 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
             outcome.combined_log = (logged / name).string();
         else if (name == combined_json && writes_combined)
             outcome.combined_description = (logged / name).string();
+        else if (name == markers_csv && writes_markers)
+            outcome.markers = (logged / name).string();
         else if (name != session_name && !fs::is_directory(logged / name))
             outcome.logs.push_back((logged / name).string());
     }

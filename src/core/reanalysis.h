@@ -54,7 +54,8 @@ struct ReanalysisOutcome {
     std::string combined_log;
     std::string combined_description;
     std::optional<std::int64_t> combined_clock_start_us;  // its relative time's zero
-    std::string manifest_path;                            // what was used
+    std::string markers;        // the run's markers written again (empty: it had none)
+    std::string manifest_path;  // what was used
     SessionManifest manifest;
 };
 

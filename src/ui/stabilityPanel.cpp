@@ -72,16 +72,24 @@ void StabilityPanel::show(QLabel* label, const std::optional<CombinedReading>& r
         return;
     }
     const QString html = QString::fromStdString(text(*reading));
-    if (label->text() != html) label->setText(html);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Room for every harmonic's row at any window height, as the overtone table has.
-    QTextDocument document;
-    document.setDefaultFont(label->font());
     // As wide as the window's column: a hidden label has no width of its own yet.
     const QWidget* column = label->parentWidget();
-    document.setTextWidth(column ? column->width() : label->width());
-    document.setHtml(html);
-    const int height = int(std::ceil(document.size().height())) + 4;
-    if (label->minimumHeight() != height) label->setMinimumHeight(height);
+    const int width = column ? column->width() : label->width();
+    // The text changes once a cycle, with the combined row; laying its rich text out for
+    // the height at every tick was a good part of the tick's cost. The width the height
+    // was found for is kept on the label.
+    constexpr const char* laid_out_width = "stability_laid_out_width";
+    if (label->text() != html || label->property(laid_out_width).toInt() != width) {
+        label->setText(html);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Room for every harmonic's row at any window height, as the overtone table has.
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setTextWidth(width);
+        document.setHtml(html);
+        const int height = int(std::ceil(document.size().height())) + 4;
+        if (label->minimumHeight() != height) label->setMinimumHeight(height);
+        label->setProperty(laid_out_width, width);
+    }
     label->show();
 }

@@ -68,11 +68,11 @@ std::map<std::string, std::string> files_below(
     return files;
 }
 
-// What a re-analysis writes again: the measurement logs and their sweep files, and with
-// several resonances the combined overtone log and its description. The program's log and
-// the markers are the live run's alone.
+// What a re-analysis writes again: the measurement logs and their sweep files, the
+// markers, and the combined overtone log and its description. The program's log is the
+// live run's alone.
 bool written_again(const std::string& name) {
-    return !contains(name, "Real-Time Lunaro GUI.log") && !contains(name, "_markers");
+    return !contains(name, "Real-Time Lunaro GUI.log");
 }
 
 // The live run's files in `live`/logged_data and its recording in `live`/raw; the working
