@@ -277,17 +277,7 @@ void LUNARO::_run_reanalysis() {
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
     options.stability_window_s = _args.get_stability_window_s();
-    if (_args.get_temperature_compensation()) {
-        try {
-            options.temperature_calibration = TemperatureCalibrationFile::load_for_crystal_in_use();
-        } catch (const std::exception& e) {
-            Logger::report_warning(std::string("Re-analysis failed: no temperature calibration: ") +
-                                   e.what());
-            _status = 1;
-            _print_closing();
-            return;
-        }
-    }
+    options.temperature_compensation = _args.get_temperature_compensation();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     PhysicsChoice::Texts film;
     film.solution = _args.get_solution();

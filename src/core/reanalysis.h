@@ -28,8 +28,10 @@ struct ReanalysisOptions {
     std::optional<int> average;
     std::optional<double> stability_window_s;  // the combined log's stability window
     // The bare crystal's temperature calibration the combined log's rows are compensated
-    // with; none: as measured.
+    // with; none: with temperature_compensation, the data directory's calibration of the
+    // recorded crystal (a ReanalysisError when there is none), else as measured.
     std::optional<TemperatureCalibration> temperature_calibration;
+    bool temperature_compensation = false;
     // The viscoelastic film of every combined row; and the reference chosen after the fact,
     // which replaces the references the run set: the combined log is written against it.
     std::optional<FilmAnalysis> film_analysis;

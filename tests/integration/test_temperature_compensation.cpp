@@ -3,6 +3,8 @@
 // measured in air and under water, whose amplitude in Δf_n/n must shrink tenfold on every
 // harmonic with the compensation.
 #include "stability_support.h"
+#include "test_faults_support.h"
+#include "test_headless_program.h"
 
 #include "analysis/temperatureCompensation.h"
 #include "core/temperatureCalibrationFile.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -206,6 +209,66 @@ TEST(WaterProperties, MatchTheTabulatedValues) {
     EXPECT_NEAR(WaterProperties::density_kg_per_m3(40.0), 992.22, 0.02);
     EXPECT_NEAR(WaterProperties::viscosity_pa_s(25.0) / 0.8900e-3, 1.0, 0.005);
     EXPECT_NEAR(WaterProperties::viscosity_pa_s(40.0) / 0.6527e-3, 1.0, 0.01);
+}
+
+// The program itself: a headless run under water with the compensation, and its recording
+// re-analysed with it, write the same combined log and description, byte for byte.
+TEST(TemperatureCompensationProgram, ReanalysedTheCompensatedCombinedLogIsTheLiveOne) {
+    testsupport::TempDir live, again;
+    TemperatureCalibration calibration;
+    calibration.crystal = "@5MHz_QCM";
+    calibration.min_c = 23.0;
+    calibration.max_c = 27.0;
+    for (int n : {1, 3}) {
+        HarmonicTemperatureFit h;
+        h.harmonic = n;
+        h.points = 100;
+        h.frequency = {25.0, {0.0, -2.5, 0.02}, 0.01};
+        h.dissipation = {25.0, {0.0, 1e-8}, 1e-9};
+        calibration.harmonics.push_back(h);
+    }
+    for (const fs::path& dir : {live.path(), again.path()}) {
+        fs::create_directories(dir / Constants::csv_calibration_export_path);
+        TemperatureCalibrationFile::save(
+            (dir / TemperatureCalibrationFile::path_for(calibration.crystal)).string(),
+            calibration);
+    }
+    fs::copy_file(faults::golden_calibration() / "PeakFrequencies.txt",
+                  live.path() / Constants::cvs_peakfrequencies_path());
+    fs::copy_file(faults::golden_calibration() / "Calibration.txt",
+                  live.path() / Constants::csv_calibration_path());
+    const auto path = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    program::Outcome r = program::run(
+        live.path(), {"--headless", "--simulate", "--sim-point-us", "0", "--no-system-ports",
+                      "--overtones", "1,3", "--average", "2", "--count", "12", "--liquid", "water",
+                      "--temperature-compensation", "--record-raw", path(live.path() / "raw")});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = program::run(again.path(), {"--reanalyse", path(live.path() / "raw"), "--out",
+                                    path(again.path() / "out"), "--temperature-compensation"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* tail : {"_overtones.csv", "_overtones.json"}) {
+        std::vector<fs::path> found;
+        for (const fs::path& dir :
+             {live.path() / "logged_data", again.path() / "out" / "logged_data"})
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                const std::string name = entry.path().filename().string();
+                if (name.size() > std::strlen(tail) &&
+                    name.compare(name.size() - std::strlen(tail), std::strlen(tail), tail) == 0)
+                    found.push_back(entry.path());
+            }
+        ASSERT_EQ(found.size(), 2u) << tail;
+        const std::string bytes = testsupport::read_file(found[0]);
+        EXPECT_EQ(found[0].filename(), found[1].filename());
+        EXPECT_TRUE(bytes == testsupport::read_file(found[1])) << tail << " differs";
+        if (std::string(tail) == "_overtones.json")
+            EXPECT_NE(bytes.find("\"temperature_compensation\""), std::string::npos);
+    }
+    // Without a calibration the re-analysis is refused and says why.
+    testsupport::TempDir none;
+    r = program::run(none.path(), {"--reanalyse", path(live.path() / "raw"), "--out",
+                                   path(none.path() / "out"), "--temperature-compensation"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no temperature calibration"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace
