@@ -8,6 +8,7 @@
 #include "common/logger.h"
 #include "common/numberFormat.h"
 #include "core/stabilityText.h"
+#include "core/temperatureCalibrationFile.h"
 #include "core/worker.h"
 #include "link/replayPorts.h"
 
@@ -122,6 +123,14 @@ std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
     stability.auto_reference_s = options_.stable_reference_s;
     stability.drift_correction = options_.drift_correction;
     worker_->set_stability(stability);
+    if (options_.temperature_compensation) {
+        try {
+            worker_->set_temperature_calibration(
+                TemperatureCalibrationFile::load_for_crystal_in_use());
+        } catch (const std::exception& e) {
+            return refuse(std::string("no temperature calibration: ") + e.what());
+        }
+    }
 
     if (!worker_->start()) {
         if (const auto failure = worker_->run_failure()) return refuse(*failure);

@@ -47,6 +47,8 @@ struct HeadlessOptions {
     // and the shifts after it lose the baseline's drift line.
     std::optional<double> stable_reference_s;
     bool drift_correction = false;
+    // The combined log's rows with the temperature taken out (TemperatureCompensation).
+    bool temperature_compensation = false;
     // The physical constants, the film analysis and the reference (--zq, --film-density,
     // --electrode-area, --liquid, --film-model, --solution, --reference), as given.
     PhysicsChoice::Texts physics;

@@ -14,6 +14,7 @@
 #include "common/logger.h"
 #include "common/settingsStore.h"
 #include "common/userPaths.h"
+#include "core/temperatureCalibrationFile.h"
 #include "core/worker.h"
 #include "link/rawRecording.h"
 #include "link/replayPorts.h"
@@ -21,6 +22,7 @@
 #include "simulator/simulatedPorts.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #if defined(LUNARO_HAS_UI)
@@ -99,10 +101,10 @@ LUNARO::LUNARO(int argc, char** argv)
     : _args(_init_logger(argc, argv)), _argc(argc), _argv(argv, argv + argc) {
     _argv.push_back(nullptr);
     _offer_ports();
-    _app = create_application(
-        _argc, _argv.data(),
-        !_args.get_headless() && !_args.get_reanalyse() && !_args.get_solve_film(),
-        _args.get_save_plots().has_value());
+    _app = create_application(_argc, _argv.data(),
+                              !_args.get_headless() && !_args.get_reanalyse() &&
+                                  !_args.get_solve_film() && !_args.get_temperature_calibration(),
+                              _args.get_save_plots().has_value());
     // Before anything is announced, so that an interrupt sent as soon as the program says
     // it has started already goes through the normal shutdown.
     _signals = std::make_unique<QuitSignals>([] { QCoreApplication::quit(); });
@@ -140,6 +142,10 @@ void LUNARO::run() {
     }
     if (_args.get_solve_film()) {
         _run_film_solution();
+        return;
+    }
+    if (_args.get_temperature_calibration()) {
+        _run_temperature_calibration();
         return;
     }
     if (!_start_recording()) {
@@ -231,6 +237,7 @@ void LUNARO::_run_headless() {
     options.stability_status = _args.get_stability_status();
     options.stable_reference_s = _args.get_stable_reference_s();
     options.drift_correction = _args.get_drift_correction();
+    options.temperature_compensation = _args.get_temperature_compensation();
     options.physics.quartz_impedance = _args.get_zq();
     options.physics.film_density = _args.get_film_density();
     options.physics.electrode_area = _args.get_electrode_area();
@@ -270,6 +277,7 @@ void LUNARO::_run_reanalysis() {
     options.spline_factor = _args.get_spline_factor();
     options.average = _args.get_average();
     options.stability_window_s = _args.get_stability_window_s();
+    options.temperature_compensation = _args.get_temperature_compensation();
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     PhysicsChoice::Texts film;
     film.solution = _args.get_solution();
@@ -333,6 +341,24 @@ void LUNARO::_run_film_solution() {
     options.choices.film_density = _args.get_film_density();
     options.choices.liquid = _args.get_liquid();
     _status = FilmSolveRun::exec(options);
+    _print_closing();
+}
+
+void LUNARO::_run_temperature_calibration() {
+    try {
+        const std::string log =
+            TemperatureCalibrationFile::find_combined_log(*_args.get_temperature_calibration());
+        const TemperatureCalibration c = TemperatureCalibrationFile::fit_combined_log(log);
+        const std::string path = TemperatureCalibrationFile::path_for(c.crystal);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        TemperatureCalibrationFile::save(path, c);
+        Logger::report_info("Temperature calibration from " + log + ": " +
+                            TemperatureCalibrationFile::summary(c));
+        Logger::report_info("Temperature calibration stored: " + path);
+    } catch (const std::exception& e) {
+        Logger::report_warning(std::string("Temperature calibration failed: ") + e.what());
+        _status = 1;
+    }
     _print_closing();
 }
 

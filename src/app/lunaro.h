@@ -44,6 +44,7 @@ class LUNARO {
     // when it cannot listen.
     std::unique_ptr<ControlServer> _open_control(ControlTarget& target);
     void _run_film_solution();
+    void _run_temperature_calibration();
     static void _print_closing();
     // The ports the command line asks for, in the order the port lists show them: the
     // replay, the simulated K-5, then the system's serial ports.

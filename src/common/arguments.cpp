@@ -28,6 +28,8 @@ constexpr const char* kStabilityWindow = "minutes";
 constexpr const char* kStabilityStatus = "stability_status";
 constexpr const char* kReference = "reference";
 constexpr const char* kDriftCorrection = "drift_correction";
+constexpr const char* kTemperatureCalibration = "temperature_calibration";
+constexpr const char* kTemperatureCompensation = "temperature_compensation";
 constexpr const char* kRecordRaw = "record_dir";
 constexpr const char* kReplay = "replay_dir";
 constexpr const char* kSimPointUs = "microseconds";
@@ -265,6 +267,16 @@ Arguments::Arguments()
     parser_.add_flag("", "--drift-correction", kDriftCorrection,
                      "Headless measurement: take the baseline's drift line, as fitted at the "
                      "reference, off the shifts after it");
+    parser_.add_flag("", "--temperature-compensation", kTemperatureCompensation,
+                     "Headless measurement and re-analysis: take the temperature out of the "
+                     "combined log's rows with the crystal's temperature calibration (and, "
+                     "under water, water's own temperature term)");
+    parser_.add_value("", "--temperature-calibration", kTemperatureCalibration,
+                      "Fit the bare crystal's temperature calibration to the rows of this "
+                      "combined overtone log (or the one in this directory or its "
+                      "logged_data/), which must span at least 1 K, and store it beside the "
+                      "crystal's calibration",
+                      std::nullopt, not_empty);
     parser_.add_flag("", "--stability-status", kStabilityStatus,
                      "Headless measurement: print each harmonic's baseline stability once a "
                      "minute");
@@ -431,7 +443,13 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
             return "argument --stability-status: only with --headless";
         if (result.flag(kDriftCorrection))
             return "argument --drift-correction: only with --headless";
+        if (result.flag(kTemperatureCompensation))
+            return "argument --temperature-compensation: only with --headless or --reanalyse";
     }
+    if (result.value(kTemperatureCalibration) &&
+        (result.flag(kHeadless) || reanalysis || result.value(kSolveFilm)))
+        return "argument --temperature-calibration: not with --headless, --reanalyse or "
+               "--solve-film";
     if (result.value(kSource) == std::optional<std::string>(kCalibration)) {
         // A calibration ends by itself and stores no samples or sweeps.
         if (result.value(kCount)) return "argument --count: not with --source calibration";
@@ -448,6 +466,8 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.value(kReference)) return "argument --reference: not with --source calibration";
         if (result.flag(kDriftCorrection))
             return "argument --drift-correction: not with --source calibration";
+        if (result.flag(kTemperatureCompensation))
+            return "argument --temperature-compensation: not with --source calibration";
     }
     if (result.value(kExportFormat) && !result.flag(kHeadless) && !reanalysis)
         return "argument --export-format: only with --headless or --reanalyse";
@@ -585,6 +605,14 @@ std::optional<double> Arguments::get_stable_reference_s() const {
 
 bool Arguments::get_drift_correction() const {
     return result_ && result_->flag(kDriftCorrection);
+}
+
+bool Arguments::get_temperature_compensation() const {
+    return result_ && result_->flag(kTemperatureCompensation);
+}
+
+std::optional<std::string> Arguments::get_temperature_calibration() const {
+    return result_ ? result_->value(kTemperatureCalibration) : std::nullopt;
 }
 
 bool Arguments::get_stability_status() const {

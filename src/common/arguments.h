@@ -48,6 +48,9 @@ class Arguments {
     // --reference stable:MINUTES in seconds, and --drift-correction.
     std::optional<double> get_stable_reference_s() const;
     bool get_drift_correction() const;
+    // --temperature-compensation, and --temperature-calibration's combined log.
+    bool get_temperature_compensation() const;
+    std::optional<std::string> get_temperature_calibration() const;
     // A headless measurement reads its event markers from standard input, one a line.
     bool get_markers_stdin() const;
     std::optional<std::string> get_record_raw() const;

@@ -7,6 +7,7 @@
 #include "common/overtoneTables.h"
 #include "core/combinedColumns.h"
 #include "core/stabilityText.h"
+#include "core/temperatureCalibrationFile.h"
 #include "processors/resonanceTrack.h"
 
 #include <QJsonArray>
@@ -87,6 +88,7 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
                              _description.physics.quartz.acoustic_impedance,
                              _description.film_analysis->model, _description.physics.liquid),
             _description.film_analysis->solution);
+    _make_compensation();
     // Another run's files are never continued: their columns, reference and constants
     // are that run's.
     const std::string asked = _stem;
@@ -135,9 +137,14 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
         const bool modelled = s && std::isfinite(s->series_frequency) &&
                               std::isfinite(s->half_bandwidth) &&
                               std::isfinite(s->model_dissipation);
-        if (modelled)
+        if (modelled) {
             all.push_back(OvertoneReading{harmonic, s->series_frequency, s->model_dissipation,
                                           s->half_bandwidth});
+            // Each harmonic with the temperature of its own sweeps, averaged as its
+            // frequency is: the reference, the stability and the shifts all see the
+            // compensated values.
+            if (_compensation) all.back() = _compensation->compensated(all.back(), s->temperature);
+        }
         if (!s || _latest_cycles[i] != cycle) {
             say(harmonic, "sweep failed");
             continue;
@@ -176,6 +183,9 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.relative_time =
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     reading.temperature = temperature_sum / static_cast<double>(swept);
+    _row_temperature = reading.temperature;
+    if (!_reference_temperature) _reference_temperature = reading.temperature;
+    if (_first_row_time == sample.timestamp) _first_row_temperature = reading.temperature;
     reading.status = missing;
     // A row's stability is its own whatever its reference, so it is taken before a row
     // waits for a reference chosen later in the run.
@@ -209,7 +219,7 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     _solve_film(reading, fresh);
     _latest = reading;
     ++_rows;
-    _row_readings.push_back({reading.relative_time, fresh});
+    _row_readings.push_back({reading.relative_time, fresh, reading.temperature});
     _write_row(reading);
     // The stability figures move with every row: the description follows them once a
     // second of the log's clock at most (a device without delay gives thousands of rows a
@@ -268,6 +278,7 @@ void OvertoneLog::finish() {
 
 void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {
     _reference_pending = false;
+    _reference_temperature = _row_temperature;
     _reference_chosen_by = _description.reference_choice.text();
     // A harmonic the chosen rows lack keeps its first value.
     for (const OvertoneReading& r : _reference)
@@ -329,7 +340,15 @@ bool OvertoneLog::set_reference() {
     return true;
 }
 
+void OvertoneLog::_make_compensation() {
+    _compensation.reset();
+    if (_description.temperature_calibration)
+        _compensation.emplace(*_description.temperature_calibration, _description.fundamental_hz,
+                              _description.physics.liquid, _description.physics.quartz);
+}
+
 void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* chosen_by) {
+    _reference_temperature = _row_temperature;
     // A harmonic whose sweep failed in the latest cycle is referred to its value before.
     _reference = _latest_readings;
     _reference_time = stamp;
@@ -367,9 +386,11 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
     };
     std::map<int, Sum> sums;
     std::size_t rows = 0;
+    double temperature_sum = 0.0;
     for (const RowReadings& row : _row_readings) {
         if (row.relative_time < from_s || row.relative_time > to_s) continue;
         ++rows;
+        temperature_sum += row.temperature;
         for (const OvertoneReading& r : row.readings) {
             Sum& s = sums[r.harmonic];
             s.frequency += r.frequency_hz;
@@ -389,6 +410,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
         mean.push_back({harmonic, s.frequency / n, s.dissipation / n, s.half_bandwidth / n});
     }
     _reference = mean;
+    _reference_temperature = temperature_sum / static_cast<double>(rows);
     _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
     _reference_chosen_by = reference_by_user;
     _reference_span = std::pair(from_s, to_s);
@@ -412,6 +434,7 @@ void OvertoneLog::reset_reference() {
     _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
+    _reference_temperature = _first_row_temperature;
     _reference_pending = false;
     _write_held();
     if (_latest) _judge(*_latest, _latest_row);
@@ -428,6 +451,8 @@ void OvertoneLog::set_physics(const PhysicsSettings& physics) {
             ViscoelasticLoad(_description.fundamental_hz, physics.quartz.acoustic_impedance,
                              _description.film_analysis->model, physics.liquid),
             _description.film_analysis->solution);
+    // The liquid's own temperature term follows the stated liquid from the next row on.
+    _make_compensation();
     if (_latest) _judge(*_latest, _latest_row);
     _restart_film();
     _write_description();
@@ -614,6 +639,31 @@ std::string OvertoneLog::description_json() const {
         correction = c;
     }
 
+    // What the compensated columns have taken off, so that they can be recomputed.
+    QJsonValue compensation(QJsonValue::Null);
+    if (_compensation) {
+        const TemperatureCalibration& k = _compensation->calibration();
+        QJsonObject t;
+        t["applies_to"] = text(
+            "F<n>, D<n>, Gamma<n> and every column from them (DeltaF<n>_n, DeltaD<n>, "
+            "DeltaGamma<n>, Mass<n>, the validity, the film) of every row, and the stability "
+            "figures: each as at to_temperature_c; the per-overtone logs stay as measured");
+        t["to_temperature_c"] = _compensation->to_temperature_c();
+        t["reference_temperature_c"] = _reference_temperature ? QJsonValue(*_reference_temperature)
+                                                              : QJsonValue(QJsonValue::Null);
+        t["calibration_crystal"] = text(k.crystal);
+        t["calibrated_from_c"] = k.min_c;
+        t["calibrated_to_c"] = k.max_c;
+        t["polynomial_in"] = text("T - to_temperature_c, K");
+        t["liquid_term"] =
+            _compensation->liquid_term()
+                ? QJsonValue(text("water: Kanazawa-Gordon with density (Kell 1975) and viscosity "
+                                  "(Vogel: A = 0.02939 mPa s, B = 507.88 K, C = 149.3 K) at T"))
+                : QJsonValue(QJsonValue::Null);
+        t["harmonics"] = TemperatureCalibrationFile::harmonics_json(k);
+        compensation = t;
+    }
+
     QJsonArray columns;
     for (const CombinedColumns::Named& named :
          CombinedColumns::columns(_harmonics(), d.film_analysis.has_value())) {
@@ -684,6 +734,7 @@ std::string OvertoneLog::description_json() const {
     root["validity_limits"] = limits;
     root["stability"] = stability;
     root["drift_correction"] = correction;
+    if (_compensation) root["temperature_compensation"] = compensation;
     if (d.film_analysis) {
         QJsonObject film;
         film["model"] =

@@ -5,6 +5,7 @@
 #include "analysis/filmValidity.h"
 #include "analysis/physicsSettings.h"
 #include "analysis/shiftNoise.h"
+#include "analysis/temperatureCompensation.h"
 #include "analysis/viscoelasticSolver.h"
 #include "core/combinedReading.h"
 #include "core/referenceChoice.h"
@@ -59,6 +60,9 @@ struct OvertoneRunDescription {
     // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
     bool following_window = false;
     StabilitySettings stability;
+    // The bare crystal's temperature calibration, to take the temperature out of f_n and D_n
+    // of every row (TemperatureCompensation); none: the rows as measured.
+    std::optional<TemperatureCalibration> temperature_calibration;
 };
 
 // The combined overtone log "<stem>_overtones.csv" of a run that tracks several resonances,
@@ -173,11 +177,19 @@ class OvertoneLog {
     bool _automatic_reference_done = false;
     // Each harmonic's baseline line subtracted from the shifts after the reference.
     std::vector<DriftCorrection> _corrections;
+    // With a temperature calibration: what takes the temperature out of every reading, and
+    // the temperature of the row (or mean of rows) the reference was taken at.
+    std::optional<TemperatureCompensation> _compensation;
+    std::optional<double> _reference_temperature;
+    double _row_temperature = 0.0;  // of the row being added
+    double _first_row_temperature = 0.0;
+    void _make_compensation();
     // Every row's relative time and fresh readings, for a mean reference over any span of
     // the run: about 100 bytes a row, some 10 MB for a day of five overtones.
     struct RowReadings {
         double relative_time = 0.0;
         std::vector<OvertoneReading> readings;
+        double temperature = 0.0;
     };
     std::vector<RowReadings> _row_readings;
     std::optional<std::pair<double, double>> _reference_span;  // a mean reference's [from, to]

@@ -10,6 +10,7 @@
 #include "common/overtoneTables.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
+#include "core/temperatureCalibrationFile.h"
 #include "link/rawRecording.h"
 #include "link/recordingReader.h"
 #include "link/recordingRules.h"
@@ -418,6 +419,15 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.stability = RecordedPlan::stability_from(manifest.stability);
         if (options.stability_window_s)
             combined_description.stability.window_s = *options.stability_window_s;
+        combined_description.temperature_calibration = options.temperature_calibration;
+        if (options.temperature_compensation && !options.temperature_calibration) {
+            try {
+                combined_description.temperature_calibration = TemperatureCalibrationFile::load(
+                    TemperatureCalibrationFile::path_for(manifest.crystal_type));
+            } catch (const std::runtime_error& e) {
+                throw ReanalysisError(std::string("no temperature calibration: ") + e.what());
+            }
+        }
         combined_description.film_analysis = options.film_analysis;
         if (options.reference) {
             combined_description.reference_choice = *options.reference;

@@ -1,5 +1,6 @@
 #pragma once
 #include "analysis/filmAnalysis.h"
+#include "analysis/temperatureCalibration.h"
 #include "core/referenceChoice.h"
 #include "link/sessionManifest.h"
 
@@ -26,6 +27,11 @@ struct ReanalysisOptions {
     std::optional<double> spline_factor;
     std::optional<int> average;
     std::optional<double> stability_window_s;  // the combined log's stability window
+    // The bare crystal's temperature calibration the combined log's rows are compensated
+    // with; none: with temperature_compensation, the data directory's calibration of the
+    // recorded crystal (a ReanalysisError when there is none), else as measured.
+    std::optional<TemperatureCalibration> temperature_calibration;
+    bool temperature_compensation = false;
     // The viscoelastic film of every combined row; and the reference chosen after the fact,
     // which replaces the references the run set: the combined log is written against it.
     std::optional<FilmAnalysis> film_analysis;

@@ -283,6 +283,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     description.fundamental_hz = peaks.front();
     description.physics = _physics;
     description.stability = _stability;
+    description.temperature_calibration = _temperature_calibration;
     description.film_analysis = _film_analysis;
     description.reference_choice = _reference_choice;
     description.following_window = plans.size() > 1;

@@ -73,6 +73,11 @@ class Worker {
     // becomes a marker ("baseline stable: n = 3 drift 0.4 Hz/h, noise 0.07 Hz").
     void set_stability(StabilitySettings stability) { _stability = stability; }
     const StabilitySettings& stability() const { return _stability; }
+    // Set before start(): the bare crystal's temperature calibration the combined log takes
+    // the temperature out of its rows with (none: the rows as measured).
+    void set_temperature_calibration(std::optional<TemperatureCalibration> calibration) {
+        _temperature_calibration = std::move(calibration);
+    }
     // Set before start(): the viscoelastic film of every combined row (its columns and
     // description), and the reference the combined log's shifts are taken against (by
     // default its first row). Neither given: the combined log is what it always was.
@@ -241,6 +246,7 @@ class Worker {
     std::size_t _average = Constants::environment;
     PhysicsSettings _physics;
     StabilitySettings _stability;
+    std::optional<TemperatureCalibration> _temperature_calibration;
     std::optional<FilmAnalysis> _film_analysis;
     ReferenceChoice _reference_choice;
     std::vector<TrackedResonance> _tracked;

@@ -22,9 +22,25 @@ std::string two_decimals(double value) {
            (fraction < 10 ? "0" : "") + std::to_string(fraction);
 }
 
-CrystalParameters crystal_of(const InstrumentSettings& settings) {
+// Water at t °C, from correlations other than those the compensation uses, so that the
+// simulated crystal checks it: the viscosity of J. Kestin, M. Sokolov, W. A. Wakeham,
+// J. Phys. Chem. Ref. Data 7 (1978) 941 (as the CRC Handbook gives it, from 1.002 mPa s at
+// 20 °C) and the density of M. Tanaka et al., Metrologia 38 (2001) 301.
+NewtonianLiquid water_at(double t) {
+    const double d = 20.0 - t;
+    const double viscosity =
+        1.002e-3 * std::pow(10.0, d / (t + 96.0) * (1.2364 - 1.37e-3 * d + 5.7e-6 * d * d));
+    const double density = 999.97495 * (1.0 - (t - 3.983035) * (t - 3.983035) * (t + 301.797) /
+                                                  (522528.9 * (t + 69.34881)));
+    return {density, viscosity};
+}
+
+CrystalParameters crystal_of(const InstrumentSettings& settings,
+                             std::optional<double> temperature_c = std::nullopt) {
     CrystalParameters parameters = CrystalParameters::for_type(settings.crystal);
     parameters.load = settings.load;
+    if (temperature_c && settings.liquid_follows_temperature && parameters.load.liquid)
+        parameters.load.liquid = water_at(*temperature_c);
     parameters.set_circuit(settings.circuit);
     return parameters;
 }
@@ -121,7 +137,7 @@ double SimulatedInstrument::half_bandwidth_hz(int harmonic) const {
 
 double SimulatedInstrument::temperature_at(double t) const {
     // A slow room cycle with a faster ripple of the instrument's own regulation.
-    return room_temperature + 0.2 * std::sin(2 * pi * t / 1800.0) +
+    return room_temperature + settings_.temperature_swing_k * std::sin(2 * pi * t / 1800.0) +
            0.05 * std::sin(2 * pi * t / 97.0 + 1.0);
 }
 
@@ -143,6 +159,8 @@ ReplyFault SimulatedInstrument::take_fault() {
 
 std::string SimulatedInstrument::sweep_lines(const SweepRequest& request, ReplyFault fault) {
     const double temperature = temperature_at(clock_s_);
+    if (settings_.liquid_follows_temperature && settings_.load.liquid)
+        model_ = CrystalModel(crystal_of(settings_, temperature));
     std::normal_distribution<double> standard(0.0, 1.0);
     const double shift =
         shift_at(clock_s_, temperature) +

@@ -43,6 +43,13 @@ struct InstrumentSettings {
     CrystalLoad load;                 // film and liquid on the crystal from the start
     CrystalCircuit circuit;           // C0, source and load resistors, detector gain
     double ppm_per_kelvin = -0.5;     // frequency change with temperature
+    // The amplitude of the slow room cycle (1800 s), K; a temperature calibration needs a
+    // wider one than a room gives. The instrument's own ripple (±0.05 K, 97 s) stays.
+    double temperature_swing_k = 0.2;
+    // A liquid on the crystal takes the temperature: its density and viscosity follow it
+    // (water's, whatever the liquid's values at 20 °C), so the Kanazawa-Gordon load moves
+    // with the cycle. Off: the liquid keeps its stated values.
+    bool liquid_follows_temperature = false;
     // A white frequency noise of the fundamental (harmonic n n times as much, so f_n / n
     // scatters by this much), standard deviation per sweep, Hz; from a sequence of its own,
     // so the converter's noise stays as it was.

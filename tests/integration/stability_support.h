@@ -73,6 +73,7 @@ struct Baseline {
     QJsonObject description;        // the combined log's description after the re-analysis
     std::vector<std::string> rows;  // the combined log's lines, header first
     std::string description_text, combined_text;
+    std::string combined_log;  // its path
 
     // The stability entry of harmonic n.
     QJsonObject of(int harmonic) const {
@@ -100,6 +101,25 @@ inline InstrumentSettings quiet_instrument() {
     return settings;
 }
 
+// The recording "raw" re-analysed into `out`, its combined rows compensated with
+// `calibration` when there is one.
+inline Baseline reanalysed(const std::string& out,
+                           std::optional<TemperatureCalibration> calibration = std::nullopt) {
+    ReanalysisOptions options;
+    options.recording = "raw";
+    options.output_root = out;
+    options.threads = 4;
+    options.temperature_calibration = std::move(calibration);
+    const ReanalysisOutcome outcome = Reanalysis::run(options);
+    Baseline b;
+    b.description_text = testsupport::read_file(outcome.combined_description);
+    b.combined_text = testsupport::read_file(outcome.combined_log);
+    b.description = QJsonDocument::fromJson(QByteArray::fromStdString(b.description_text)).object();
+    b.rows = lines_of(outcome.combined_log);
+    b.combined_log = outcome.combined_log;
+    return b;
+}
+
 // Runs `setup` in the working directory (which must hold the calibration) and re-analyses
 // it into "out".
 inline Baseline simulated_baseline(const BaselineSetup& setup) {
@@ -123,17 +143,7 @@ inline Baseline simulated_baseline(const BaselineSetup& setup) {
         Worker::join_all_runs();
         worker.drain();
     }
-    ReanalysisOptions options;
-    options.recording = "raw";
-    options.output_root = "out";
-    options.threads = 4;
-    const ReanalysisOutcome outcome = Reanalysis::run(options);
-    Baseline b;
-    b.description_text = testsupport::read_file(outcome.combined_description);
-    b.combined_text = testsupport::read_file(outcome.combined_log);
-    b.description = QJsonDocument::fromJson(QByteArray::fromStdString(b.description_text)).object();
-    b.rows = lines_of(outcome.combined_log);
-    return b;
+    return reanalysed("out");
 }
 
 }  // namespace stability
