@@ -11,11 +11,11 @@
 #include "ui/overtoneInformation.h"
 #include "ui/plotPanels.h"
 #include "ui/plotTexts.h"
+#include "ui/tableLabel.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -135,10 +135,7 @@ void MainWindow::_update_overtones() {
         info.lovertones->setText(table);
         // Room for the heading, the units and a row per harmonic, whatever the window's
         // height: the one-line rows give way instead.
-        QTextDocument document;
-        document.setDefaultFont(info.lovertones->font());
-        document.setHtml(table);
-        const int height = int(std::ceil(document.size().height())) + 4;
+        const int height = TableLabel::table_height(*info.lovertones, -1);
         if (info.lovertones->minimumHeight() != height) info.lovertones->setMinimumHeight(height);
     }
     // The film rows: the film of the harmonics' mean Δf/n, judged on every harmonic.

@@ -4,6 +4,7 @@
 #include "ui/elidingButton.h"
 #include "ui/elidingComboBox.h"
 #include "ui/elidingLabel.h"
+#include "ui/tableLabel.h"
 
 #include <algorithm>
 
@@ -327,6 +328,7 @@ void Ui_Info::setupUi(QMainWindow* window) {
         const QString text = r.text ? QString::fromUtf8(r.text) : setup_header;
         *r.member = r.kind == header  ? header_label(c, text)
                     : r.kind == field ? field_label(c, text)
+                    : r.kind == table ? rich_label<TableLabel>(c, text)
                                       : rich_label(c, text);  // lines of its own, never elided
         if (r.kind == table || r.kind == wrapped) (*r.member)->setStyleSheet(UiTexts::field_style);
         if (r.kind == wrapped) (*r.member)->setWordWrap(true);

@@ -1,9 +1,10 @@
 #include "ui/stabilityPanel.h"
 
 #include "common/numberFormat.h"
+#include "ui/tableLabel.h"
 
 #include <QLabel>
-#include <QTextDocument>
+#include <QVariant>
 
 #include <cmath>
 
@@ -83,11 +84,7 @@ void StabilityPanel::show(QLabel* label, const std::optional<CombinedReading>& r
         label->setText(html);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // Room for every harmonic's row at any window height, as the overtone table has.
-        QTextDocument document;
-        document.setDefaultFont(label->font());
-        document.setTextWidth(width);
-        document.setHtml(html);
-        const int height = int(std::ceil(document.size().height())) + 4;
+        const int height = TableLabel::table_height(*label, width);
         if (label->minimumHeight() != height) label->setMinimumHeight(height);
         label->setProperty(laid_out_width, width);
     }
