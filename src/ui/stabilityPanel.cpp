@@ -7,11 +7,20 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
+// A figure in the table's narrow column: fixed decimals, and two significant digits with an
+// exponent from 1000 up (a harmonic still settling after a step reads millions of Hz/h,
+// which would widen the table past the window; the description keeps every digit).
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return StabilityPanel::unknown;
+    if (std::fabs(value) >= 1000.0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1e", value);
+        return text;
+    }
     return NumberFormat::fixed(value, decimals);
 }
 

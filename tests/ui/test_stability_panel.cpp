@@ -61,6 +61,14 @@ TEST(StabilityPanel, EachVerdictInItsColourWithItsFigures) {
     EXPECT_EQ(grid[4][2].trimmed(), "-");  // a figure not known yet
     EXPECT_EQ(grid[4][3].trimmed(), "0.003");
     EXPECT_EQ(grid[4][4].trimmed(), "0.012");
+    // A harmonic settling after a step reads millions of Hz/h: two digits and an exponent
+    // keep the column narrow.
+    HarmonicStability stepped = harmonic(7, StabilityVerdict::settling, -8870713.23, 0.05);
+    stepped.drift_se_hz_per_h = 227387.19;
+    const auto after_step =
+        HtmlTable::read_all(QString::fromStdString(StabilityPanel::text(reading({stepped}))));
+    ASSERT_EQ(after_step.size(), 1);
+    EXPECT_EQ(after_step.front()[2][1].trimmed(), QString::fromUtf8("-8.9e+06\u00b12.3e+05"));
     // Each row's dot in its verdict's colour, after the legend's three.
     const struct {
         int harmonic;
