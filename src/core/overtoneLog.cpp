@@ -618,10 +618,10 @@ std::string OvertoneLog::description_json() const {
     // What the Δ columns after the reference have subtracted, harmonic by harmonic.
     QJsonValue correction(QJsonValue::Null);
     if (!_corrections.empty()) {
-        QJsonObject c;
-        c["reference_time_s"] = _corrections.front().reference_t;
-        c["window_s"] = chosen.window_s;
-        c["applies_to"] =
+        QJsonObject subtracted;
+        subtracted["reference_time_s"] = _corrections.front().reference_t;
+        subtracted["window_s"] = chosen.window_s;
+        subtracted["applies_to"] =
             text("DeltaF<n>_n, DeltaD<n> and Mass<n> of the rows after the reference");
         QJsonArray lines;
         for (const DriftCorrection& k : _corrections) {
@@ -635,8 +635,8 @@ std::string OvertoneLog::description_json() const {
             o["slope_d_se_per_h"] = finite_or_null(k.slope_d_se_per_s * 3600.0);
             lines.append(o);
         }
-        c["harmonics"] = lines;
-        correction = c;
+        subtracted["harmonics"] = lines;
+        correction = subtracted;
     }
 
     // What the compensated columns have taken off, so that they can be recomputed.

@@ -260,8 +260,9 @@ TEST(TemperatureCompensationProgram, ReanalysedTheCompensatedCombinedLogIsTheLiv
         const std::string bytes = testsupport::read_file(found[0]);
         EXPECT_EQ(found[0].filename(), found[1].filename());
         EXPECT_TRUE(bytes == testsupport::read_file(found[1])) << tail << " differs";
-        if (std::string(tail) == "_overtones.json")
+        if (std::string(tail) == "_overtones.json") {
             EXPECT_NE(bytes.find("\"temperature_compensation\""), std::string::npos);
+        }
     }
     // Without a calibration the re-analysis is refused and says why.
     testsupport::TempDir none;

@@ -11,7 +11,7 @@ renamed option, a changed console line or a step that needs another first fails 
     SIGINT once they are in the marker file;
   * each command must end with status 0 and print the closing line the guide documents.
 
-    python3 tests/scripts/test_user_guide.py PROGRAM [SOURCE_DIR]
+    python3 tests/scripts/test_user_guide.py PROGRAM
 """
 import os
 import re
