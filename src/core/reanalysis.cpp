@@ -1,13 +1,12 @@
 #include "core/reanalysis.h"
 
-#include "core/markerLog.h"
-
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/localClock.h"
 #include "common/logger.h"
 #include "common/numericTable.h"
 #include "common/overtoneTables.h"
+#include "core/markerLog.h"
 #include "core/measurementLog.h"
 #include "core/overtoneLog.h"
 #include "core/temperatureCalibrationFile.h"
