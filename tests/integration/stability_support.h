@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace stability {
@@ -66,6 +67,24 @@ class SimulatedClockRecorder : public ExchangeRecorder {
     std::int64_t _start_us;
     std::mutex _mutex;
     std::map<std::int64_t, std::int64_t> _stamps;
+};
+
+// A test in its own working directory holding the simulated crystal's calibration and the
+// log directory, with the console captured.
+class SimulatedCrystalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        simulated_calibration();  // before this test's directory becomes the working one
+        dir = std::make_unique<testsupport::TempDir>(true);
+        fs::create_directories(Constants::csv_calibration_export_path);
+        testsupport::write_file(Constants::cvs_peakfrequencies_path(),
+                                simulated_calibration().peaks);
+        testsupport::write_file(Constants::csv_calibration_path(),
+                                simulated_calibration().calibration);
+        make_log_directory();
+    }
+    std::unique_ptr<testsupport::TempDir> dir;
+    ConsoleCapture console;
 };
 
 // What a simulated baseline run gives.

@@ -11,6 +11,7 @@
 //
 // With LUNARO_ERROR_TABLE set, the table of true and measured values is printed.
 #include "common/console.h"
+#include "crystal_cases.h"
 #include "processors/calibrationProcess.h"
 #include "simulator/crystalModel.h"
 #include "test_runs_support.h"
@@ -23,49 +24,9 @@
 namespace {
 
 using namespace runs;
+using namespace crystal_cases;
 
 constexpr double pi = 3.14159265358979323846;
-
-struct Circuit {
-    const char* name;
-    CrystalCircuit circuit;
-};
-
-// C0 from 3 to 10 pF, a path of 20 to 200 ohm, detector offsets that keep the curve within
-// the converter's range.
-const Circuit circuits[] = {
-    {"C0_5pF_path_100ohm_15dB", {5e-12, 50, 50, 15}},
-    {"C0_3pF_path_200ohm_12dB", {3e-12, 100, 100, 12}},
-    {"C0_10pF_path_20ohm_22dB", {10e-12, 10, 10, 22}},
-};
-
-struct Load {
-    const char* name;
-    CrystalLoad load;
-    bool rigid;
-};
-
-CrystalLoad with_liquid(double density, double viscosity) {
-    CrystalLoad load;
-    load.liquid = NewtonianLiquid{density, viscosity};
-    return load;
-}
-
-// 100 nm of a soft polymer, G = 0.5 + 0.5i MPa, bare or under water.
-CrystalLoad soft_film(bool in_water) {
-    CrystalLoad load;
-    load.soft_film = ViscoelasticFilm{10000, 1000, {0.5e6, 0.5e6}};
-    if (in_water) load.liquid = NewtonianLiquid::water_20c();
-    return load;
-}
-
-const Load loads[] = {
-    {"rigid film 1770 ng/cm2", CrystalLoad{1770, std::nullopt, std::nullopt}, true},
-    {"water 20 C", with_liquid(998.2, 1.002e-3), false},
-    {"glycerol solution 1150 kg/m3 8 mPa s", with_liquid(1150, 8e-3), false},
-    {"soft film 100 nm", soft_film(false), false},
-    {"soft film 100 nm in water", soft_film(true), false},
-};
 
 struct Case {
     CrystalType crystal;

@@ -14,21 +14,7 @@ namespace {
 
 using namespace stability;
 
-class SimulatedBaseline : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        simulated_calibration();  // before this test's directory becomes the working one
-        dir = std::make_unique<testsupport::TempDir>(true);
-        fs::create_directories(Constants::csv_calibration_export_path);
-        testsupport::write_file(Constants::cvs_peakfrequencies_path(),
-                                simulated_calibration().peaks);
-        testsupport::write_file(Constants::csv_calibration_path(),
-                                simulated_calibration().calibration);
-        make_log_directory();
-    }
-    std::unique_ptr<testsupport::TempDir> dir;
-    ConsoleCapture console;
-};
+class SimulatedBaseline : public SimulatedCrystalTest {};
 
 // The drift of f_n / n the crystal is given: the fundamental moves by it, harmonic n by n
 // times as much.

@@ -25,21 +25,7 @@ namespace {
 
 using namespace stability;
 
-class SimulatedTemperature : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        simulated_calibration();  // before this test's directory becomes the working one
-        dir = std::make_unique<testsupport::TempDir>(true);
-        fs::create_directories(Constants::csv_calibration_export_path);
-        testsupport::write_file(Constants::cvs_peakfrequencies_path(),
-                                simulated_calibration().peaks);
-        testsupport::write_file(Constants::csv_calibration_path(),
-                                simulated_calibration().calibration);
-        make_log_directory();
-    }
-    std::unique_ptr<testsupport::TempDir> dir;
-    ConsoleCapture console;
-};
+class SimulatedTemperature : public SimulatedCrystalTest {};
 
 // The value of column `name` in every row of the combined log, with the relative times.
 std::vector<std::pair<double, double>> series(const Baseline& b, const std::string& name) {

@@ -5,6 +5,7 @@
 #include "analysis/sauerbreyRelation.h"
 #include "common/constants.h"
 #include "common/overtoneTables.h"
+#include "crystal_cases.h"
 #include "numerics/resonanceFit.h"
 #include "processors/sweepExchange.h"
 #include "protocol/converterCounts.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using namespace crystal_cases;
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -53,51 +56,6 @@ ResonanceReadings readings_of(const Sweep& s) {
     r.phase_resolution_deg = ConverterCounts::to_phase_deg(1) - ConverterCounts::to_phase_deg(0);
     return r;
 }
-
-struct Variant {
-    const char* name;
-    CrystalCircuit circuit;
-};
-
-// C0 from 3 to 10 pF, a path of 20 to 200 ohm and detector offsets that keep the curve
-// within the converter's range.
-const Variant variants[] = {
-    {"C0 5 pF, path 100 ohm, 15 dB", {5e-12, 50, 50, 15}},
-    {"C0 3 pF, path 200 ohm, 12 dB", {3e-12, 100, 100, 12}},
-    {"C0 10 pF, path 20 ohm, 22 dB", {10e-12, 10, 10, 22}},
-};
-
-struct Load {
-    const char* name;
-    CrystalLoad load;
-    bool rigid;
-};
-
-CrystalLoad rigid_film() {
-    CrystalLoad load;
-    load.film_ng_per_cm2 = 1770;
-    return load;
-}
-CrystalLoad liquid(double density, double viscosity) {
-    CrystalLoad load;
-    load.liquid = NewtonianLiquid{density, viscosity};
-    return load;
-}
-// 100 nm of a soft polymer, G = 0.5 + 0.5i MPa.
-CrystalLoad soft_film(bool in_water) {
-    CrystalLoad load;
-    load.soft_film = ViscoelasticFilm{10000, 1000, {0.5e6, 0.5e6}};
-    if (in_water) load.liquid = NewtonianLiquid::water_20c();
-    return load;
-}
-
-const Load loads[] = {
-    {"rigid film 1770 ng/cm2", rigid_film(), true},
-    {"water 20 C", liquid(998.2, 1.002e-3), false},
-    {"glycerol solution 1150 kg/m3 8 mPa s", liquid(1150, 8e-3), false},
-    {"soft film 100 nm", soft_film(false), false},
-    {"soft film 100 nm in water", soft_film(true), false},
-};
 
 CrystalParameters crystal(CrystalType type, const CrystalCircuit& circuit,
                           const CrystalLoad& load = {}) {
@@ -148,7 +106,7 @@ double spread(const std::vector<double>& v) {
 
 TEST(ResonanceFit, RecoversShiftAndWidthOfEveryLoadHarmonicAndCircuit) {
     std::mt19937_64 rng(11);
-    for (const Variant& variant : variants) {
+    for (const Circuit& variant : circuits) {
         for (CrystalType type : {CrystalType::MHz5, CrystalType::MHz10}) {
             const CrystalModel bare(crystal(type, variant.circuit));
             const double path = variant.circuit.source_resistance + variant.circuit.load_resistance;
