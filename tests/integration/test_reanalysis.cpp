@@ -110,7 +110,9 @@ class Reanalysis : public ::testing::Test {
         program::Outcome r = program::run(
             dir, with(kFastDevice, {"--source", "calibration", "--speed", "@5MHz_QCM"}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        r = program::run(dir, with(kFastDevice, {"--duration", "3", "--export", "--record-raw",
+        // Long enough that a loaded machine still records rows past a second of the log's
+        // clock, which the reference chosen after the fact needs.
+        r = program::run(dir, with(kFastDevice, {"--duration", "5", "--export", "--record-raw",
                                                  q(dir / "raw")}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }
