@@ -290,13 +290,13 @@ void OvertoneLog::_close_window() {
         // Three rows at least: two give a line but no uncertainty of its slope.
         std::optional<DriftCorrection> line;
         if (rows.t.size() >= 3)
-            line = DriftCorrection::of(harmonic, DriftLine::fit(rows.t, rows.f),
-                                       DriftLine::fit(rows.t, rows.d),
-                                       DriftLine::fit(rows.t, rows.g), rows.t.size(),
-                                       rows.t.back() - rows.t.front(), 0.0);
+            line = DriftCorrection::of(
+                harmonic, DriftLine::fit(rows.t, rows.f), DriftLine::fit(rows.t, rows.d),
+                DriftLine::fit(rows.t, rows.g), rows.t.size(), rows.t.back() - rows.t.front(), 0.0);
         if (!line) {
-            _window_failure = window + " holds " + std::to_string(rows.t.size()) + " rows of n=" +
-                              std::to_string(harmonic) + ", a line needs 3 at least";
+            _window_failure = window + " holds " + std::to_string(rows.t.size()) +
+                              " rows of n=" + std::to_string(harmonic) +
+                              ", a line needs 3 at least";
             _window_lines.clear();
             break;
         }

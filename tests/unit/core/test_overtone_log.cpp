@@ -6,10 +6,10 @@
 #include "core/overtoneLog.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -590,7 +590,8 @@ TEST_F(OvertoneLogTest, ADriftWindowChosenAfterTheFactCorrectsEveryRow) {
             }
         }
         const QJsonObject correction =
-            QJsonDocument::fromJson(QByteArray::fromStdString(testsupport::read_file(log.json_path())))
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(testsupport::read_file(log.json_path())))
                 .object()["drift_correction"]
                 .toObject();
         EXPECT_EQ(correction["window_from_s"].toDouble(), c.window.first);
