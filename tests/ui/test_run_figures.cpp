@@ -46,8 +46,7 @@ TEST(RunFigures, TheLegendHidesNoCurveAndNoMarkerLabel) {
             if (!label) continue;
             ++labels;
             SCOPED_TRACE(label->text().toStdString());
-            const QRectF box(label->topLeft->pixelPosition(),
-                             label->bottomRight->pixelPosition());
+            const QRectF box(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
             EXPECT_TRUE(QRectF(curves).contains(box));
             if (harmonics) EXPECT_FALSE(box.intersects(QRectF(legend)));
         }
