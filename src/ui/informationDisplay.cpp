@@ -22,8 +22,7 @@ QString q(const std::string& text) {
 
 }  // namespace
 
-void InformationDisplay::start(const RunView& view, const SetupInformationTexts& t,
-                               int average) {
+void InformationDisplay::start(const RunView& view, const SetupInformationTexts& t, int average) {
     for (auto [label, text] : {std::pair{_ui.info1a, &t.info1a},
                                {_ui.info11, &t.info11},
                                {_ui.info6, &t.info6},
@@ -67,8 +66,7 @@ void InformationDisplay::show_no_reference() {
 }
 
 void InformationDisplay::show_film(const RunView& view, double frequency, double dissipation,
-                                   const PlotReference& reference,
-                                   const PhysicsSettings& physics) {
+                                   const PlotReference& reference, const PhysicsSettings& physics) {
     const bool measuring = view.source == SourceType::serial && view.measured;
     if (!(measuring && reference.on)) {
         // Without a reference the section would only hold dashes: it stays out of the way,

@@ -89,12 +89,16 @@ void MainWindow::_place_windows() {
         return WindowPlacement::Wanted{window.size(),
                                        window.minimumSize().expandedTo(window.minimumSizeHint())};
     };
-    const WindowPlacement::Places places =
-        WindowPlacement::place(available, wanted(ControlsWin), wanted(PlotsWin), wanted(InfoWin));
+    using Role = WindowPlacement::Role;
+    const std::vector<std::pair<QWidget*, Role>> windows = {
+        {&ControlsWin, Role::controls}, {&PlotsWin, Role::plots}, {&InfoWin, Role::side}};
+    std::vector<WindowPlacement::Window> asked;
+    for (const auto& [window, role] : windows) asked.push_back({role, wanted(*window)});
+    const std::vector<QRect> frames = WindowPlacement::place(available, asked);
     // A window's position is its frame's; its size is that of its content.
-    for (auto [window, frame] : {std::pair<QWidget*, QRect>{&ControlsWin, places.controls},
-                                 {&PlotsWin, places.plots},
-                                 {&InfoWin, places.info}}) {
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows[i].first;
+        const QRect& frame = frames[i];
         const QSize content = WindowPlacement::content_size(frame);
         // A screen too short for the plot window's minimum height beside the control window
         // gives it less: the window may then be as short as it was placed.
