@@ -6,6 +6,7 @@
 #include "processors/channels.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ struct CalibrationStatus {
 };
 
 struct RunView {
+    // The newest entry of one history of the first resonance, NaN when it has none.
+    double newest(std::vector<double> ResonanceView::*history) const {
+        if (resonances.empty() || (resonances.front().*history).empty())
+            return std::numeric_limits<double>::quiet_NaN();
+        return (resonances.front().*history).front();
+    }
+
     SourceType source = SourceType::serial;
     // Ascending harmonic; one entry for a single run and for a calibration (its joined
     // sweep), none before the first start.

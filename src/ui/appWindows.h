@@ -5,7 +5,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCloseEvent;
 struct StatusView;
@@ -34,6 +36,20 @@ class ControlsWindow : public QMainWindow {
     // Idle: the setup lists, START and the export choice are on; otherwise the run's
     // controls are. `marking`: the marker field and button are on (a measurement run).
     void enable_for(bool idle, bool marking);
+    // The port list and the resonance list (crystal types in calibration mode) of the mode
+    // chosen: the measurement list shows its fundamental, the calibration list `kept` when
+    // it has that entry.
+    void show_lists(const std::vector<std::string>& ports,
+                    const std::vector<std::string>& resonances,
+                    const std::optional<std::string>& kept);
+    // The entry chosen in the resonance list, none while it is empty.
+    std::optional<std::string> chosen_resonance() const;
+    // The notice of a missing (or damaged) calibration on the information bar while the
+    // measurement list is empty; taken away once it is not, leaving any other text.
+    void show_no_calibration(bool missing, const std::optional<std::string>& damage);
+    // The overtones button's text; it is on while idle with several resonances `offered`,
+    // and the resonance list is off while `several` are chosen, saying why.
+    void show_overtone_choice(const QString& text, bool offered, bool several);
     // The marker text typed so far, and emptying the field once it has been added.
     QString marker_text() const;
     void clear_marker();

@@ -5,10 +5,10 @@
 #include "core/worker.h"
 #include "ui/exportMenu.h"
 #include "ui/informationDisplay.h"
-#include "ui/plotData.h"
 #include "ui/plotExport.h"
 #include "ui/popUp.h"
 #include "ui/runPlots.h"
+#include "ui/runStatus.h"
 #include "ui/setupInformation.h"
 #include "ui/statusDisplay.h"
 #include "ui/windowPlacement.h"
@@ -16,10 +16,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 
 #include <cmath>
@@ -58,6 +56,7 @@ MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(con
     for (const char* source : Constants::app_sources) ControlsWin.ui1.cBox_Source->addItem(source);
     _plots = std::make_unique<RunPlots>(PlotsWin.ui2);
     _information = std::make_unique<InformationDisplay>(InfoWin.ui3);
+    _status = std::make_unique<RunStatus>(ControlsWin, *_information);
     _configure_timers();
     _configure_signals();
     _source_changed();
@@ -82,30 +81,9 @@ MainWindow::~MainWindow() = default;
 // The fixed places where the screen has room for them, otherwise places inside the
 // screen's free area; the windows never cover one another.
 void MainWindow::_place_windows() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    // Each window needs at least the room its rows take in the font it has.
-    const auto wanted = [](const QWidget& window) {
-        return WindowPlacement::Wanted{window.size(),
-                                       window.minimumSize().expandedTo(window.minimumSizeHint())};
-    };
     using Role = WindowPlacement::Role;
-    const std::vector<std::pair<QWidget*, Role>> windows = {
-        {&ControlsWin, Role::controls}, {&PlotsWin, Role::plots}, {&InfoWin, Role::side}};
-    std::vector<WindowPlacement::Window> asked;
-    for (const auto& [window, role] : windows) asked.push_back({role, wanted(*window)});
-    const std::vector<QRect> frames = WindowPlacement::place(available, asked);
-    // A window's position is its frame's; its size is that of its content.
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        QWidget* window = windows[i].first;
-        const QRect& frame = frames[i];
-        const QSize content = WindowPlacement::content_size(frame);
-        // A screen too short for the plot window's minimum height beside the control window
-        // gives it less: the window may then be as short as it was placed.
-        if (content.height() < window->minimumHeight()) window->setMinimumHeight(content.height());
-        window->move(frame.topLeft());
-        window->resize(content);
-    }
+    WindowPlacement::open_at_places(
+        {{&ControlsWin, Role::controls}, {&PlotsWin, Role::plots}, {&InfoWin, Role::side}});
 }
 
 void MainWindow::_configure_timers() {
@@ -143,44 +121,27 @@ std::optional<std::vector<std::string>> MainWindow::_resonance_choices(SourceTyp
 }
 
 void MainWindow::_source_changed() {
-    Ui_Controls& ui = ControlsWin.ui1;
     const SourceType source = _get_source();
-    const int index = ui.cBox_Source->currentIndex();
+    const int index = ControlsWin.ui1.cBox_Source->currentIndex();
     if (index >= 0 && index < static_cast<int>(Constants::app_sources.size()))
         Logger::report_info(std::string("Scanning the source: ") + Constants::app_sources[index]);
 
     // The crystal type chosen in calibration mode is the user's until they choose another:
     // leaving the mode and coming back shows it again.
-    if (_lists_source == SourceType::calibration && ui.cBox_Speed->currentIndex() >= 0)
-        _crystal_type = ui.cBox_Speed->currentText().toStdString();
+    if (_lists_source == SourceType::calibration)
+        if (const auto chosen = ControlsWin.chosen_resonance()) _crystal_type = chosen;
     _lists_source = source;
-    ui.cBox_Port->clear();
-    ui.cBox_Speed->clear();
-    if (const auto ports = Worker::get_source_ports(_context, source))
-        for (const auto& port : *ports) ui.cBox_Port->addItem(q(port));
-    if (const auto speeds = _resonance_choices(source))
-        for (const auto& speed : *speeds) ui.cBox_Speed->addItem(q(speed));
-
+    const auto ports = Worker::get_source_ports(_context, source);
+    const auto resonances = _resonance_choices(source);
+    ControlsWin.show_lists(ports.value_or(std::vector<std::string>{}),
+                           resonances.value_or(std::vector<std::string>{}),
+                           source == SourceType::calibration ? _crystal_type : std::nullopt);
     if (source == SourceType::serial) {
-        // Highest resonance first: the last entry is the fundamental.
-        ui.cBox_Speed->setCurrentIndex(ui.cBox_Speed->count() - 1);
-        _show_no_calibration(ui.cBox_Speed->count() == 0);
-    } else if (source == SourceType::calibration && _crystal_type) {
-        const int kept = ui.cBox_Speed->findText(q(*_crystal_type));
-        if (kept >= 0) ui.cBox_Speed->setCurrentIndex(kept);
+        const bool missing = ControlsWin.ui1.cBox_Speed->count() == 0;
+        ControlsWin.show_no_calibration(missing,
+                                        missing ? Worker::peak_file_damage() : std::nullopt);
     }
     _show_overtone_choice();
-}
-
-// Shown while the measurement list is empty; cleared once a calibration has filled it,
-// leaving any other information-bar text (a calibration outcome) in place.
-void MainWindow::_show_no_calibration(bool missing) {
-    QLabel* infobar = ControlsWin.ui1.infobar;
-    const QString notice = q(StatusDisplay::no_calibration_infobar());
-    if (missing)
-        infobar->setText(q(StatusDisplay::no_calibration_infobar(Worker::peak_file_damage())));
-    else if (infobar->text() == notice)
-        infobar->setText(UiTexts::infobar);
 }
 
 bool MainWindow::_refuse_start_without_calibration() {
@@ -214,7 +175,7 @@ void MainWindow::start() {
         return;
     }
     _reference = PlotReference{};
-    _completed = 0;
+    _status->start();
     _overtone_reference_set = false;
     const RunView view = _worker->view();
     _show_film(view, std::nan(""), std::nan(""));
@@ -331,56 +292,34 @@ void MainWindow::_update_plot() {
 }
 
 void MainWindow::_show_measurement_status(const RunView& view) {
-    // The newest values of the first resonance (NaN before its first sample).
-    static const std::vector<double> none;
-    const ResonanceView* first = view.resonances.empty() ? nullptr : &view.resonances.front();
-    const std::vector<double>& frequencies = first ? first->frequency : none;
-    const double frequency = PlotData::newest(frequencies);
-    const double dissipation = PlotData::newest(first ? first->dissipation : none);
-    const MeasurementStatus status = view.measurement.value_or(MeasurementStatus{});
-    const auto shown = StatusDisplay::measurement(
-        {frequency, dissipation, PlotData::newest(first ? first->temperature : none),
-         status.left_cut_off, status.right_cut_off, status.sweep_index, _reference.on,
-         _reference.frequency, _reference.dissipation, _completed,
-         view.write_failure.value_or("")});
-    _completed = shown.completed;
-    _show_status(shown.view);
+    _status->show_measurement(view, _reference);
     _enable_plot_buttons(_overtone_run() ? view.combined.has_value()
-                                         : PlotReference::has_newest(frequencies));
+                                         : !std::isnan(view.newest(&ResonanceView::frequency)));
     // A flagged sweep has no trustworthy resonance: the film rows say nothing either. A run
     // of several overtones shows the film of its combined rows instead (_update_overtones).
+    const MeasurementStatus status = view.measurement.value_or(MeasurementStatus{});
     const bool flagged = status.left_cut_off || status.right_cut_off;
     _information->show_stability(view);
     if (!_overtone_run())
-        _show_film(view, flagged ? std::nan("") : frequency, flagged ? std::nan("") : dissipation);
+        _show_film(view, flagged ? std::nan("") : view.newest(&ResonanceView::frequency),
+                   flagged ? std::nan("") : view.newest(&ResonanceView::dissipation));
 }
 
 // True when the outcome has arrived and the run has been ended.
 bool MainWindow::_show_calibration_status(const RunView& view) {
     // A calibration can't be interrupted from the window: STOP stays off at every tick.
     ControlsWin.ui1.pButton_Stop->setEnabled(false);
-    const CalibrationStatus status = view.calibration.value_or(CalibrationStatus{});
-    const double nan = std::nan("");
-    const auto& outcome = view.calibration_outcome;
     // The crystal list is off during the run: it still shows the type calibrated for.
-    const auto shown = StatusDisplay::calibration(
-        {status.error, status.section, outcome ? double(outcome->error) : nan,
-         outcome ? double(outcome->peak_error) : nan, _completed, status.failure.value_or(""),
-         ControlsWin.ui1.cBox_Speed->currentText().toStdString(), status.peaks});
-    _completed = shown.completed;
-    _show_status(shown.view);
-    if (shown.outcome == StatusDisplay::Outcome::pending) return false;
-    if (status.failure) Logger::w(Console::TAG, "Calibration failed: " + *status.failure);
+    const auto outcome =
+        _status->show_calibration(view, ControlsWin.chosen_resonance().value_or(""));
+    if (outcome == StatusDisplay::Outcome::pending) return false;
+    if (view.calibration && view.calibration->failure)
+        Logger::w(Console::TAG, "Calibration failed: " + *view.calibration->failure);
     // The outcome stays on screen until the next START.
     _timer_plot.stop();
     _enable_ui(true);
     _worker->stop();
     return true;
-}
-
-void MainWindow::_show_status(const StatusView& view) {
-    ControlsWin.show_status(view);
-    _information->show_status(view);
 }
 
 void MainWindow::_show_film(const RunView& view, double frequency, double dissipation) {

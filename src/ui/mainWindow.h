@@ -20,6 +20,7 @@ class InformationDisplay;
 class PhysicsDialog;
 class FingerprintPlot;
 class RunPlots;
+class RunStatus;
 class UpdateCheck;
 struct UserChoices;
 class Worker;
@@ -145,13 +146,11 @@ class MainWindow : public QMainWindow {
     void _open_link(const QString& address);
 
     std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
-    void _show_no_calibration(bool missing);
     bool _refuse_start_without_calibration();
     void _refuse_start(const QString& port);
     void _show_setup(const RunView& view);
     void _show_measurement_status(const RunView& view);
     bool _show_calibration_status(const RunView& view);
-    void _show_status(const StatusView& view);
     // The film rows of a run of one resonance from its newest values (none: the rows of
     // no values, as after STOP or while idle).
     void _show_film(const RunView& view, double frequency, double dissipation);
@@ -166,6 +165,7 @@ class MainWindow : public QMainWindow {
     // whose deleter is defined there too, so that this header compiles without it.
     std::unique_ptr<RunPlots> _plots;
     std::unique_ptr<InformationDisplay> _information;
+    std::unique_ptr<RunStatus> _status;
     struct UpdateCheckDeleter {
         void operator()(UpdateCheck* check) const;  // mainWindowWeb.cpp
     };
@@ -175,8 +175,6 @@ class MainWindow : public QMainWindow {
     RunContext _context;
     std::unique_ptr<Worker> _worker;
     PlotReference _reference;
-    // Progress base value of the previous tick (the bar keeps it past the warm-up).
-    int _completed = 0;
     OvertoneChoice _overtones;
     // The offered resonances of the list's last filling (measurement mode).
     std::vector<OvertoneChoice::Resonance> _offered;

@@ -39,22 +39,9 @@ void MainWindow::_choose_overtones() {
 // The button names the overtones START would track; while it does, the resonance list is
 // off (its one resonance is not what runs) and says why in its tool tip.
 void MainWindow::_show_overtone_choice() {
-    Ui_Controls& ui = ControlsWin.ui1;
     _offered = _offered_resonances();
-    const bool idle = ui.pButton_Start->isEnabled();
-    const bool several = !_overtones.rows(_offered).empty();
-    const QString text = QString::fromStdString(_overtones.button_text(_offered));
-    ui.pButton_Overtones->setText(text);
-    ui.pButton_Overtones->setEnabled(idle && _offered.size() >= 2);
-    // The button may show its text cut: the tool tip names the overtones in full.
-    ui.pButton_Overtones->setToolTip(
-        _offered.size() < 2 ? "Several overtones need a calibration and the measurement mode"
-        : several           ? text + "\nMeasure several overtones of the calibration at once"
-                            : "Measure several overtones of the calibration at once");
-    ui.cBox_Speed->setEnabled(idle && !several);
-    ui.cBox_Speed->setToolTip(several ? "Several overtones are chosen: the button beside "
-                                        "tracks them, or goes back to one resonance"
-                                      : QString());
+    ControlsWin.show_overtone_choice(QString::fromStdString(_overtones.button_text(_offered)),
+                                     _offered.size() >= 2, !_overtones.rows(_offered).empty());
 }
 
 // Before the Worker starts: the rows and the mean length of the chosen overtones.

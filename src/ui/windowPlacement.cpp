@@ -1,6 +1,9 @@
 #include "ui/windowPlacement.h"
 
+#include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <stdexcept>
@@ -145,6 +148,26 @@ WindowPlacement::Places WindowPlacement::place(const QRect& available, const Wan
     const std::vector<QRect> frames = place(
         available, {{Role::controls, controls}, {Role::plots, plots}, {Role::side, info}}, frame);
     return {frames[0], frames[1], frames[2]};
+}
+
+void WindowPlacement::open_at_places(const std::vector<std::pair<QWidget*, Role>>& windows) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    std::vector<Window> asked;
+    for (const auto& [window, role] : windows)
+        asked.push_back(
+            {role, {window->size(), window->minimumSize().expandedTo(window->minimumSizeHint())}});
+    const std::vector<QRect> frames = place(available, asked);
+    // A window's position is its frame's; its size is that of its content.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        QWidget* window = windows[i].first;
+        const QSize content = content_size(frames[i]);
+        // A screen too short for the plot window's minimum height beside the control window
+        // gives it less: the window may then be as short as it was placed.
+        if (content.height() < window->minimumHeight()) window->setMinimumHeight(content.height());
+        window->move(frames[i].topLeft());
+        window->resize(content);
+    }
 }
 
 QRect WindowPlacement::pulled_onto(const QRect& saved, const QSize& minimum,

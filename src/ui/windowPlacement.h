@@ -3,7 +3,10 @@
 #include <QRect>
 #include <QSize>
 
+#include <utility>
 #include <vector>
+
+class QWidget;
 
 // Where the windows open, each by its role: the control window, the plot window and the
 // windows of the side column (the information window, and any other beside it). Their
@@ -48,6 +51,10 @@ class WindowPlacement {
     // The three windows of the program: the information window alone in the side column.
     static Places place(const QRect& available, const Wanted& controls, const Wanted& plots,
                         const Wanted& info, const QMargins& frame = usual_frame());
+
+    // Moves and sizes the windows (not yet shown) to their places on the primary screen,
+    // each asking for its size and at least the room its rows take in the font it has.
+    static void open_at_places(const std::vector<std::pair<QWidget*, Role>>& windows);
 
     // The content size of a window that takes `frame_rect` on screen, and back.
     static QSize content_size(const QRect& frame_rect, const QMargins& frame = usual_frame()) {
