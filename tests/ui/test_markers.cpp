@@ -244,7 +244,9 @@ TEST(MarkerLabels, StayWholeInsideAPlotTooShortForTheirRows) {
         }
         EXPECT_EQ(tops.size(),
                   static_cast<std::size_t>(std::clamp((rect->height() - 2) / row_height, 1, 3)));
-        if (height == 300) EXPECT_EQ(tops.size(), 3u);
+        if (height == 300) {
+            EXPECT_EQ(tops.size(), 3u);
+        }
     }
 }
 

@@ -39,7 +39,9 @@ TEST(RunFigures, TheLegendHidesNoCurveAndNoMarkerLabel) {
         const bool harmonics = figure != RunFigures::Figure::temperature;
         EXPECT_EQ(plot->legend->visible(), harmonics);
         const QRect legend = plot->legend->outerRect();
-        if (harmonics) EXPECT_FALSE(legend.intersects(curves));
+        if (harmonics) {
+            EXPECT_FALSE(legend.intersects(curves));
+        }
         int labels = 0;
         for (int i = 0; i < plot->itemCount(); ++i) {
             auto* label = qobject_cast<QCPItemText*>(plot->item(i));
@@ -48,7 +50,9 @@ TEST(RunFigures, TheLegendHidesNoCurveAndNoMarkerLabel) {
             SCOPED_TRACE(label->text().toStdString());
             const QRectF box(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition());
             EXPECT_TRUE(QRectF(curves).contains(box));
-            if (harmonics) EXPECT_FALSE(box.intersects(QRectF(legend)));
+            if (harmonics) {
+                EXPECT_FALSE(box.intersects(QRectF(legend)));
+            }
         }
         EXPECT_EQ(labels, 3);
     }
