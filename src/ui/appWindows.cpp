@@ -3,6 +3,7 @@
 #include "common/constants.h"
 #include "ui/exportMenu.h"
 #include "ui/popUp.h"
+#include "ui/temperatureCalibrationGuide.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
     ui1.setupUi(this);
     ExportMenu::add_to(*this);
+    TemperatureCalibrationGuide::add_to(*this);
 }
 
 // Quitting ends the event loop; the controller is closed afterwards by the entry point,

@@ -76,7 +76,8 @@ TEST_F(DesktopStability, TheBaselineIsRedWhileItDriftsAndGreenOnceStill) {
     settle();
     const Ui_Info& info = w.info_window().ui3;
     EXPECT_TRUE(info.lstability->isVisible());
-    for (int n : {1, 3, 5}) EXPECT_TRUE(info.lstability->text().contains(row_dot(StabilityPanel::red, n)));
+    for (int n : {1, 3, 5})
+        EXPECT_TRUE(info.lstability->text().contains(row_dot(StabilityPanel::red, n)));
     expect_placed(w, "baseline drifting");
     shoot(w, "baseline-drifting");
 
