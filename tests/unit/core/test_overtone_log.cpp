@@ -565,8 +565,9 @@ TEST_F(OvertoneLogTest, ADriftWindowChosenAfterTheFactCorrectsEveryRow) {
         for (long k = 0; k < 20; ++k) {
             drifting_cycle(log, k);
             // The rows wait for the window's end (a row's time is k s and 2 ms).
-            if (double(k) + 0.002 <= c.window.second)
+            if (double(k) + 0.002 <= c.window.second) {
                 EXPECT_FALSE(fs::exists(log.csv_path() + ".csv")) << k;
+            }
         }
         log.finish();
         if (c.failure) {
