@@ -36,7 +36,8 @@ void TemperatureCalibrationGuide::add_to(QMainWindow& window) {
     file->addAction("&Temperature calibration\u2026")->setObjectName(action_name);
 }
 
-void TemperatureCalibrationGuide::serve(QMainWindow& window, const std::unique_ptr<Worker>& worker) {
+void TemperatureCalibrationGuide::serve(QMainWindow& window,
+                                        const std::unique_ptr<Worker>& worker) {
     QAction* action = window.findChild<QAction*>(action_name);
     if (!action) return;
     QObject::connect(action, &QAction::triggered, &window, [&window, &worker] {
@@ -107,12 +108,12 @@ void TemperatureCalibrationGuide::follow() {
     if (!_log || _rows == 0) {
         _progress->setText("Waiting for the combined rows of a measurement (START).");
     } else {
-        _progress->setText(
-            html(std::filesystem::path(*_log).filename().string()) + "<br>" +
-            QString::number(_rows) + " rows seen, " +
-            html(NumberFormat::fixed(_min_c, 2) + " to " + NumberFormat::fixed(_max_c, 2) +
-                 " °C: a span of " + NumberFormat::fixed(span, 2) + " K") +
-            (enough ? QString() : QString(" (at least 1 K is needed)")));
+        _progress->setText(html(std::filesystem::path(*_log).filename().string()) + "<br>" +
+                           QString::number(_rows) + " rows seen, " +
+                           html(NumberFormat::fixed(_min_c, 2) + " to " +
+                                NumberFormat::fixed(_max_c, 2) + " °C: a span of " +
+                                NumberFormat::fixed(span, 2) + " K") +
+                           (enough ? QString() : QString(" (at least 1 K is needed)")));
     }
     _fit->setEnabled(enough);
 }

@@ -74,9 +74,9 @@ TEST_F(TemperatureGuide, FitsTheRunOnceItSpansOneKelvinAndStoresWhatTheCommandLi
         ASSERT_GE(h.frequency.degree(), 1);
         RecordProperty("slope_n" + std::to_string(h.harmonic),
                        std::to_string(h.frequency.coefficients[1]));
-        RecordProperty("degrees_n" + std::to_string(h.harmonic),
-                       std::to_string(h.frequency.degree()) + "," +
-                           std::to_string(h.dissipation.degree()));
+        RecordProperty(
+            "degrees_n" + std::to_string(h.harmonic),
+            std::to_string(h.frequency.degree()) + "," + std::to_string(h.dissipation.degree()));
         EXPECT_NEAR(h.frequency.coefficients[1], -2.5, 0.1);
     }
 }
