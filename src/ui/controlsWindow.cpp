@@ -5,6 +5,7 @@
 #include "ui/plotTexts.h"
 #include "ui/popUp.h"
 #include "ui/statusDisplay.h"
+#include "ui/temperatureCalibrationGuide.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
     ui1.setupUi(this);
     ExportMenu::add_to(*this);
+    TemperatureCalibrationGuide::add_to(*this);
     Ui_Controls& ui = ui1;
     connect(ui.pButton_Start, &QPushButton::clicked, this, &ControlsWindow::start_requested);
     connect(ui.pButton_Stop, &QPushButton::clicked, this, &ControlsWindow::stop_requested);

@@ -11,6 +11,7 @@
 #include "ui/runStatus.h"
 #include "ui/setupInformation.h"
 #include "ui/statusDisplay.h"
+#include "ui/temperatureCalibrationGuide.h"
 #include "ui/windowPlacement.h"
 
 #include <QCheckBox>
@@ -67,6 +68,7 @@ MainWindow::MainWindow(RunContext context, int samples) : _context(std::move(con
     // Every plot saves itself as a figure; File → Export… writes the latest run's table.
     for (QCustomPlot* plot : PlotsWin.findChildren<QCustomPlot*>()) PlotExport::offer_on(plot);
     ExportMenu::serve(ControlsWin, _worker);
+    TemperatureCalibrationGuide::serve(ControlsWin, _worker);
     // Placed once filled, at the sizes their content asks for, and before they are shown:
     // only then does the desktop take the position as that of the frame.
     _place_windows();
