@@ -12,8 +12,8 @@ void RunStatus::show_measurement(const RunView& view, const PlotReference& refer
     const auto shown = StatusDisplay::measurement(
         {view.newest(&ResonanceView::frequency), view.newest(&ResonanceView::dissipation),
          view.newest(&ResonanceView::temperature), status.left_cut_off, status.right_cut_off,
-         status.sweep_index, reference.on, reference.frequency, reference.dissipation,
-         _completed, view.write_failure.value_or("")});
+         status.sweep_index, reference.on, reference.frequency, reference.dissipation, _completed,
+         view.write_failure.value_or("")});
     _completed = shown.completed;
     _show(shown.view);
 }
