@@ -164,7 +164,7 @@ void MainWindow::start() {
     const ControlsWindow::RunChoice run = ControlsWin.run_choice();
     _worker = std::make_unique<Worker>(_context, run.port, run.resonance, run.samples, source,
                                        run.export_sweeps);
-    if (source == SourceType::serial) _track_overtones();
+    if (source == SourceType::serial && !_track_overtones()) return;
     if (!_worker->start()) {
         _refuse_start(QString::fromStdString(run.port));
         return;
