@@ -12,21 +12,13 @@
 #include "ui/popUp.h"
 #include "ui/runPlots.h"
 #include "ui/stabilityChoice.h"
-#include "ui/tableLabel.h"
-
-#include <QComboBox>
-#include <QPushButton>
 
 #include <algorithm>
 #include <string>
 
 std::vector<OvertoneChoice::Resonance> MainWindow::_offered_resonances() {
     if (_get_source() != SourceType::serial) return {};
-    std::vector<std::string> highest_first;
-    const QComboBox* list = ControlsWin.ui1.cBox_Speed;
-    for (int i = 0; i < list->count(); ++i)
-        highest_first.push_back(list->itemText(i).toStdString());
-    return OvertoneChoice::resonances(highest_first);
+    return OvertoneChoice::resonances(ControlsWin.resonances());
 }
 
 void MainWindow::set_overtone_choice(const OvertoneChoice& choice) {
