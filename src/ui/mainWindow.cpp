@@ -212,7 +212,7 @@ void MainWindow::start() {
     _worker = std::make_unique<Worker>(
         _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
         ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
-    if (source == SourceType::serial) _track_overtones();
+    if (source == SourceType::serial && !_track_overtones()) return;
     if (!_worker->start()) {
         _refuse_start(port);
         return;

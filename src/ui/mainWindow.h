@@ -138,7 +138,9 @@ class MainWindow : public QMainWindow {
     void _choose_overtones();
     void _show_overtone_choice();
     std::vector<OvertoneChoice::Resonance> _offered_resonances();
-    void _track_overtones();
+    // False when START is refused (a temperature compensation without a calibration), said
+    // in a message.
+    bool _track_overtones();
     void _start_overtone_plots();
     bool _overtone_run() const;
     void _update_overtones();

@@ -2,6 +2,8 @@
 // window, the start, and their part of the tick and of the plot buttons. A run of one
 // resonance never passes through here beyond the checks of _overtone_run().
 #include "common/console.h"
+#include "common/logger.h"
+#include "core/temperatureCalibrationFile.h"
 #include "core/worker.h"
 #include "ui/filmDisplay.h"
 #include "ui/filmSolutionPanel.h"
@@ -11,6 +13,8 @@
 #include "ui/overtoneInformation.h"
 #include "ui/plotPanels.h"
 #include "ui/plotTexts.h"
+#include "ui/popUp.h"
+#include "ui/stabilityChoice.h"
 #include "ui/tableLabel.h"
 
 #include <QComboBox>
@@ -74,16 +78,27 @@ void MainWindow::_show_overtone_choice() {
 }
 
 // Before the Worker starts: the rows and the mean length of the chosen overtones.
-void MainWindow::_track_overtones() {
+bool MainWindow::_track_overtones() {
     const std::vector<int> rows = _overtones.rows(_offered_resonances());
     _run_film_analysis.reset();
-    if (rows.empty()) return;
+    if (rows.empty()) return true;
     _worker->set_tracked_rows(rows);
     _worker->set_average(std::size_t(_overtones.average));
     _worker->set_physics(_physics);
     _worker->set_stability(_overtones.stability);
     _run_film_analysis = FilmModelForm::analysis(_film_model);
     _worker->set_film_analysis(_run_film_analysis);
+    if (!_overtones.temperature_compensation) return true;
+    try {
+        _worker->set_temperature_calibration(TemperatureCalibrationFile::load_for_crystal_in_use());
+    } catch (const std::exception& e) {
+        const std::string why = std::string("no temperature calibration: ") + e.what();
+        Logger::report_warning("Warning: START refused, " + why);
+        PopUp::warning(&ControlsWin, Constants::app_title,
+                       QString::fromStdString(StabilityChoice::refusal_text(why)));
+        return false;
+    }
+    return true;
 }
 
 bool MainWindow::_overtone_run() const {

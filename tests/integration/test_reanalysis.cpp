@@ -240,6 +240,30 @@ TEST_F(Reanalysis, AReferenceChosenAfterTheFactIsTheCombinedLogsOwn) {
                                        "at:SECONDS or mean:FROM-TO (FROM < TO): 'last'\n"));
 }
 
+// A drift window the re-analysis cannot use is one line and status 1, with nothing written:
+// one it cannot read, and one beyond the run's last row.
+TEST_F(Reanalysis, ABadDriftWindowIsOneLineAndStatusOne) {
+    for (const auto& [window, line] :
+         {std::pair{"x",
+                    " Re-analysis failed: --drift-window: expected FROM-TO (seconds of the "
+                    "run, FROM < TO): 'x'\n"},
+          std::pair{"5-1",
+                    " Re-analysis failed: --drift-window: expected FROM-TO (seconds of "
+                    "the run, FROM < TO): '5-1'\n"},
+          std::pair{"1-100000",
+                    " Re-analysis failed: the drift window 1.0 s to 100000.0 s ends "
+                    "after the run's last row, at "}}) {
+        testsupport::TempDir dir;
+        const program::Outcome r =
+            reanalyse(dir.path(), recording(), {"--drift-correction", "--drift-window", window});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(line));
+        const auto at = r.out.find(" Re-analysis failed: ");
+        EXPECT_EQ(r.out.find(" Re-analysis failed: ", at + 1), std::string::npos) << r.out;
+        EXPECT_EQ(entries_in(dir.path() / "out" / "logged_data"), 0u) << window;
+    }
+}
+
 TEST_F(Reanalysis, AnotherSplineFactorChangesTheValuesAndTheManifestSaysSo) {
     testsupport::TempDir dir;
     const program::Outcome r = reanalyse(dir.path(), recording(), {"--spline-factor", "3.5"});
