@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -174,12 +175,12 @@ void MainWindow::start() {
     _reference = PlotReference{};
     _status->start();
     _overtone_reference_set = false;
-    const RunView view = _worker->view();
+    RunView view = _worker->view();
     _show_film(view, std::nan(""), std::nan(""));
     _show_setup(view);
     // The previous run's marker lines go with its curves; this run's START is drawn.
     _plots->start(view);
-    if (_overtone_run()) _update_overtones(view);
+    if (_overtone_run()) _update_overtones(std::move(view));
 
     _timer_plot.start(Constants::plot_update_ms);
     _enable_ui(false);
@@ -270,8 +271,9 @@ void MainWindow::_update_plot() {
     const bool ended = !_worker->is_running();
     _worker->drain();
 
-    // One view of the run serves the status and the plots of this tick.
-    const RunView view = _worker->view();
+    // One view of the run serves the status and the plots of this tick; the plots take it
+    // over last.
+    RunView view = _worker->view();
     bool outcome_arrived = false;
     if (view.source == SourceType::serial)
         _show_measurement_status(view);
@@ -279,10 +281,10 @@ void MainWindow::_update_plot() {
         outcome_arrived = _show_calibration_status(view);
 
     if (_overtone_run()) {
-        _update_overtones(view);
+        _update_overtones(std::move(view));
     } else {
         _information->show_reference(_reference);
-        _plots->show(view, _reference);
+        _plots->show(std::move(view), _reference);
     }
 
     if (ended && !outcome_arrived) _end_run_by_itself();

@@ -141,7 +141,7 @@ class MainWindow : public QMainWindow {
     // in a message.
     bool _track_overtones();
     bool _overtone_run() const;
-    void _update_overtones(const RunView& view);
+    void _update_overtones(RunView view);
     void _overtone_reference();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
