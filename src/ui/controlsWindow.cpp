@@ -5,6 +5,7 @@
 #include "ui/plotTexts.h"
 #include "ui/popUp.h"
 #include "ui/statusDisplay.h"
+#include "ui/temperatureCalibrationGuide.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
     ui1.setupUi(this);
     ExportMenu::add_to(*this);
+    TemperatureCalibrationGuide::add_to(*this);
     Ui_Controls& ui = ui1;
     connect(ui.pButton_Start, &QPushButton::clicked, this, &ControlsWindow::start_requested);
     connect(ui.pButton_Stop, &QPushButton::clicked, this, &ControlsWindow::stop_requested);
@@ -42,6 +44,22 @@ ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
 
 SourceType ControlsWindow::source() const {
     return static_cast<SourceType>(ui1.cBox_Source->currentIndex());
+}
+
+ControlsWindow::RunChoice ControlsWindow::run_choice() const {
+    return {ui1.cBox_Port->currentText().toStdString(), ui1.cBox_Speed->currentText().toStdString(),
+            ui1.sBox_Samples->value(), ui1.chBox_export->isChecked()};
+}
+
+std::vector<std::string> ControlsWindow::resonances() const {
+    std::vector<std::string> entries;
+    for (int i = 0; i < ui1.cBox_Speed->count(); ++i)
+        entries.push_back(ui1.cBox_Speed->itemText(i).toStdString());
+    return entries;
+}
+
+void ControlsWindow::show_infobar(const QString& text) {
+    ui1.infobar->setText(text);
 }
 
 void ControlsWindow::show_status(const StatusView& status) {
