@@ -115,6 +115,11 @@ bool Worker::start() {
     }
 
     if (plan) {
+        // The data directory may have been moved away since the program started (the
+        // previous run's files archived): a run makes it again rather than lose every row.
+        // Where it cannot be made, the first write says why.
+        std::error_code ignored;
+        std::filesystem::create_directories(Constants::csv_export_path, ignored);
         _overtone_name = plan->overtone_name;
         _overtone_value = plan->overtone_value;
         _resonance = Resonance{plan->harmonic, plan->fundamental_hz};

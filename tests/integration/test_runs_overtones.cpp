@@ -252,6 +252,21 @@ INSTANTIATE_TEST_SUITE_P(Means, OvertoneRun, ::testing::Values(1, 50),
                              return "Of" + std::to_string(p.param) + "Sweeps";
                          });
 
+// The data directory moved away between two runs of one program session (the user archived
+// the first run's files): the next run makes it again and loses no row.
+TEST_F(OvertoneRun, ARunStartedAfterTheDataDirectoryWasMovedAwayKeepsEveryRow) {
+    ASSERT_TRUE(fs::is_directory(Constants::csv_export_path));
+    fs::rename(Constants::csv_export_path, "archived");
+    SimulatedDevice device;
+    Worker worker(device.context, SimulatedDevice::port());
+    run_three(worker, 1, [&] { return rows_of(combined_of(worker)).size() >= 3; });
+    finish(worker);
+    EXPECT_FALSE(worker.write_failure()) << *worker.write_failure();
+    EXPECT_GE(rows_of(combined_of(worker)).size(), 3u);
+    for (const std::string& name : kNames) EXPECT_GE(lines_of(log_path(name)).size(), 4u) << name;
+    EXPECT_TRUE(fs::exists(description_of(worker)));
+}
+
 class LoadedCrystal : public OvertoneRun {
   protected:
     // Runs until the first row is the reference, puts `load` on the crystal, and runs on
