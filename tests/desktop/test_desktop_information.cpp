@@ -72,8 +72,7 @@ TEST_F(DesktopInformation, EveryColumnAndLineFitsTheWindowInEveryState) {
     water.liquid = NewtonianLiquid::water_20c();
     instrument->set_load(water);
     const Ui_Info& info = w.info_window().ui3;
-    ASSERT_TRUE(
-        tick_until(w, [&] { return info.lsauerbrey->text().contains("does not apply"); }));
+    ASSERT_TRUE(tick_until(w, [&] { return info.lsauerbrey->text().contains("does not apply"); }));
     look(w, "2-single-under-water");
     w.stop();
     instrument->set_load({});
@@ -98,8 +97,15 @@ TEST_F(DesktopInformation, EveryColumnAndLineFitsTheWindowInEveryState) {
     }));
     look(w, "4-overtones-values-film-not-solved");
 
-    // A soft film after the reference: the film solves, the verdict is red, and the step
-    // leaves the baseline unstable until it has left the window.
+    // A soft film in air after the reference: the film solves, the verdict is red, and
+    // the baseline is unsettled by the step.
+    w.stop();
+    physics.liquid.reset();
+    w.set_physics_settings(physics);
+    instrument->set_load({});
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
     w.reference();
     ViscoelasticFilm soft{20000.0, 1000.0, {2e6, 1e6}};
     soft.modulus_exponent = std::arg(soft.shear_modulus_pa) / (M_PI / 2);
@@ -111,7 +117,7 @@ TEST_F(DesktopInformation, EveryColumnAndLineFitsTheWindowInEveryState) {
         return c && c->film_status == "solved" && info.lsauerbrey->isVisible();
     }));
     MainWindowProbe(w).tick();
-    look(w, "5-overtones-film-solved-unstable");
+    look(w, "5-overtones-film-solved-after-a-step");
 
     // The window as the user may make it: its least size and a large one, to be looked at.
     QMainWindow& window = w.info_window();
