@@ -43,18 +43,26 @@ const char* verdict_name(StabilityVerdict verdict) {
 }
 
 std::optional<DriftCorrection> DriftCorrection::of(const HarmonicStability& s, double t) {
-    const DriftLine& f = s.frequency_line;
-    const DriftLine& d = s.dissipation_line;
-    if (!std::isfinite(f.slope) || !std::isfinite(d.slope)) return std::nullopt;
+    return of(s.harmonic, s.frequency_line, s.dissipation_line, s.bandwidth_line, s.points,
+              s.span_s, t);
+}
+
+std::optional<DriftCorrection> DriftCorrection::of(int harmonic, const DriftLine& f,
+                                                   const DriftLine& d, const DriftLine& g,
+                                                   std::size_t points, double span_s, double t) {
+    if (!std::isfinite(f.slope) || !std::isfinite(d.slope) || !std::isfinite(g.slope))
+        return std::nullopt;
     DriftCorrection c;
-    c.harmonic = s.harmonic;
+    c.harmonic = harmonic;
     c.reference_t = t;
     c.slope_hz_per_s = f.slope;
     c.slope_se_hz_per_s = f.slope_se;
     c.slope_d_per_s = d.slope;
     c.slope_d_se_per_s = d.slope_se;
-    c.points = s.points;
-    c.span_s = s.span_s;
+    c.slope_gamma_hz_per_s = g.slope;
+    c.slope_gamma_se_hz_per_s = g.slope_se;
+    c.points = points;
+    c.span_s = span_s;
     return c;
 }
 
@@ -90,8 +98,11 @@ std::vector<HarmonicStability> BaselineStability::add(
         const double start = time_s - _settings.window_s;
         h.frequency.add(time_s, r.frequency_hz / r.harmonic);
         h.dissipation.add(time_s, r.dissipation);
+        // Γ_n is not judged: a reading without it still counts for f_n and D_n.
+        if (std::isfinite(r.half_bandwidth_hz)) h.bandwidth.add(time_s, r.half_bandwidth_hz);
         h.frequency.drop_before(start);
         h.dissipation.drop_before(start);
+        h.bandwidth.drop_before(start);
 
         HarmonicStability& s = _results[index];
         const StabilityVerdict before = s.verdict;
@@ -99,6 +110,7 @@ std::vector<HarmonicStability> BaselineStability::add(
         s.span_s = h.frequency.last_t() - h.frequency.first_t();
         s.frequency_line = h.frequency.line();
         s.dissipation_line = h.dissipation.line();
+        s.bandwidth_line = h.bandwidth.empty() ? DriftLine{} : h.bandwidth.line();
         s.drift_hz_per_h = s.frequency_line.slope * seconds_per_hour;
         s.drift_se_hz_per_h = s.frequency_line.slope_se * seconds_per_hour;
         s.noise_hz = s.frequency_line.residual_sd;

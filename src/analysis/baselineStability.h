@@ -57,14 +57,17 @@ struct HarmonicStability {
     double drift_d_se_per_h = DriftLine::nan;
     double noise_d = DriftLine::nan;
     StabilityVerdict verdict = StabilityVerdict::settling;
-    // The lines themselves: f_n / n (Hz) and D_n against the log's clock (s).
+    // The lines themselves: f_n / n (Hz), D_n and Γ_n (Hz) against the log's clock (s). Γ_n
+    // is not judged; its line is what a drift correction takes off ΔΓ_n.
     DriftLine frequency_line;
     DriftLine dissipation_line;
+    DriftLine bandwidth_line;
 };
 
-// The baseline's line of one harmonic, taken over the window that ended at the reference,
-// which the shifts after the reference have subtracted: Δf_n/n loses slope_hz_per_s × (t -
-// reference_t), ΔD_n loses slope_d_per_s × (t - reference_t).
+// The baseline's line of one harmonic, taken over a window of its rows (the one that ended at
+// the reference, or one chosen after the fact), which the shifts have subtracted: each
+// quantity loses its own line's slope × (t - reference_t), so that the correction is nothing
+// at the reference: Δf_n/n loses slope_hz_per_s, ΔD_n slope_d_per_s, ΔΓ_n slope_gamma_hz_per_s.
 struct DriftCorrection {
     int harmonic = 1;
     double reference_t = 0.0;  // s, the log's clock
@@ -72,14 +75,23 @@ struct DriftCorrection {
     double slope_se_hz_per_s = 0.0;
     double slope_d_per_s = 0.0;
     double slope_d_se_per_s = 0.0;
+    double slope_gamma_hz_per_s = 0.0;
+    double slope_gamma_se_hz_per_s = 0.0;
     std::size_t points = 0;
     double span_s = 0.0;
 
     // From a harmonic's stability at the reference; none without a slope to subtract.
     static std::optional<DriftCorrection> of(const HarmonicStability& stability, double t);
+    // From the three lines of one harmonic (f_n / n, D_n, Γ_n) fitted over `points` rows
+    // spanning `span_s`; none without a slope to subtract.
+    static std::optional<DriftCorrection> of(int harmonic, const DriftLine& frequency,
+                                             const DriftLine& dissipation,
+                                             const DriftLine& bandwidth, std::size_t points,
+                                             double span_s, double t);
     // What the correction takes off at t.
     double frequency_at(double t) const { return slope_hz_per_s * (t - reference_t); }
     double dissipation_at(double t) const { return slope_d_per_s * (t - reference_t); }
+    double bandwidth_at(double t) const { return slope_gamma_hz_per_s * (t - reference_t); }
 };
 
 // The live stability of every harmonic of a run: fed with each combined row (the resonance
@@ -88,7 +100,7 @@ struct DriftCorrection {
 // least squares over the whole window (SlidingLine: a constant cost per row, and the same
 // bits whenever the same rows come in the same order, as in a re-analysis). A harmonic is
 // judged once its first row lies a whole window back. Memory grows with the rows of one
-// window (64 bytes a row and harmonic, SlidingLine::max_points rows at most). Not thread-safe; no
+// window (96 bytes a row and harmonic, SlidingLine::max_points rows at most). Not thread-safe; no
 // exceptions but std::invalid_argument from the constructor for a window that is not a positive
 // finite number of seconds.
 class BaselineStability {
@@ -111,7 +123,7 @@ class BaselineStability {
     struct History {
         int harmonic = 1;
         double first_t = 0.0;
-        SlidingLine frequency, dissipation;  // f_n / n and D_n
+        SlidingLine frequency, dissipation, bandwidth;  // f_n / n, D_n and Γ_n
     };
     StabilitySettings _settings;
     StabilityLimits _limits;

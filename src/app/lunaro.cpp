@@ -14,6 +14,7 @@
 #include "common/logger.h"
 #include "common/settingsStore.h"
 #include "common/userPaths.h"
+#include "core/referenceChoice.h"
 #include "core/temperatureCalibrationFile.h"
 #include "core/worker.h"
 #include "link/rawRecording.h"
@@ -278,6 +279,19 @@ void LUNARO::_run_reanalysis() {
     options.average = _args.get_average();
     options.stability_window_s = _args.get_stability_window_s();
     options.temperature_compensation = _args.get_temperature_compensation();
+    options.drift_correction = _args.get_drift_correction();
+    if (const auto window = _args.get_drift_window()) {
+        options.drift_window = parse_time_span(*window);
+        if (!options.drift_window) {
+            Logger::report_warning(
+                "Re-analysis failed: --drift-window: expected FROM-TO (seconds of the run, "
+                "FROM < TO): '" +
+                *window + "'");
+            _status = 1;
+            _print_closing();
+            return;
+        }
+    }
     options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     PhysicsChoice::Texts film;
     film.solution = _args.get_solution();
@@ -348,10 +362,8 @@ void LUNARO::_run_temperature_calibration() {
     try {
         const std::string log =
             TemperatureCalibrationFile::find_combined_log(*_args.get_temperature_calibration());
-        const TemperatureCalibration c = TemperatureCalibrationFile::fit_combined_log(log);
-        const std::string path = TemperatureCalibrationFile::path_for(c.crystal);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        TemperatureCalibrationFile::save(path, c);
+        TemperatureCalibration c;
+        const std::string path = TemperatureCalibrationFile::calibrate_from(log, c);
         Logger::report_info("Temperature calibration from " + log + ": " +
                             TemperatureCalibrationFile::summary(c));
         Logger::report_info("Temperature calibration stored: " + path);

@@ -28,6 +28,7 @@ constexpr const char* kStabilityWindow = "minutes";
 constexpr const char* kStabilityStatus = "stability_status";
 constexpr const char* kReference = "reference";
 constexpr const char* kDriftCorrection = "drift_correction";
+constexpr const char* kDriftWindow = "from_to";
 constexpr const char* kTemperatureCalibration = "temperature_calibration";
 constexpr const char* kTemperatureCompensation = "temperature_compensation";
 constexpr const char* kRecordRaw = "record_dir";
@@ -77,7 +78,8 @@ constexpr Named headless_only[] = {
 // The options a re-analysis alone takes, and the options it does not take: it has no
 // device, no run to choose and no recording to make.
 constexpr Named reanalysis_only[] = {{kFilterWindow, "--filter-window"},
-                                     {kSplineFactor, "--spline-factor"}};
+                                     {kSplineFactor, "--spline-factor"},
+                                     {kDriftWindow, "--drift-window"}};
 constexpr Named not_with_reanalysis[] = {
     {kSource, "--source"},      {kPort, "--port"},
     {kSpeed, "--speed"},        {kCount, "--count"},
@@ -265,8 +267,13 @@ Arguments::Arguments()
                       "re-analysis: as recorded)",
                       std::nullopt, positive_minutes);
     parser_.add_flag("", "--drift-correction", kDriftCorrection,
-                     "Headless measurement: take the baseline's drift line, as fitted at the "
-                     "reference, off the shifts after it");
+                     "Headless measurement and re-analysis: take the baseline's drift lines, "
+                     "as fitted at the reference (or over --drift-window), off the shifts");
+    // The window is checked by the re-analysis, which refuses a bad one with status 1.
+    parser_.add_value("", "--drift-window", kDriftWindow,
+                      "Re-analysis with --drift-correction: fit the drift lines over the rows "
+                      "from FROM to TO seconds of the run and take them off every row",
+                      std::nullopt, not_empty);
     parser_.add_flag("", "--temperature-compensation", kTemperatureCompensation,
                      "Headless measurement and re-analysis: take the temperature out of the "
                      "combined log's rows with the crystal's temperature calibration (and, "
@@ -426,8 +433,8 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (const auto reference = result.value(kReference);
             reference && stable_reference(*reference))
             return "argument --reference: stable:MINUTES not with --reanalyse";
-        if (result.flag(kDriftCorrection))
-            return "argument --drift-correction: not with --reanalyse";
+        if (result.value(kDriftWindow) && !result.flag(kDriftCorrection))
+            return "argument --drift-window: only with --drift-correction";
     } else {
         for (const Named& named : reanalysis_only)
             if (result.value(named.dest))
@@ -442,7 +449,7 @@ std::optional<std::string> Arguments::combination_error(const ParseResult& resul
         if (result.flag(kStabilityStatus))
             return "argument --stability-status: only with --headless";
         if (result.flag(kDriftCorrection))
-            return "argument --drift-correction: only with --headless";
+            return "argument --drift-correction: only with --headless or --reanalyse";
         if (result.flag(kTemperatureCompensation))
             return "argument --temperature-compensation: only with --headless or --reanalyse";
     }
@@ -605,6 +612,10 @@ std::optional<double> Arguments::get_stable_reference_s() const {
 
 bool Arguments::get_drift_correction() const {
     return result_ && result_->flag(kDriftCorrection);
+}
+
+std::optional<std::string> Arguments::get_drift_window() const {
+    return result_ ? result_->value(kDriftWindow) : std::nullopt;
 }
 
 bool Arguments::get_temperature_compensation() const {

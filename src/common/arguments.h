@@ -48,6 +48,8 @@ class Arguments {
     // --reference stable:MINUTES in seconds, and --drift-correction.
     std::optional<double> get_stable_reference_s() const;
     bool get_drift_correction() const;
+    // --drift-window as given ("FROM-TO", seconds), read by the re-analysis.
+    std::optional<std::string> get_drift_window() const;
     // --temperature-compensation, and --temperature-calibration's combined log.
     bool get_temperature_compensation() const;
     std::optional<std::string> get_temperature_calibration() const;

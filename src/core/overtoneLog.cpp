@@ -4,6 +4,7 @@
 #include "common/fileStorage.h"
 #include "common/localClock.h"
 #include "common/logger.h"
+#include "common/numberFormat.h"
 #include "common/overtoneTables.h"
 #include "core/combinedColumns.h"
 #include "core/stabilityText.h"
@@ -82,6 +83,7 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
       _circuits(_description.tracks.size()),
       _film_noise(film_noise_rows, _description.average),
       _reference_pending(_description.reference_choice.kind != ReferenceChoice::Kind::first) {
+    _window_pending = _description.drift_window.has_value();
     if (_description.film_analysis)
         _film_solver.emplace(
             ViscoelasticLoad(_description.fundamental_hz,
@@ -185,7 +187,12 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.temperature = temperature_sum / static_cast<double>(swept);
     _row_temperature = reading.temperature;
     if (!_reference_temperature) _reference_temperature = reading.temperature;
-    if (_first_row_time == sample.timestamp) _first_row_temperature = reading.temperature;
+    if (_first_row_time == sample.timestamp) {
+        _first_row_temperature = reading.temperature;
+        _first_row_t = reading.relative_time;
+        if (!_reference_t) _reference_t = reading.relative_time;
+    }
+    _last_row_t = reading.relative_time;
     reading.status = missing;
     // A row's stability is its own whatever its reference, so it is taken before a row
     // waits for a reference chosen later in the run.
@@ -194,13 +201,14 @@ std::optional<CombinedReading> OvertoneLog::add(std::size_t track, const Sample&
     reading.stability = _stability.harmonics();
     reading.stability_window_s = _stability.settings().window_s;
     reading.stability_limits = _stability.limits();
-    if (_reference_pending) {
-        _consider_reference(reading, fresh);
-        if (_reference_pending && _description.hold_rows) {
-            _held.push_back({reading, fresh});
-            if (reference_grew || new_circuit) _write_description();
-            return std::nullopt;
-        }
+    _collect_window(reading.relative_time, reading.timestamp, fresh);
+    if (_reference_pending) _consider_reference(reading, fresh);
+    if (_window_pending && reading.relative_time > _description.drift_window->second)
+        _close_window();
+    if (_holding()) {
+        _held.push_back({reading, fresh});
+        if (reference_grew || new_circuit) _write_description();
+        return std::nullopt;
     }
     _judge(reading, fresh);
     if (_automatic_reference_due(reading.relative_time)) {
@@ -245,7 +253,7 @@ void OvertoneLog::_consider_reference(const CombinedReading& reading,
         if (_interval_sums.empty())
             _take_chosen_reference(_latest_readings, reading.timestamp);
         else
-            finish();
+            _finish_reference();
         return;
     }
     if (reading.relative_time < choice.from_s) return;
@@ -259,8 +267,93 @@ void OvertoneLog::_consider_reference(const CombinedReading& reading,
     _interval_last_time = reading.timestamp;
 }
 
+void OvertoneLog::_collect_window(double t, std::int64_t stamp,
+                                  const std::vector<OvertoneReading>& fresh) {
+    if (!_window_pending || t < _description.drift_window->first ||
+        t > _description.drift_window->second)
+        return;
+    for (const OvertoneReading& r : fresh) {
+        WindowRows& rows = _window_rows[r.harmonic];
+        rows.t.push_back(t);
+        rows.f.push_back(r.frequency_hz / r.harmonic);
+        rows.d.push_back(r.dissipation);
+        rows.g.push_back(r.half_bandwidth_hz);
+    }
+    _window_last_stamp = stamp;
+}
+
+void OvertoneLog::_close_window() {
+    _window_pending = false;
+    const std::string window = _window_text();
+    for (const int harmonic : _harmonics()) {
+        const WindowRows& rows = _window_rows[harmonic];
+        // Three rows at least: two give a line but no uncertainty of its slope.
+        std::optional<DriftCorrection> line;
+        if (rows.t.size() >= 3)
+            line = DriftCorrection::of(
+                harmonic, DriftLine::fit(rows.t, rows.f), DriftLine::fit(rows.t, rows.d),
+                DriftLine::fit(rows.t, rows.g), rows.t.size(), rows.t.back() - rows.t.front(), 0.0);
+        if (!line) {
+            _window_failure = window + " holds " + std::to_string(rows.t.size()) +
+                              " rows of n=" + std::to_string(harmonic) +
+                              ", a line needs 3 at least";
+            _window_lines.clear();
+            break;
+        }
+        _window_lines.push_back(*line);
+    }
+    _window_rows.clear();
+    _correct_from(_reference_t.value_or(_first_row_t), false);
+    if (!_holding()) _write_held();
+    _write_description();
+}
+
+std::string OvertoneLog::_window_text() const {
+    return "the drift window " + NumberFormat::round_trip(_description.drift_window->first) +
+           " s to " + NumberFormat::round_trip(_description.drift_window->second) + " s";
+}
+
+void OvertoneLog::_correct_from(double t, bool live_lines) {
+    _reference_t = t;
+    _corrections.clear();
+    if (_description.drift_window) {
+        for (DriftCorrection c : _window_lines) {
+            c.reference_t = t;
+            _corrections.push_back(c);
+        }
+        return;
+    }
+    if (live_lines && _description.stability.drift_correction)
+        for (const HarmonicStability& h : _stability.harmonics())
+            if (const auto c = DriftCorrection::of(h, t)) _corrections.push_back(*c);
+}
+
+std::optional<std::pair<std::int64_t, std::string>> OvertoneLog::drift_window_marker() const {
+    if (!_description.drift_window || _window_lines.empty() || !_window_last_stamp)
+        return std::nullopt;
+    return std::pair(*_window_last_stamp,
+                     StabilityText::drift_window(_description.drift_window->first,
+                                                 _description.drift_window->second, _window_lines));
+}
+
 void OvertoneLog::finish() {
-    if (!_reference_pending) return;
+    if (_window_pending) {
+        if (_last_row_t >= _description.drift_window->second) {
+            _close_window();
+        } else {
+            _window_pending = false;
+            _window_failure = _window_text() + " ends after the run's last row, at " +
+                              NumberFormat::round_trip(_last_row_t) + " s";
+        }
+    }
+    _finish_reference();
+}
+
+void OvertoneLog::_finish_reference() {
+    if (!_reference_pending) {
+        _write_held();
+        return;
+    }
     if (!_interval_sums.empty()) {
         std::vector<OvertoneReading> means;
         for (const auto& [harmonic, sums] : _interval_sums)
@@ -290,6 +383,12 @@ void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, 
         [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
     _reference = std::move(readings);
     _reference_time = time;
+    const ReferenceChoice& choice = _description.reference_choice;
+    if (_description.drift_window)
+        _correct_from(choice.kind == ReferenceChoice::Kind::mean
+                          ? (choice.from_s + choice.to_s) / 2
+                          : static_cast<double>(time - _clock_start.value_or(time)) / 1e6,
+                      false);
     _write_description();
     if (_held.empty()) {
         // The rows so far were against the first row: the film's noise starts again.
@@ -300,13 +399,15 @@ void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, 
 }
 
 void OvertoneLog::_write_held() {
+    // Rows wait for a drift window until its lines are known.
+    if (_window_pending) return;
     for (HeldRow& held : _held) {
         _judge(held.reading, held.fresh);
         _solve_film(held.reading, held.fresh);
         _latest = held.reading;
         _latest_row = held.fresh;
         ++_rows;
-        _row_readings.push_back({held.reading.relative_time, held.fresh});
+        _row_readings.push_back({held.reading.relative_time, held.fresh, held.reading.temperature});
         _write_row(held.reading);
     }
     _held.clear();
@@ -314,7 +415,8 @@ void OvertoneLog::_write_held() {
 
 void OvertoneLog::_solve_film(CombinedReading& reading, const std::vector<OvertoneReading>& fresh) {
     if (!_film_solver) return;
-    const std::vector<OvertoneShift> shifts = CombinedRow::shifts(fresh, _reference);
+    const std::vector<OvertoneShift> shifts =
+        CombinedRow::shifts(_corrected(fresh, reading.relative_time), _reference);
     _film_noise.add(shifts);
     const FilmSolution solution = _film_solver->solve(shifts, _film_noise);
     reading.film = FilmFigures::of(solution, _description.physics.film.density_g_per_cm3);
@@ -353,10 +455,7 @@ void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* cho
     _reference = _latest_readings;
     _reference_time = stamp;
     _reference_chosen_by = chosen_by;
-    _corrections.clear();
-    if (_description.stability.drift_correction)
-        for (const HarmonicStability& h : _stability.harmonics())
-            if (const auto c = DriftCorrection::of(h, t)) _corrections.push_back(*c);
+    _correct_from(t, true);
 }
 
 bool OvertoneLog::_automatic_reference_due(double t) {
@@ -415,11 +514,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
     _reference_chosen_by = reference_by_user;
     _reference_span = std::pair(from_s, to_s);
     // The mean stands for the middle of its span: the drift lines are taken there.
-    _corrections.clear();
-    if (_description.stability.drift_correction)
-        for (const HarmonicStability& h : _stability.harmonics())
-            if (const auto c = DriftCorrection::of(h, (from_s + to_s) / 2))
-                _corrections.push_back(*c);
+    _correct_from((from_s + to_s) / 2, true);
     _reference_pending = false;
     _write_held();
     if (_latest) _judge(*_latest, _latest_row);
@@ -430,7 +525,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
 
 void OvertoneLog::reset_reference() {
     _reference_chosen_by = reference_by_first_row;
-    _corrections.clear();
+    _correct_from(_first_row_t, false);
     _reference_span.reset();
     _reference = _first_row;
     _reference_time = _first_row_time;
@@ -458,17 +553,25 @@ void OvertoneLog::set_physics(const PhysicsSettings& physics) {
     _write_description();
 }
 
-void OvertoneLog::_judge(CombinedReading& reading,
-                         const std::vector<OvertoneReading>& measured) const {
-    // The drift correction takes the baseline's line off f_n and D_n before the shifts are
-    // taken, so that mass and validity follow the corrected shifts; F and D stay measured.
+std::vector<OvertoneReading> OvertoneLog::_corrected(const std::vector<OvertoneReading>& measured,
+                                                     double t) const {
     std::vector<OvertoneReading> readings = measured;
     for (OvertoneReading& r : readings)
         for (const DriftCorrection& c : _corrections)
             if (c.harmonic == r.harmonic) {
-                r.frequency_hz -= r.harmonic * c.frequency_at(reading.relative_time);
-                r.dissipation -= c.dissipation_at(reading.relative_time);
+                r.frequency_hz -= r.harmonic * c.frequency_at(t);
+                r.dissipation -= c.dissipation_at(t);
+                r.half_bandwidth_hz -= c.bandwidth_at(t);
             }
+    return readings;
+}
+
+void OvertoneLog::_judge(CombinedReading& reading,
+                         const std::vector<OvertoneReading>& measured) const {
+    // The drift correction takes each quantity's own baseline line off f_n, D_n and Γ_n
+    // before the shifts are taken, so that every Δ column, the mass, the validity and the
+    // film follow the corrected shifts; F, D and Gamma stay as measured.
+    const std::vector<OvertoneReading> readings = _corrected(measured, reading.relative_time);
     reading.reference_chosen_by = _reference_chosen_by;
     reading.values = CombinedRow::values(readings, _reference, _sauerbrey);
     if (!_corrections.empty())
@@ -477,6 +580,7 @@ void OvertoneLog::_judge(CombinedReading& reading,
                 if (m.harmonic == v.harmonic) {
                     v.frequency_hz = m.frequency_hz;
                     v.dissipation = m.dissipation;
+                    v.half_bandwidth_hz = m.half_bandwidth_hz;
                 }
     const std::vector<OvertoneShift> shifts = CombinedRow::shifts(readings, _reference);
     reading.validity =
@@ -620,9 +724,21 @@ std::string OvertoneLog::description_json() const {
     if (!_corrections.empty()) {
         QJsonObject subtracted;
         subtracted["reference_time_s"] = _corrections.front().reference_t;
-        subtracted["window_s"] = chosen.window_s;
+        if (d.drift_window) {
+            subtracted["lines_from"] = text("the drift window chosen after the fact");
+            subtracted["window_s"] = d.drift_window->second - d.drift_window->first;
+            subtracted["window_from_s"] = d.drift_window->first;
+            subtracted["window_to_s"] = d.drift_window->second;
+        } else {
+            subtracted["lines_from"] = text("the stability window that ended at the reference");
+            subtracted["window_s"] = chosen.window_s;
+        }
         subtracted["applies_to"] =
-            text("DeltaF<n>_n, DeltaD<n> and Mass<n> of the rows after the reference");
+            text(d.drift_window
+                     ? "DeltaF<n>_n, DeltaD<n>, DeltaGamma<n> (each by its own quantity's line), "
+                       "Mass<n>, the validity and the film of every row"
+                     : "DeltaF<n>_n, DeltaD<n>, DeltaGamma<n> (each by its own quantity's line), "
+                       "Mass<n>, the validity and the film of the rows after the reference");
         QJsonArray lines;
         for (const DriftCorrection& k : _corrections) {
             QJsonObject o;
@@ -633,6 +749,8 @@ std::string OvertoneLog::description_json() const {
             o["slope_se_hz_per_h"] = finite_or_null(k.slope_se_hz_per_s * 3600.0);
             o["slope_d_per_h"] = k.slope_d_per_s * 3600.0;
             o["slope_d_se_per_h"] = finite_or_null(k.slope_d_se_per_s * 3600.0);
+            o["slope_gamma_hz_per_h"] = k.slope_gamma_hz_per_s * 3600.0;
+            o["slope_gamma_se_hz_per_h"] = finite_or_null(k.slope_gamma_se_hz_per_s * 3600.0);
             lines.append(o);
         }
         subtracted["harmonics"] = lines;

@@ -60,6 +60,11 @@ struct OvertoneRunDescription {
     // The bands followed the resonances (SweepWindow); the tracks' bands are the first ones.
     bool following_window = false;
     StabilitySettings stability;
+    // A drift correction chosen after the fact: each harmonic's lines of f_n / n, D_n and Γ_n
+    // fitted over the rows whose relative time lies in [first, second] (s) are taken off the
+    // shifts of every row, zero at the reference, in place of the lines at the reference.
+    // Needs hold_rows: the rows wait until the window is whole.
+    std::optional<std::pair<double, double>> drift_window;
     // The bare crystal's temperature calibration, to take the temperature out of f_n and D_n
     // of every row (TemperatureCompensation); none: the rows as measured.
     std::optional<TemperatureCalibration> temperature_calibration;
@@ -138,6 +143,13 @@ class OvertoneLog {
     // said in one warning), and rows held for it are written.
     void finish();
 
+    // Why the drift window cannot correct the rows (a harmonic with fewer than three rows in
+    // it, or a window the run does not reach); nullopt while it can or there is none.
+    const std::optional<std::string>& drift_window_failure() const { return _window_failure; }
+    // The stamp of the last row of the drift window, once its lines are taken, and the
+    // marker that says what they took off.
+    std::optional<std::pair<std::int64_t, std::string>> drift_window_marker() const;
+
     const std::optional<CombinedReading>& latest() const { return _latest; }
     const OvertoneRunDescription& description() const { return _description; }
     const BaselineStability& stability() const { return _stability; }
@@ -177,6 +189,31 @@ class OvertoneLog {
     bool _automatic_reference_done = false;
     // Each harmonic's baseline line subtracted from the shifts after the reference.
     std::vector<DriftCorrection> _corrections;
+    // The reference's relative time (of a mean, its span's middle): where a correction is 0.
+    std::optional<double> _reference_t;
+    double _first_row_t = 0.0;
+    // The drift window's rows, per harmonic f_n / n, D_n and Γ_n against relative time, until
+    // its lines are taken; then the lines (their reference time is the reference's).
+    struct WindowRows {
+        std::vector<double> t, f, d, g;
+    };
+    std::map<int, WindowRows> _window_rows;
+    bool _window_pending = false;
+    std::vector<DriftCorrection> _window_lines;
+    std::optional<std::int64_t> _window_last_stamp;
+    double _last_row_t = 0.0;
+    std::optional<std::string> _window_failure;
+    void _collect_window(double t, std::int64_t stamp, const std::vector<OvertoneReading>& fresh);
+    void _close_window();
+    std::string _window_text() const;  // "the drift window 60.0 s to 660.0 s"
+    // The end of the run or of a mean reference's interval: the chosen reference is taken.
+    void _finish_reference();
+    // The corrections of a new reference at relative time `t`: the drift window's lines, or
+    // with the live correction the lines of the window that ended there.
+    void _correct_from(double t, bool live_lines);
+    bool _holding() const {
+        return (_reference_pending && _description.hold_rows) || _window_pending;
+    }
     // With a temperature calibration: what takes the temperature out of every reading, and
     // the temperature of the row (or mean of rows) the reference was taken at.
     std::optional<TemperatureCompensation> _compensation;
@@ -216,6 +253,9 @@ class OvertoneLog {
 
     std::vector<int> _harmonics() const;
     void _write_row(const CombinedReading& reading);
+    // The readings of a row at `t` with the drift correction's lines taken off.
+    std::vector<OvertoneReading> _corrected(const std::vector<OvertoneReading>& measured,
+                                            double t) const;
     // Values, validity and liquid comparison of `readings` against the reference.
     void _judge(CombinedReading& reading, const std::vector<OvertoneReading>& readings) const;
     void _write_description();

@@ -418,6 +418,11 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined_description.stability = RecordedPlan::stability_from(manifest.stability);
         if (options.stability_window_s)
             combined_description.stability.window_s = *options.stability_window_s;
+        if (options.drift_correction) combined_description.stability.drift_correction = true;
+        if (options.drift_window) {
+            combined_description.drift_window = options.drift_window;
+            combined_description.hold_rows = true;
+        }
         combined_description.temperature_calibration = options.temperature_calibration;
         if (options.temperature_compensation && !options.temperature_calibration) {
             try {
@@ -484,7 +489,8 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     std::optional<CombinedReplay> combined;
     if (writes_combined)
         combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
-                         manifest, options.reference.has_value());
+                         manifest,
+                         options.reference.has_value() || options.drift_window.has_value());
 
     // The exchanges the live run used: up to the one of its last stored sample, when the
     // manifest says which; what was recorded after it was never part of the logs.
@@ -589,8 +595,27 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
                               " rows or sweep files could not be written");
     if (combined) {
         combined->finish();
+        if (const auto& failure = combined->log().drift_window_failure())
+            throw ReanalysisError(*failure);
         if (const auto& failure = combined->log().last_failure()) throw ReanalysisError(*failure);
         outcome.combined_clock_start_us = combined->log().clock_start();
+        // The drift window's lines are a marker of the run, at the window's last row.
+        if (const auto marker = combined->log().drift_window_marker()) {
+            SessionMarker m;
+            m.timestamp_us = marker->first;
+            m.text = marker->second;
+            const auto start =
+                std::find_if(manifest.markers.begin(), manifest.markers.end(),
+                             [](const SessionMarker& x) { return x.text == "START"; });
+            if (start != manifest.markers.end())
+                m.relative_time = static_cast<double>(m.timestamp_us - start->timestamp_us) / 1e6;
+            manifest.markers.insert(
+                std::upper_bound(manifest.markers.begin(), manifest.markers.end(), m,
+                                 [](const SessionMarker& a, const SessionMarker& b) {
+                                     return a.timestamp_us < b.timestamp_us;
+                                 }),
+                m);
+        }
     }
 
     if (writes_markers) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A re-analysis that cannot be done: the message names the file and what is wrong.
@@ -27,6 +28,13 @@ struct ReanalysisOptions {
     std::optional<double> spline_factor;
     std::optional<int> average;
     std::optional<double> stability_window_s;  // the combined log's stability window
+    // The drift correction after the fact: on (whatever the run chose), and the window of
+    // relative times (s) whose rows give the lines, taken off every row; without a window
+    // the lines are those of the stability window that ended at the reference. A window
+    // replaces the references the run set, as a chosen reference does, and a window without
+    // three rows of every harmonic, or beyond the run's last row, is a ReanalysisError.
+    bool drift_correction = false;
+    std::optional<std::pair<double, double>> drift_window;
     // The bare crystal's temperature calibration the combined log's rows are compensated
     // with; none: with temperature_compensation, the data directory's calibration of the
     // recorded crystal (a ReanalysisError when there is none), else as measured.

@@ -21,16 +21,20 @@ std::optional<ReferenceChoice> ReferenceChoice::parse(const std::string& text) {
         if (!at) return std::nullopt;
         return ReferenceChoice{Kind::at, *at, *at};
     }
-    if (text.rfind("mean:", 0) == 0) {
-        const std::string range = text.substr(5);
-        // The dash between the two times, not one of an exponent ("1e-3").
-        for (std::size_t dash = 1; dash < range.size(); ++dash) {
-            if (range[dash] != '-' || range[dash - 1] == 'e' || range[dash - 1] == 'E') continue;
-            const auto from = seconds(range.substr(0, dash));
-            const auto to = seconds(range.substr(dash + 1));
-            if (from && to && *from < *to) return ReferenceChoice{Kind::mean, *from, *to};
-            return std::nullopt;
-        }
+    if (text.rfind("mean:", 0) == 0)
+        if (const auto span = parse_time_span(text.substr(5)))
+            return ReferenceChoice{Kind::mean, span->first, span->second};
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> parse_time_span(const std::string& range) {
+    // The dash between the two times, not one of an exponent ("1e-3").
+    for (std::size_t dash = 1; dash < range.size(); ++dash) {
+        if (range[dash] != '-' || range[dash - 1] == 'e' || range[dash - 1] == 'E') continue;
+        const auto from = seconds(range.substr(0, dash));
+        const auto to = seconds(range.substr(dash + 1));
+        if (from && to && *from < *to) return std::pair(*from, *to);
+        return std::nullopt;
     }
     return std::nullopt;
 }

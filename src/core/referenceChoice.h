@@ -1,6 +1,11 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
+
+// "FROM-TO": two times in seconds, 0 or more, FROM < TO (the span of a mean reference or of a
+// drift window); nothing for any other text.
+std::optional<std::pair<double, double>> parse_time_span(const std::string& text);
 
 // Which row of a run the shifts of its combined log are taken against: the first row, the
 // first row at or after a time, or the mean of the rows within an interval (times on the

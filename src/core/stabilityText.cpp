@@ -26,6 +26,16 @@ std::string StabilityText::automatic_reference(double held_s) {
            NumberFormat::round_trip(held_s / 60.0) + " min";
 }
 
+std::string StabilityText::drift_window(double from_s, double to_s,
+                                        const std::vector<DriftCorrection>& lines) {
+    std::string text = "Drift correction over " + NumberFormat::round_trip(from_s) + " s to " +
+                       NumberFormat::round_trip(to_s) + " s:";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "; n = " : " n = ") + std::to_string(lines[i].harmonic) + " drift " +
+                hz(lines[i].slope_hz_per_s * 3600.0) + " Hz/h";
+    return text;
+}
+
 std::string StabilityText::status_line(long minutes, const std::vector<HarmonicStability>& all) {
     std::string line = "Baseline at " + std::to_string(minutes) + " min: ";
     for (std::size_t i = 0; i < all.size(); ++i) {

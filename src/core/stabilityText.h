@@ -13,6 +13,10 @@ class StabilityText {
     // The marker of the reference the stable baseline set: "Set Reference by itself: every
     // harmonic stable for 2 min".
     static std::string automatic_reference(double held_s);
+    // The marker of a drift correction over a window chosen after the fact: "Drift
+    // correction over 60.0 s to 660.0 s: n = 3 drift 1.0 Hz/h; n = 5 drift 0.98 Hz/h".
+    static std::string drift_window(double from_s, double to_s,
+                                    const std::vector<DriftCorrection>& lines);
     // Every harmonic on one line, after "Baseline at <m> min: ": "n=3 stable, drift 0.4 ±
     // 0.1 Hz/h, noise 0.07 Hz, D drift 0.012e-6/h, noise 0.031e-6; n=5 ..." (NaN figures
     // "nan": too few rows yet).

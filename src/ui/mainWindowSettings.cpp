@@ -1,12 +1,15 @@
 // The controller's side of the remembered choices: reading them off the windows and
 // putting saved ones back.
 #include "ui/mainWindow.h"
+#include "ui/stabilityChoice.h"
 #include "ui/userSettings.h"
 #include "ui/windowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -71,6 +74,14 @@ UserChoices MainWindow::choices() const {
     c.several_overtones = _overtones.several;
     if (!_overtones.harmonics.empty()) c.overtones = _overtones.harmonics;
     c.overtone_average = _overtones.average;
+    const StabilitySettings& baseline = _overtones.stability;
+    c.stability_window_minutes = static_cast<int>(std::lround(baseline.window_s / 60.0));
+    c.stable_reference = baseline.auto_reference_s.has_value();
+    if (baseline.auto_reference_s)
+        c.stable_reference_minutes =
+            static_cast<int>(std::lround(*baseline.auto_reference_s / 60.0));
+    c.drift_correction = baseline.drift_correction;
+    c.temperature_compensation = _overtones.temperature_compensation;
     c.controls_window = place_of(ControlsWin);
     c.plots_window = place_of(PlotsWin);
     c.info_window = place_of(InfoWin);
@@ -94,6 +105,17 @@ void MainWindow::apply(const UserChoices& c) {
     if (c.several_overtones) overtones.several = *c.several_overtones;
     if (c.overtones) overtones.harmonics = *c.overtones;
     if (c.overtone_average) overtones.average = *c.overtone_average;
+    StabilitySettings& baseline = overtones.stability;
+    if (c.stability_window_minutes) baseline.window_s = *c.stability_window_minutes * 60.0;
+    if (c.stable_reference)
+        baseline.auto_reference_s =
+            *c.stable_reference
+                ? std::optional(
+                      c.stable_reference_minutes.value_or(StabilityChoice::default_minutes) * 60.0)
+                : std::nullopt;
+    if (c.drift_correction) baseline.drift_correction = *c.drift_correction;
+    if (c.temperature_compensation)
+        overtones.temperature_compensation = *c.temperature_compensation;
     set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
     const QMargins frame = c.window_frame.value_or(WindowPlacement::usual_frame());

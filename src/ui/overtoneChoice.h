@@ -11,8 +11,10 @@ struct OvertoneChoice {
     bool several = false;
     std::vector<int> harmonics;  // odd n, ascending; kept while the single resonance is used
     int average = Constants::environment;
-    // The reference set by itself and the drift correction (StabilityChoice).
+    // The stability window, the reference set by itself and the drift correction, and
+    // whether the temperature is taken out (StabilityChoice).
     StabilitySettings stability;
+    bool temperature_compensation = false;
 
     // One calibrated resonance as the choice offers it.
     struct Resonance {

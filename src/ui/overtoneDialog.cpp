@@ -50,7 +50,7 @@ OvertoneDialog::OvertoneDialog(const std::vector<OvertoneChoice::Resonance>& off
     _average->setToolTip("Sweeps in each overtone's mean (and in its warm-up)");
     form->addRow(average_text, _average);
     layout->addLayout(form);
-    _stability = new StabilityChoice(current.stability, this);
+    _stability = new StabilityChoice(current.stability, current.temperature_compensation, this);
     layout->addWidget(_stability);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -79,5 +79,6 @@ void OvertoneDialog::_finish(bool several) {
         if (_boxes[i]->isChecked()) _choice.harmonics.push_back(_offered[i].harmonic);
     _choice.average = _average->value();
     _choice.stability = _stability->settings(_choice.stability);
+    _choice.temperature_compensation = _stability->temperature_compensation();
     accept();
 }

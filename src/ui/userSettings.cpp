@@ -6,6 +6,7 @@
 #include "processors/calibrationProcess.h"
 #include "ui/filmModelForm.h"
 #include "ui/physicsForm.h"
+#include "ui/stabilityChoice.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -201,6 +202,14 @@ const std::vector<Setting>& all_settings() {
         harmonic_list("controls/overtones", &UserChoices::overtones),
         setting("controls/overtone_average", &UserChoices::overtone_average,
                 within(1, int(Constants::environment))),
+        setting("baseline/window_minutes", &UserChoices::stability_window_minutes,
+                within(1, StabilityChoice::max_window_minutes)),
+        setting("baseline/stable_reference", &UserChoices::stable_reference, flag()),
+        setting("baseline/stable_reference_minutes", &UserChoices::stable_reference_minutes,
+                within(0, StabilityChoice::max_stable_minutes)),
+        setting("baseline/drift_correction", &UserChoices::drift_correction, flag()),
+        setting("baseline/temperature_compensation", &UserChoices::temperature_compensation,
+                flag()),
         setting("windows/controls", &UserChoices::controls_window, window_place()),
         setting("windows/plots", &UserChoices::plots_window, window_place()),
         setting("windows/information", &UserChoices::info_window, window_place()),

@@ -26,6 +26,14 @@ struct UserChoices {
     std::optional<bool> several_overtones;
     std::optional<std::vector<int>> overtones;
     std::optional<int> overtone_average;
+    // The Baseline box of the same choice: the stability window (minutes), the reference
+    // set by itself after so many minutes stable, the drift correction, the temperature
+    // compensation.
+    std::optional<int> stability_window_minutes;
+    std::optional<bool> stable_reference;
+    std::optional<int> stable_reference_minutes;
+    std::optional<bool> drift_correction;
+    std::optional<bool> temperature_compensation;
     // Window places: top-left corner of the frame and size of the contents.
     std::optional<QRect> controls_window;
     std::optional<QRect> plots_window;

@@ -25,7 +25,8 @@ namespace stability {
 using namespace runs;
 
 // Forwards to a raw recording, each exchange stamped with the simulated instrument's clock
-// when its reply was complete (and the run's ending and changes translated to those stamps).
+// when its reply was complete (and the run's ending, changes and markers translated to that
+// clock).
 class SimulatedClockRecorder : public ExchangeRecorder {
   public:
     SimulatedClockRecorder(const std::string& directory, const SimulatedInstrument& instrument,
@@ -49,7 +50,14 @@ class SimulatedClockRecorder : public ExchangeRecorder {
             simulated.last_stored_stamp_us = translated(*ending.last_stored_stamp_us);
         _recording.end_run(simulated);
     }
-    void add_marker(const SessionMarker& marker) override { _recording.add_marker(marker); }
+    // The markers on the same clock (START at its zero), so that a marker made from the rows
+    // lies between START and STOP.
+    void add_marker(const SessionMarker& marker) override {
+        SessionMarker simulated = marker;
+        simulated.timestamp_us = _start_us + static_cast<std::int64_t>(_instrument.clock_s() * 1e6);
+        simulated.relative_time = _instrument.clock_s();
+        _recording.add_marker(simulated);
+    }
     void combined_change(const CombinedChange& change) override {
         CombinedChange simulated = change;
         if (change.after_row_us) simulated.after_row_us = translated(*change.after_row_us);
@@ -93,6 +101,7 @@ struct Baseline {
     std::vector<std::string> rows;  // the combined log's lines, header first
     std::string description_text, combined_text;
     std::string combined_log;  // its path
+    std::string markers;       // the marker file's text
 
     // The stability entry of harmonic n.
     QJsonObject of(int harmonic) const {
@@ -123,14 +132,18 @@ inline InstrumentSettings quiet_instrument() {
 // The recording "raw" re-analysed into `out`, its combined rows compensated with
 // `calibration` when there is one.
 inline Baseline reanalysed(const std::string& out,
-                           std::optional<TemperatureCalibration> calibration = std::nullopt) {
+                           std::optional<TemperatureCalibration> calibration = std::nullopt,
+                           std::optional<std::pair<double, double>> drift_window = std::nullopt) {
     ReanalysisOptions options;
     options.recording = "raw";
     options.output_root = out;
     options.threads = 4;
     options.temperature_calibration = std::move(calibration);
+    options.drift_correction = drift_window.has_value();
+    options.drift_window = drift_window;
     const ReanalysisOutcome outcome = Reanalysis::run(options);
     Baseline b;
+    if (!outcome.markers.empty()) b.markers = testsupport::read_file(outcome.markers);
     b.description_text = testsupport::read_file(outcome.combined_description);
     b.combined_text = testsupport::read_file(outcome.combined_log);
     b.description = QJsonDocument::fromJson(QByteArray::fromStdString(b.description_text)).object();
@@ -139,9 +152,9 @@ inline Baseline reanalysed(const std::string& out,
     return b;
 }
 
-// Runs `setup` in the working directory (which must hold the calibration) and re-analyses
-// it into "out".
-inline Baseline simulated_baseline(const BaselineSetup& setup) {
+// Runs `setup` in the working directory (which must hold the calibration), recording it in
+// "raw"; simulated_baseline also re-analyses it into "out".
+inline void record_baseline(const BaselineSetup& setup) {
     SimulatedDevice device;
     device.instrument().configure(setup.instrument);
     const std::int64_t start_us = LocalClock::now_as_if_utc_us();
@@ -162,6 +175,10 @@ inline Baseline simulated_baseline(const BaselineSetup& setup) {
         Worker::join_all_runs();
         worker.drain();
     }
+}
+
+inline Baseline simulated_baseline(const BaselineSetup& setup) {
+    record_baseline(setup);
     return reanalysed("out");
 }
 

@@ -182,6 +182,36 @@ TEST_F(Headless, MeasurementStopsAtTheSampleCount) {
     EXPECT_EQ(sweep_files, 20u);
 }
 
+// A file-size limit (ulimit -f) stops a data file from growing: the write that would cross
+// it fails like a full disk's, the run goes on to its count and ends with status 3, and the
+// file keeps whole rows. The system's default for that write would end the program mid-row.
+TEST_F(Headless, AFileSizeLimitCostsRowsNotTheRun) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    const QString lunaro =
+        QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string());
+    // 16 blocks of 512 bytes (the shell's unit): the combined log's rows pass 8 KiB after
+    // about 40 rows, the measurement log and the program's log stay below it.
+    const program::Outcome r =
+        program::Program(dir.path(),
+                         QStringList{"-c", "ulimit -f 16 && exec \"$0\" \"$@\"", lunaro} +
+                             with(kFastDevice, {"--count", "60"}),
+                         program::Display::none, "/bin/sh")
+            .finish();
+    ASSERT_TRUE(r.finished) << r.out << r.err;
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("lunaro: data not saved: ", 0), 0u) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("File too large"));
+    EXPECT_THAT(r.out, HasSubstr(" Headless run ended: sample count reached\n"
+                                 " Samples stored: 60\n"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data")) {
+        if (!is_combined_log(entry.path())) continue;
+        const std::string text = testsupport::read_file(entry.path());
+        ASSERT_GT(text.size(), 4096u);
+        EXPECT_THAT(text, EndsWith("\r\n")) << "no row is cut";
+    }
+}
+
 TEST_F(Headless, TerminationLeavesACompleteLogOfEveryStoredSample) {
     testsupport::TempDir dir;
     calibrate(dir.path());

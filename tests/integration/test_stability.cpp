@@ -141,6 +141,53 @@ TEST_F(SimulatedBaseline, TheDriftCorrectionTakesTheBaselinesLineOffTheShifts) {
               column(runs[false], runs[false].rows[k], "DeltaF3_n"));
 }
 
+// The drift corrected after the fact over a window the user picks: the recording of a crystal
+// drifting by 1 Hz/h (n = 3, 11 minutes) re-analysed with the lines of the rows from 60 s to
+// 360 s taken off every row. Δf_3/3 then stays at zero over the whole run where it grew by
+// 0.18 Hz, the slope kept reads the injected drift, the marker file says what was done, and a
+// window the run does not fill is refused with its reason, nothing written.
+TEST_F(SimulatedBaseline, ADriftWindowChosenAfterTheFactTakesTheInjectedDriftOff) {
+    BaselineSetup setup;
+    setup.instrument = drifting(1.0);
+    record_baseline(setup);
+    const Baseline raw = reanalysed("raw-out");
+    const Baseline fixed = reanalysed("fixed-out", std::nullopt, std::pair(60.0, 360.0));
+    ASSERT_EQ(raw.rows.size(), fixed.rows.size());
+    double raw_last = 0.0, fixed_worst = 0.0;
+    for (std::size_t i = 1; i < fixed.rows.size(); ++i) {
+        raw_last = column(raw, raw.rows[i], "DeltaF3_n");
+        fixed_worst = std::max(fixed_worst, std::fabs(column(fixed, fixed.rows[i], "DeltaF3_n")));
+        EXPECT_EQ(column(fixed, fixed.rows[i], "F3"), column(raw, raw.rows[i], "F3"));
+    }
+    RecordProperty("raw_last_shift_hz", std::to_string(raw_last));
+    RecordProperty("corrected_worst_shift_hz", std::to_string(fixed_worst));
+    EXPECT_NEAR(raw_last, 11.0 / 60.0, 0.03) << raw.combined_text.substr(0, 2000);
+    EXPECT_LT(fixed_worst, 0.03);
+    const QJsonObject correction = fixed.description["drift_correction"].toObject();
+    EXPECT_EQ(correction["window_from_s"].toDouble(), 60.0) << fixed.description_text;
+    EXPECT_EQ(correction["window_to_s"].toDouble(), 360.0);
+    const QJsonObject n3 = correction["harmonics"].toArray().first().toObject();
+    EXPECT_NEAR(n3["slope_hz_per_h"].toDouble(), 1.0, 0.1);
+    EXPECT_LT(n3["slope_se_hz_per_h"].toDouble(), 0.1);
+    EXPECT_TRUE(n3["slope_gamma_hz_per_h"].isDouble());
+    EXPECT_NE(fixed.markers.find("Drift correction over 60.0 s to 360.0 s: n = 3 drift "),
+              std::string::npos)
+        << fixed.markers;
+    EXPECT_TRUE(fixed.description["stability"].toObject()["drift_correction"].toBool());
+
+    for (const auto& [window, why] :
+         {std::pair{std::pair(60.0, 61.0), "rows of n=3, a line needs 3 at least"},
+          std::pair{std::pair(60.0, 3600.0), "ends after the run's last row"}}) {
+        try {
+            reanalysed("refused", std::nullopt, window);
+            ADD_FAILURE() << "not refused: " << window.first << "-" << window.second;
+        } catch (const ReanalysisError& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists("refused/logged_data"));
+    }
+}
+
 struct VerdictCase {
     const char* name;
     double hz_per_h;

@@ -2,6 +2,7 @@
 // the texts of the information window, the remembered choice, and a whole run against the
 // simulated K-5 (plots, table, reference).
 #include "controllerFixture.h"
+#include "core/temperatureCalibrationFile.h"
 #include "ui/fingerprintPlot.h"
 #include "ui/overtoneChoice.h"
 #include "ui/overtoneDialog.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -104,25 +106,35 @@ TEST(OvertoneDialog, TheBaselineChoicesGoWithTheOvertones) {
     EXPECT_FALSE(baseline->stable_reference()->isChecked());
     EXPECT_FALSE(baseline->drift_correction()->isChecked());
     EXPECT_EQ(baseline->minutes()->value(), StabilityChoice::default_minutes);
+    EXPECT_EQ(baseline->window_minutes()->value(), 10);
+    EXPECT_FALSE(baseline->compensation()->isChecked());
     baseline->stable_reference()->setChecked(true);
     baseline->minutes()->setValue(3);
     baseline->drift_correction()->setChecked(true);
+    baseline->window_minutes()->setValue(20);
+    baseline->compensation()->setChecked(true);
     // With LUNARO_DESKTOP_SHOTS set to a directory, the dialog as it is now goes there.
     if (const char* shots = std::getenv("LUNARO_DESKTOP_SHOTS"))
         dialog.grab().save(QString::fromUtf8(shots) + "/overtone_dialog_baseline.png");
     dialog.track_button()->click();
     EXPECT_EQ(dialog.choice().stability.auto_reference_s, 180.0);
     EXPECT_TRUE(dialog.choice().stability.drift_correction);
-    EXPECT_EQ(dialog.choice().stability.window_s, StabilitySettings::default_window_s);
+    EXPECT_EQ(dialog.choice().stability.window_s, 1200.0);
+    EXPECT_TRUE(dialog.choice().temperature_compensation);
 
     // Shown again as chosen; unticked, the reference is the user's alone again.
     OvertoneDialog again(OvertoneChoice::resonances(five_highest_first), dialog.choice());
     EXPECT_TRUE(again.stability()->stable_reference()->isChecked());
     EXPECT_EQ(again.stability()->minutes()->value(), 3);
+    EXPECT_EQ(again.stability()->window_minutes()->value(), 20);
+    EXPECT_TRUE(again.stability()->compensation()->isChecked());
     again.stability()->stable_reference()->setChecked(false);
+    again.stability()->compensation()->setChecked(false);
     again.track_button()->click();
     EXPECT_FALSE(again.choice().stability.auto_reference_s);
     EXPECT_TRUE(again.choice().stability.drift_correction);
+    EXPECT_FALSE(again.choice().temperature_compensation);
+    EXPECT_EQ(again.choice().stability.window_s, 1200.0);
 }
 
 TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
@@ -470,3 +482,69 @@ TEST_F(OvertoneRuns, TheFilmModelOfStartSolvesEveryRowAndSaysWhyNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A made-up calibration of the 5 MHz crystal: f_n / n falls by 2.5 Hz/K, D stays.
+TemperatureCalibration linear_calibration() {
+    TemperatureCalibration k;
+    k.crystal = "@5MHz_QCM";
+    k.min_c = 20.0;
+    k.max_c = 30.0;
+    for (int n : {1, 3, 5}) {
+        HarmonicTemperatureFit h;
+        h.harmonic = n;
+        h.points = 100;
+        h.frequency = TemperaturePolynomial{25.0, {0.0, -2.5}, 0.01};
+        h.dissipation = TemperaturePolynomial{25.0, {0.0}, 1e-9};
+        k.harmonics.push_back(h);
+    }
+    return k;
+}
+
+}  // namespace
+
+// The temperature compensation of the Baseline box applies to the next START: without the
+// crystal's temperature calibration START is refused in a message that says what to do; with
+// one the run's combined log is compensated and says so.
+TEST_F(OvertoneRuns, TheTemperatureCompensationNeedsTheCrystalsCalibrationAtStart) {
+    MainWindow w(context());
+    calibrate(w);
+    w.controls_window().ui1.cBox_Source->setCurrentIndex(static_cast<int>(SourceType::serial));
+    OvertoneChoice choice;
+    choice.several = true;
+    choice.harmonics = {1, 3};
+    choice.average = 2;
+    choice.temperature_compensation = true;
+    choice.stability.window_s = 900.0;
+    w.set_overtone_choice(choice);
+    {
+        PopUpRecorder boxes;
+        console.clear();
+        w.start();
+        EXPECT_FALSE(w.run_active());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_THAT(boxes.shown[0].text.toStdString(),
+                    HasSubstr("Warning: START refused, no temperature calibration: "
+                              "Lunaro/TemperatureCalibration_5MHz.json: cannot be read"));
+        EXPECT_THAT(boxes.shown[0].text.toStdString(),
+                    HasSubstr(StabilityChoice::compensation_text));
+        EXPECT_THAT(console.text(),
+                    HasSubstr("Warning: START refused, no temperature calibration"));
+        EXPECT_TRUE(w.controls_window().ui1.pButton_Start->isEnabled());
+    }
+    TemperatureCalibrationFile::save(TemperatureCalibrationFile::path_for("@5MHz_QCM"),
+                                     linear_calibration());
+    std::filesystem::create_directories(Constants::csv_export_path);
+    w.start();
+    ASSERT_TRUE(w.run_active());
+    ASSERT_TRUE(tick_until(w, [&] { return w.worker().latest_combined().has_value(); }));
+    const std::string description = testsupport::read_file(
+        std::filesystem::path(*w.worker().combined_log_path()).replace_extension(".json"));
+    EXPECT_THAT(description, HasSubstr("\"temperature_compensation\""));
+    // The information window's stability says the window the run uses.
+    MainWindowProbe(w).tick();
+    EXPECT_THAT(w.info_window().ui3.lstability->text().toStdString(), HasSubstr("over 15.0 min"));
+    w.stop();
+    ASSERT_TRUE(tick_until(w, [&] { return !w.run_active(); }));
+}

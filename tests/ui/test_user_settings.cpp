@@ -33,6 +33,11 @@ UserChoices every_choice() {
     c.plots_window = QRect(-1900, 0, 700, 500);
     c.info_window = QRect(620, 10, 360, 600);
     c.window_frame = QMargins(1, 20, 1, 5);
+    c.stability_window_minutes = 20;
+    c.stable_reference = true;
+    c.stable_reference_minutes = 3;
+    c.drift_correction = true;
+    c.temperature_compensation = true;
     return c;
 }
 
@@ -46,6 +51,11 @@ void expect_same(const UserChoices& a, const UserChoices& b) {
     EXPECT_EQ(a.plots_window, b.plots_window);
     EXPECT_EQ(a.info_window, b.info_window);
     EXPECT_EQ(a.window_frame, b.window_frame);
+    EXPECT_EQ(a.stability_window_minutes, b.stability_window_minutes);
+    EXPECT_EQ(a.stable_reference, b.stable_reference);
+    EXPECT_EQ(a.stable_reference_minutes, b.stable_reference_minutes);
+    EXPECT_EQ(a.drift_correction, b.drift_correction);
+    EXPECT_EQ(a.temperature_compensation, b.temperature_compensation);
 }
 
 class UserSettingsFile : public ::testing::Test {
@@ -84,6 +94,13 @@ TEST_F(UserSettingsFile, NoFileGivesNoChoicesAndNoLine) {
 // every_choice() as the file holds it (Qt doubles a leading "@" of a text).
 const char* kEveryChoice = R"([General]
 format=1
+
+[baseline]
+drift_correction=true
+stable_reference=true
+stable_reference_minutes=3
+temperature_compensation=true
+window_minutes=20
 
 [controls]
 crystal_type=@@10MHz_QCM
@@ -140,6 +157,12 @@ TEST_F(UserSettingsFile, EachBadValueIsIgnoredAloneWithOneLine) {
         {"frame", "1 20 1", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
         {"frame", "1 20 1 500", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
         {"frame", "1 -20 1 5", nullptr, nullptr, nullptr, nullptr, &UserChoices::window_frame},
+        {"window_minutes", "0", nullptr, &UserChoices::stability_window_minutes},
+        {"window_minutes", "241", nullptr, &UserChoices::stability_window_minutes},
+        {"stable_reference_minutes", "-1", nullptr, &UserChoices::stable_reference_minutes},
+        {"temperature_compensation", "yes", nullptr, nullptr,
+         &UserChoices::temperature_compensation},
+        {"drift_correction", "2", nullptr, nullptr, &UserChoices::drift_correction},
     };
     std::filesystem::create_directories(std::filesystem::path(path()).parent_path());
     int case_number = 0;
@@ -209,6 +232,12 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
     saved.plots_window = QRect(20, 30, 720, 540);
     saved.info_window = QRect(500, 10, 290, 580);
     saved.window_frame = w.choices().window_frame;  // the offscreen platform's
+    // The Baseline box's choices, for the next run's stability settings.
+    saved.stability_window_minutes = 15;
+    saved.stable_reference = true;
+    saved.stable_reference_minutes = 4;
+    saved.drift_correction = true;
+    saved.temperature_compensation = true;
     w.apply(saved);
     QApplication::processEvents();  // a shown window moves when its platform says so
 
@@ -221,6 +250,14 @@ TEST_F(ControllerSettings, SavedChoicesComeBackIntoTheControls) {
     EXPECT_EQ(w.info_window().pos(), QPoint(500, 10));
     EXPECT_EQ(w.info_window().size(), QSize(290, 580));
     expect_same(w.choices(), saved);
+
+    // Unticked, the reference's minutes are not kept; the other choices stay.
+    UserChoices baseline;
+    baseline.stable_reference = false;
+    w.apply(baseline);
+    EXPECT_EQ(w.choices().stable_reference, false);
+    EXPECT_EQ(w.choices().stable_reference_minutes, std::nullopt);
+    EXPECT_EQ(w.choices().stability_window_minutes, 15) << "kept";
 }
 
 TEST_F(ControllerSettings, CalibrationModeTakesTheCrystalType) {

@@ -17,6 +17,12 @@ std::vector<OvertoneReading> row(int harmonic, double f_over_n, double d) {
     return {OvertoneReading{harmonic, f_over_n * harmonic, d, 0.0}};
 }
 
+StabilitySettings window_of(double seconds) {
+    StabilitySettings settings;
+    settings.window_s = seconds;
+    return settings;
+}
+
 }  // namespace
 
 TEST(DriftLine, AKnownLineAndItsScatterComeBack) {
@@ -147,7 +153,9 @@ TEST(BaselineStability, JudgesAHarmonicOnlyOnceAWholeWindowLiesBehindIt) {
         // n = 5 joins later: it settles for a window of its own.
         if (i >= 30) readings.push_back(OvertoneReading{5, 5 * f0, 1e-5, 0.0});
         const auto now = stability.add(i, readings);
-        if (i < 60) EXPECT_TRUE(now.empty()) << i;
+        if (i < 60) {
+            EXPECT_TRUE(now.empty()) << i;
+        }
         changed.insert(changed.end(), now.begin(), now.end());
     }
     ASSERT_EQ(changed.size(), 2u);
@@ -171,8 +179,6 @@ TEST(BaselineStability, ARowTheModelCouldNotDescribeIsLeftOutOfThatHarmonicOnly)
         EXPECT_EQ(s.verdict, StabilityVerdict::stable) << s.harmonic;
         EXPECT_EQ(s.points, 600u) << s.harmonic;
     }
-    EXPECT_THROW(BaselineStability(StabilitySettings{0.0}, StabilityLimits::air()),
-                 std::invalid_argument);
-    EXPECT_THROW(BaselineStability(StabilitySettings{NAN}, StabilityLimits::air()),
-                 std::invalid_argument);
+    EXPECT_THROW(BaselineStability(window_of(0.0), StabilityLimits::air()), std::invalid_argument);
+    EXPECT_THROW(BaselineStability(window_of(NAN), StabilityLimits::air()), std::invalid_argument);
 }

@@ -134,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{{"--headless", "--reference", "stable:-1"},
                    "argument --reference: invalid reference: 'stable:-1' (stable:MINUTES, 0 or "
                    "more minutes)"},
-        RejectCase{{"--drift-correction"}, "argument --drift-correction: only with --headless"},
+        RejectCase{{"--drift-correction"},
+                   "argument --drift-correction: only with --headless or --reanalyse"},
+        RejectCase{{"--headless", "--drift-correction", "--drift-window", "60-600"},
+                   "argument --drift-window: only with --reanalyse"},
+        RejectCase{{"--reanalyse", "raw", "--drift-window", "60-600"},
+                   "argument --drift-window: only with --drift-correction"},
         RejectCase{{"--stability-status"}, "argument --stability-status: only with --headless"},
         RejectCase{{"--headless", "--source", "calibration", "--count", "3"},
                    "argument --count: not with --source calibration"},

@@ -2,10 +2,14 @@
 // how the reference and the description follow the user's choice.
 #include "common/constants.h"
 #include "common/localClock.h"
+#include "common/numberFormat.h"
 #include "core/overtoneLog.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -470,4 +474,147 @@ TEST_F(OvertoneLogTest, AMeanReferenceIsEachHarmonicsMeanOverTheSpan) {
     log.reset_reference();
     EXPECT_NEAR(log.latest()->values[0].normalised_shift_hz, -10.0, 1e-9);
     EXPECT_EQ(testsupport::read_file(json_path).find("mean_from_s"), std::string::npos);
+}
+
+namespace {
+
+// A bare crystal drifting in all three of its quantities at once, each at its own rate (Γ_n
+// apart from D_n f_n / 2, so that a correction of ΔΓ_n by D's line would show): f_n / n by
+// +0.01 Hz/s, D_n by +1e-9 per second, Γ_n by +0.002 Hz/s; from 15 s on a film lowers f_n / n
+// by 5 Hz. A row a second.
+void drifting_cycle(OvertoneLog& log, long k) {
+    for (std::size_t t = 0; t < 3; ++t) {
+        const double n = 2.0 * double(t) + 1, s = double(k);
+        Sample x{t0 + k * 1000000 + std::int64_t(t) * 1000, 0, 0, 25.0};
+        x.series_frequency = n * (5e6 + 0.01 * s - (k >= 15 ? 5.0 : 0.0));
+        x.model_dissipation = 1e-5 * n + 1e-9 * s;
+        x.half_bandwidth = 25.0 * n + 0.002 * s;
+        log.add(t, x, k);
+    }
+}
+
+// Column `name` of every data line of a combined log.
+std::vector<double> column_of(const std::vector<std::string>& file, const std::string& name) {
+    std::vector<std::string> header;
+    std::istringstream h(file.front());
+    for (std::string f; std::getline(h, f, ',');) header.push_back(f);
+    const auto at = std::find(header.begin(), header.end(), name) - header.begin();
+    std::vector<double> values;
+    for (std::size_t i = 1; i < file.size(); ++i) {
+        std::istringstream fields(file[i]);
+        std::string field;
+        for (long c = 0; c <= at; ++c) std::getline(fields, field, ',');
+        values.push_back(std::stod(field));
+    }
+    return values;
+}
+
+}  // namespace
+
+// Every Δ column loses the line of its own quantity, fitted over the window before the
+// reference: after it the drifting bare crystal reads zero in Δf_n/n, ΔD_n, ΔΓ_n and the mass
+// (and the film's step only), while F, D and Gamma stay as measured.
+TEST_F(OvertoneLogTest, TheDriftCorrectionTakesEachQuantitysOwnLineOffItsShift) {
+    OvertoneRunDescription d = three_harmonics();
+    d.stability.drift_correction = true;
+    OvertoneLog log(d, "drift");
+    for (long k = 0; k < 10; ++k) drifting_cycle(log, k);
+    ASSERT_TRUE(log.set_reference());
+    for (long k = 10; k < 20; ++k) {
+        drifting_cycle(log, k);
+        for (const OvertoneRowValues& v : log.latest()->values) {
+            SCOPED_TRACE("n=" + std::to_string(v.harmonic) + " row " + std::to_string(k));
+            const double film = k >= 15 ? -5.0 : 0.0;
+            EXPECT_NEAR(v.normalised_shift_hz, film, 1e-6);
+            EXPECT_NEAR(v.dissipation_shift, 0.0, 1e-15);
+            EXPECT_NEAR(v.half_bandwidth_shift_hz, 0.0, 1e-7);
+            EXPECT_NEAR(v.areal_mass_ng_per_cm2, -17.67 * film, 0.05);
+            EXPECT_NEAR(v.frequency_hz, v.harmonic * (5e6 + 0.01 * double(k) + film), 1e-6);
+            EXPECT_NEAR(v.half_bandwidth_hz, 25.0 * v.harmonic + 0.002 * double(k), 1e-9);
+        }
+    }
+    const std::string json = testsupport::read_file(log.json_path());
+    EXPECT_NE(json.find("\"slope_gamma_hz_per_h\": 7.2"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"slope_gamma_se_hz_per_h\""), std::string::npos);
+    EXPECT_NE(json.find("DeltaGamma<n>"), std::string::npos);
+}
+
+// A window chosen after the fact: its lines are taken off every row, zero at the reference
+// (the first row, or one chosen), the rows waiting until the window is whole; a window that
+// holds too few rows, or that the run never reaches, is refused with the reason.
+TEST_F(OvertoneLogTest, ADriftWindowChosenAfterTheFactCorrectsEveryRow) {
+    const struct {
+        std::pair<double, double> window;
+        const char* reference;
+        const char* failure;  // nullptr: corrected
+    } cases[] = {
+        {{2.0, 12.0}, "first", nullptr},
+        {{0.0, 9.5}, "at:4", nullptr},
+        {{2.0, 3.5}, "first", "holds 2 rows of n=1, a line needs 3 at least"},
+        {{12.0, 40.0}, "first", "ends after the run's last row, at 19.002 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.first) + "-" + std::to_string(c.window.second));
+        testsupport::TempDir here(true);
+        fs::create_directories(Constants::csv_export_path);
+        OvertoneRunDescription d = three_harmonics();
+        d.hold_rows = true;
+        d.drift_window = c.window;
+        d.reference_choice = *ReferenceChoice::parse(c.reference);
+        OvertoneLog log(d, "window");
+        for (long k = 0; k < 20; ++k) {
+            drifting_cycle(log, k);
+            // The rows wait for the window's end (a row's time is k s and 2 ms).
+            if (double(k) + 0.002 <= c.window.second) {
+                EXPECT_FALSE(fs::exists(log.csv_path() + ".csv")) << k;
+            }
+        }
+        log.finish();
+        if (c.failure) {
+            ASSERT_TRUE(log.drift_window_failure());
+            EXPECT_NE(log.drift_window_failure()->find(c.failure), std::string::npos)
+                << *log.drift_window_failure();
+            EXPECT_FALSE(log.drift_window_marker());
+            continue;
+        }
+        EXPECT_FALSE(log.drift_window_failure()) << *log.drift_window_failure();
+        const auto file = lines(log.csv_path() + ".csv");
+        ASSERT_EQ(file.size(), 21u);
+        for (const char* n : {"1", "3", "5"}) {
+            const auto df = column_of(file, std::string("DeltaF") + n + "_n");
+            const auto dd = column_of(file, std::string("DeltaD") + n);
+            const auto dg = column_of(file, std::string("DeltaGamma") + n);
+            for (std::size_t k = 0; k < df.size(); ++k) {
+                EXPECT_NEAR(df[k], k >= 15 ? -5.0 : 0.0, 0.006) << "n=" << n << " row " << k;
+                EXPECT_NEAR(dd[k], 0.0, 1e-15) << "n=" << n << " row " << k;
+                EXPECT_NEAR(dg[k], 0.0, 0.006) << "n=" << n << " row " << k;
+            }
+        }
+        const QJsonObject correction =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(testsupport::read_file(log.json_path())))
+                .object()["drift_correction"]
+                .toObject();
+        EXPECT_EQ(correction["window_from_s"].toDouble(), c.window.first);
+        EXPECT_EQ(correction["window_to_s"].toDouble(), c.window.second);
+        EXPECT_NE(correction["applies_to"].toString().indexOf("of every row"), -1);
+        for (const QJsonValue h : correction["harmonics"].toArray()) {
+            EXPECT_NEAR(h.toObject()["slope_hz_per_h"].toDouble(), 36.0, 1e-6);
+            EXPECT_NEAR(h.toObject()["slope_gamma_hz_per_h"].toDouble(), 7.2, 1e-6);
+            EXPECT_NEAR(h.toObject()["slope_d_per_h"].toDouble(), 3.6e-6, 1e-15);
+        }
+        // At the reference the correction is nothing.
+        EXPECT_NEAR(correction["reference_time_s"].toDouble(),
+                    std::string(c.reference) == "first" ? 0.002 : 4.002, 1e-9);
+        const auto marker = log.drift_window_marker();
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->second, "Drift correction over " +
+                                      NumberFormat::round_trip(c.window.first) + " s to " +
+                                      NumberFormat::round_trip(c.window.second) +
+                                      " s: n = 1 drift 36.0 Hz/h; n = 3 drift 36.0 Hz/h; n = 5 "
+                                      "drift 36.0 Hz/h");
+        // The last row within the window.
+        EXPECT_EQ(marker->first,
+                  t0 + std::int64_t(std::floor(c.window.second - 0.002)) * 1000000 + 2000);
+    }
 }
