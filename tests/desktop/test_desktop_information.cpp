@@ -8,7 +8,6 @@
 // With LUNARO_DESKTOP_SHOTS set to a directory, each state is saved there as a picture of
 // the whole screen, and the information window at its minimum and at a large size too.
 #include "desktopFixture.h"
-#include "informationRows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,14 +40,7 @@ class DesktopInformation : public DesktopFixture {
     void look(const MainWindow& w, const std::string& state) {
         settle();
         QApplication::processEvents();
-        const Ui_Info& info = w.info_window().ui3;
-        // A screen narrower than 1366 pixels leaves the window narrower than it opens
-        // (beside the control window): there the rows still keep to the view, but a table
-        // of five harmonics may not.
-        if (screen_area().width() >= 1366)
-            EXPECT_EQ(informationRows::cut(info), "") << state;
-        else
-            EXPECT_LE(info.rowsWidget->width(), info.scrollArea->viewport()->width()) << state;
+        expect_information_in_sight(w, state);
         shoot(state);
     }
 };
