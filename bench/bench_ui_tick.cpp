@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -74,9 +75,9 @@ class Tick {
             _publish_sweep();
         _drain();
         // One view of the run serves the status and the plots, as in the window's tick.
-        const RunView view = _worker.view();
+        RunView view = _worker.view();
         _status(view);
-        _window.panels->redraw(PlotData::of(view), _grid, _reference);
+        _window.panels->redraw(PlotData::of(std::move(view)), _grid, _reference);
     }
 
   private:

@@ -20,13 +20,19 @@ bool SerialLink::discard_until_quiet(const QuietWait& wait) {
     discard();
     auto last_input = Clock::now();
     for (;;) {
+        // Quiet only by a poll that found nothing, timed before it: the silence then lasted
+        // at least from the last discard to that time, however long this thread was kept
+        // from running since. (Timed after a poll that found bytes, a thread that a loaded
+        // machine held back for the quiet time would call a babbling line quiet.)
+        const auto polled = Clock::now();
         if (bytes_waiting() > 0) {
             discard();
             last_input = Clock::now();
+        } else if (polled - last_input >= quiet) {
+            return true;
         }
-        const auto now = Clock::now();
-        if (now - last_input >= quiet) return true;
         if (wait.stop_flag && wait.stop_flag->load()) return false;
+        const auto now = Clock::now();
         if (now >= deadline) return false;
         const auto left = std::min(last_input + quiet, deadline) - now;
         const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();

@@ -24,13 +24,23 @@ class ControlsWindow : public QMainWindow {
     explicit ControlsWindow(QWidget* parent = nullptr);
     Ui_Controls ui1;
 
-    // The mode chosen in the source list.
+    // The mode chosen in the source list, and what START runs: the port, the resonance
+    // (crystal type in calibration mode), the samples per sweep and the sweep export.
     SourceType source() const;
+    struct RunChoice {
+        std::string port, resonance;
+        int samples = 0;
+        bool export_sweeps = false;
+    };
+    RunChoice run_choice() const;
+    // The resonance list's entries in its order (the highest resonance first).
+    std::vector<std::string> resonances() const;
     // The control window's half of the status display: status word, information bar and
     // progress.
     void show_status(const StatusView& status);
     // The status word in its style and the information bar (STOP, a run that ended).
     void show_state(const std::string& style, const QString& status, const QString& infobar);
+    void show_infobar(const QString& text);
     // Set/Reset Reference and Clear Plots, on or off; off, their tool tip says why.
     void enable_plot_buttons(bool on);
     // Idle: the setup lists, START and the export choice are on; otherwise the run's

@@ -46,6 +46,22 @@ SourceType ControlsWindow::source() const {
     return static_cast<SourceType>(ui1.cBox_Source->currentIndex());
 }
 
+ControlsWindow::RunChoice ControlsWindow::run_choice() const {
+    return {ui1.cBox_Port->currentText().toStdString(), ui1.cBox_Speed->currentText().toStdString(),
+            ui1.sBox_Samples->value(), ui1.chBox_export->isChecked()};
+}
+
+std::vector<std::string> ControlsWindow::resonances() const {
+    std::vector<std::string> entries;
+    for (int i = 0; i < ui1.cBox_Speed->count(); ++i)
+        entries.push_back(ui1.cBox_Speed->itemText(i).toStdString());
+    return entries;
+}
+
+void ControlsWindow::show_infobar(const QString& text) {
+    ui1.infobar->setText(text);
+}
+
 void ControlsWindow::show_status(const StatusView& status) {
     // Setting a style sheet polishes the widget again and lays its window out anew, even
     // when the sheet is the one it has: at every tick that was a good part of its cost.

@@ -14,16 +14,15 @@
 #include "ui/temperatureCalibrationGuide.h"
 #include "ui/windowPlacement.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -139,7 +138,7 @@ void MainWindow::_source_changed() {
                            resonances.value_or(std::vector<std::string>{}),
                            source == SourceType::calibration ? _crystal_type : std::nullopt);
     if (source == SourceType::serial) {
-        const bool missing = ControlsWin.ui1.cBox_Speed->count() == 0;
+        const bool missing = ControlsWin.resonances().empty();
         ControlsWin.show_no_calibration(missing,
                                         missing ? Worker::peak_file_damage() : std::nullopt);
     }
@@ -147,8 +146,7 @@ void MainWindow::_source_changed() {
 }
 
 bool MainWindow::_refuse_start_without_calibration() {
-    if (_get_source() != SourceType::serial || ControlsWin.ui1.cBox_Speed->count() > 0)
-        return false;
+    if (_get_source() != SourceType::serial || !ControlsWin.resonances().empty()) return false;
     const auto damage = Worker::peak_file_damage();
     Logger::report_warning(damage
                                ? "Warning: damaged calibration file, please run a calibration "
@@ -161,34 +159,32 @@ bool MainWindow::_refuse_start_without_calibration() {
 }
 
 void MainWindow::start() {
-    Ui_Controls& ui = ControlsWin.ui1;
     clear_console();
     Logger::report_info("Clicked START");
     if (_refuse_start_without_calibration()) return;
 
     const SourceType source = _get_source();
-    const QString port = ui.cBox_Port->currentText();
-    _worker = std::make_unique<Worker>(
-        _context, port.toStdString(), ui.cBox_Speed->currentText().toStdString(),
-        ui.sBox_Samples->value(), source, ui.chBox_export->isChecked());
+    const ControlsWindow::RunChoice run = ControlsWin.run_choice();
+    _worker = std::make_unique<Worker>(_context, run.port, run.resonance, run.samples, source,
+                                       run.export_sweeps);
     if (source == SourceType::serial && !_track_overtones()) return;
     if (!_worker->start()) {
-        _refuse_start(port);
+        _refuse_start(QString::fromStdString(run.port));
         return;
     }
     _reference = PlotReference{};
     _status->start();
     _overtone_reference_set = false;
-    const RunView view = _worker->view();
+    RunView view = _worker->view();
     _show_film(view, std::nan(""), std::nan(""));
     _show_setup(view);
     // The previous run's marker lines go with its curves; this run's START is drawn.
     _plots->start(view);
-    if (_overtone_run()) _update_overtones(view);
+    if (_overtone_run()) _update_overtones(std::move(view));
 
     _timer_plot.start(Constants::plot_update_ms);
     _enable_ui(false);
-    ui.sBox_Samples->setEnabled(false);
+    ControlsWin.ui1.sBox_Samples->setEnabled(false);
     // Calibration has no samples to refer to or clear; a measurement has none until its
     // warm-up has ended.
     _enable_plot_buttons(false);
@@ -217,7 +213,7 @@ void MainWindow::_show_setup(const RunView& view) {
             resonances ? resonances->size() : 0, name, value, step,
             view.resonances.empty() ? none : view.resonances.front().grid);
     } else {
-        t = SetupInformation::calibration(ControlsWin.ui1.cBox_Speed->currentText().toStdString());
+        t = SetupInformation::calibration(ControlsWin.run_choice().resonance);
     }
     _information->start(view, t, _overtones.average);
 }
@@ -239,7 +235,7 @@ void MainWindow::stop() {
     _draw_new_markers();
     // Rows lost during the run (or the STOP marker just now) stay said after it.
     if (const auto failure = _worker->write_failure())
-        ControlsWin.ui1.infobar->setText(q(StatusDisplay::write_failure_infobar(*failure)));
+        ControlsWin.show_infobar(q(StatusDisplay::write_failure_infobar(*failure)));
 }
 
 void MainWindow::add_marker() {
@@ -266,7 +262,7 @@ void MainWindow::_enable_ui(bool enabled) {
 }
 
 void MainWindow::_update_sample_size() {
-    if (_worker) _worker->reset_buffers(ControlsWin.ui1.sBox_Samples->value());
+    if (_worker) _worker->reset_buffers(ControlsWin.run_choice().samples);
 }
 
 void MainWindow::_update_plot() {
@@ -275,8 +271,9 @@ void MainWindow::_update_plot() {
     const bool ended = !_worker->is_running();
     _worker->drain();
 
-    // One view of the run serves the status and the plots of this tick.
-    const RunView view = _worker->view();
+    // One view of the run serves the status and the plots of this tick; the plots take it
+    // over last.
+    RunView view = _worker->view();
     bool outcome_arrived = false;
     if (view.source == SourceType::serial)
         _show_measurement_status(view);
@@ -284,10 +281,10 @@ void MainWindow::_update_plot() {
         outcome_arrived = _show_calibration_status(view);
 
     if (_overtone_run()) {
-        _update_overtones(view);
+        _update_overtones(std::move(view));
     } else {
         _information->show_reference(_reference);
-        _plots->show(view, _reference);
+        _plots->show(std::move(view), _reference);
     }
 
     if (ended && !outcome_arrived) _end_run_by_itself();

@@ -25,16 +25,15 @@ class UpdateCheck;
 struct UserChoices;
 class Worker;
 struct RunView;
-struct StatusView;
 class QCloseEvent;
 
 // The controller behind the three windows: places them, fills the source, port and
 // resonance lists, starts and stops runs, owns the Worker of the current run and the plot
 // timer. At each tick it drains the Worker, takes the run's view (Worker::view) and hands
 // it to the windows' parts, which draw it: the plot panels (RunPlots), the information
-// window (InformationDisplay) and the status display of both. The windows' signals are
-// what the user asks for; the controller connects them. It is a main window that is never
-// shown itself; closing it stops a run that is still going.
+// window (InformationDisplay) and the status display of both (RunStatus). The windows'
+// signals are what the user asks for; the controller connects them. It is a main window
+// that is never shown itself; closing it stops a run that is still going.
 //
 // The run's own state (frequency grid, overtone, latest status) stays in the Worker, the
 // reference in its PlotReference; the controller keeps only the run's state between ticks.
@@ -142,7 +141,7 @@ class MainWindow : public QMainWindow {
     // in a message.
     bool _track_overtones();
     bool _overtone_run() const;
-    void _update_overtones(const RunView& view);
+    void _update_overtones(RunView view);
     void _overtone_reference();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);

@@ -12,21 +12,14 @@
 #include "ui/popUp.h"
 #include "ui/runPlots.h"
 #include "ui/stabilityChoice.h"
-#include "ui/tableLabel.h"
-
-#include <QComboBox>
-#include <QPushButton>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 std::vector<OvertoneChoice::Resonance> MainWindow::_offered_resonances() {
     if (_get_source() != SourceType::serial) return {};
-    std::vector<std::string> highest_first;
-    const QComboBox* list = ControlsWin.ui1.cBox_Speed;
-    for (int i = 0; i < list->count(); ++i)
-        highest_first.push_back(list->itemText(i).toStdString());
-    return OvertoneChoice::resonances(highest_first);
+    return OvertoneChoice::resonances(ControlsWin.resonances());
 }
 
 void MainWindow::set_overtone_choice(const OvertoneChoice& choice) {
@@ -79,11 +72,11 @@ bool MainWindow::_overtone_run() const {
 
 // The tick's part of a run of several overtones, after the status half: a reference the
 // stable baseline set is the run's until the user resets it.
-void MainWindow::_update_overtones(const RunView& view) {
+void MainWindow::_update_overtones(RunView view) {
     if (InformationDisplay::reference_set_by_itself(view)) _overtone_reference_set = true;
     const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     _information->show_overtones(view, fundamental, _run_film_analysis, _overtone_reference_set);
-    _plots->show(view, _reference);
+    _plots->show(std::move(view), _reference);
 }
 
 // Set/Reset Reference acts on every overtone at once, through the Worker's combined log.

@@ -2,20 +2,22 @@
 
 #include "core/runView.h"
 
-PlotData PlotData::of(const RunView& view) {
+#include <utility>
+
+PlotData PlotData::of(RunView view) {
     PlotData data;
     data.source = view.source;
     if (view.resonances.empty()) return data;
-    const ResonanceView& r = view.resonances.front();
+    ResonanceView& r = view.resonances.front();
     data.amplitude.assign(r.amplitude.begin(), r.amplitude.end());
     data.phase.assign(r.phase.begin(), r.phase.end());
     // A calibration has no histories in its view: its plots show the joined sweep only.
     data.t1 = r.time;
-    data.d1 = r.frequency;
+    data.d1 = std::move(r.frequency);
     data.t2 = r.time;
-    data.d2 = r.dissipation;
-    data.t3 = r.time;
-    data.d3 = r.temperature;
+    data.d2 = std::move(r.dissipation);
+    data.t3 = std::move(r.time);
+    data.d3 = std::move(r.temperature);
     return data;
 }
 
@@ -23,15 +25,19 @@ double PlotData::newest(const std::vector<double>& history) {
     return history.empty() ? std::numeric_limits<double>::quiet_NaN() : history.front();
 }
 
-OvertonePlotData OvertonePlotData::of(const RunView& view) {
+OvertonePlotData OvertonePlotData::of(RunView view) {
     OvertonePlotData data;
-    for (const ResonanceView& r : view.resonances) {
+    if (!view.resonances.empty()) {
+        data.temperature_time = view.resonances.front().time;
+        data.temperature = std::move(view.resonances.front().temperature);
+    }
+    for (ResonanceView& r : view.resonances) {
         Track track;
         track.harmonic = r.resonance.harmonic;
-        track.time = r.time;
+        track.time = std::move(r.time);
         // The resonance model's values, those of the combined log and its reference.
-        track.frequency = r.series_frequency;
-        track.dissipation = r.model_dissipation;
+        track.frequency = std::move(r.series_frequency);
+        track.dissipation = std::move(r.model_dissipation);
         track.amplitude.assign(r.amplitude.begin(), r.amplitude.end());
         track.phase.assign(r.phase.begin(), r.phase.end());
         // The band of the latest sweep: it follows the resonance.
@@ -49,10 +55,6 @@ OvertonePlotData OvertonePlotData::of(const RunView& view) {
                     track.reference_dissipation = v.dissipation - v.dissipation_shift;
                 }
         data.tracks.push_back(std::move(track));
-    }
-    if (!view.resonances.empty()) {
-        data.temperature_time = view.resonances.front().time;
-        data.temperature = view.resonances.front().temperature;
     }
     return data;
 }

@@ -16,8 +16,9 @@ struct PlotData {
     std::vector<double> t1, d1, t2, d2, t3, d3;
 
     // The view's first resonance: its latest sweep and its histories (every history has
-    // the one time ring's stamps).
-    static PlotData of(const RunView& view);
+    // the one time ring's stamps). Its arrays are moved over: a tick's histories are
+    // megabytes, so a caller done with the view hands it over with std::move.
+    static PlotData of(RunView view);
     // The newest entry of a history, NaN when it has none.
     static double newest(const std::vector<double>& history);
 };
@@ -40,6 +41,7 @@ struct OvertonePlotData {
     // Samples taken at or before this time stamp are not drawn (Clear Plots).
     double shown_after = -std::numeric_limits<double>::infinity();
 
-    // Every resonance of the view, each with the reference its combined row implies.
-    static OvertonePlotData of(const RunView& view);
+    // Every resonance of the view, each with the reference its combined row implies; the
+    // view's arrays are moved over, as PlotData::of does.
+    static OvertonePlotData of(RunView view);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -42,15 +43,15 @@ void RunPlots::start(const RunView& view) {
     show_markers(view.markers);
 }
 
-void RunPlots::show(const RunView& view, const PlotReference& reference) {
+void RunPlots::show(RunView view, const PlotReference& reference) {
     if (!_several) {
-        const std::vector<double> none;
-        const bool measurement = view.source == SourceType::serial && !view.resonances.empty();
-        _panels->redraw(PlotData::of(view), measurement ? view.resonances.front().grid : none,
-                        reference);
+        std::vector<double> grid;
+        if (view.source == SourceType::serial && !view.resonances.empty())
+            grid = std::move(view.resonances.front().grid);
+        _panels->redraw(PlotData::of(std::move(view)), grid, reference);
         return;
     }
-    OvertonePlotData data = OvertonePlotData::of(view);
+    OvertonePlotData data = OvertonePlotData::of(std::move(view));
     data.shown_after = _shown_after;
     _panels->redraw_overtones(data);
     // The fingerprint is drawn only while its tab is shown: its points are rebuilt.

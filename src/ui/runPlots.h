@@ -29,8 +29,10 @@ class RunPlots {
     // A new run: the previous run's curves and marker lines go; a run of several overtones
     // shows its harmonics and the fingerprint tab, any other run the single plots.
     void start(const RunView& view);
-    // The tick's drawing. `reference` is that of a run of one resonance.
-    void show(const RunView& view, const PlotReference& reference);
+    // The tick's drawing, the view's last use: its arrays become the curves' (moved over
+    // when the caller hands it with std::move). `reference` is that of a run of one
+    // resonance.
+    void show(RunView view, const PlotReference& reference);
     // The markers of the run not drawn yet, as lines on the history plots.
     void show_markers(const std::vector<SessionMarker>& markers);
     // Clear Plots: the histories' points and marker lines go; a run of several overtones

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,30 @@ std::size_t entries_in(const fs::path& dir) {
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
+// The latest relative time among the whole rows of the measurement log in `dir`'s
+// logged_data/ (written while the run goes on); -1 before the first.
+double latest_time(const fs::path& dir) {
+    const fs::path logs = dir / "logged_data";
+    if (!fs::exists(logs)) return -1.0;
+    double latest = -1.0;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        const std::string name = entry.path().filename().string();
+        if (!ends_with(name, ".csv") || ends_with(name, "_markers.csv") ||
+            ends_with(name, "_overtones.csv"))
+            continue;
+        const std::string text = testsupport::read_file(entry.path());
+        // Only lines ended: the last one may be half written.
+        const auto rows = lines_of(text.substr(0, text.rfind('\n') + 1));
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            std::vector<std::string> fields;
+            std::stringstream ss(rows[i]);
+            for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+            if (fields.size() > 2) latest = std::max(latest, std::stod(fields[2]));
+        }
+    }
+    return latest;
+}
+
 // One calibration and one recorded measurement (with its sweeps exported), made once by the
 // program itself; tests copy them.
 class Reanalysis : public ::testing::Test {
@@ -110,11 +135,21 @@ class Reanalysis : public ::testing::Test {
         program::Outcome r = program::run(
             dir, with(kFastDevice, {"--source", "calibration", "--speed", "@5MHz_QCM"}));
         ASSERT_EQ(r.status, 0) << r.out << r.err;
-        // Long enough that a loaded machine still records rows past a second of the log's
-        // clock, which the reference chosen after the fact needs.
-        r = program::run(dir, with(kFastDevice, {"--duration", "5", "--export", "--record-raw",
-                                                 q(dir / "raw")}));
+        // Rows past a second of the log's clock, which the reference chosen after the fact
+        // needs: the run is interrupted once its log holds a row at two seconds, not after a
+        // time of its own, of which a loaded machine may spend any part in the warm-up. (A
+        // sample count would leave the sweep in flight unstored, which a re-analysis without
+        // the manifest cannot tell.) The bound only keeps a broken run from hanging.
+        program::Program p(dir, with(kFastDevice, {"--export", "--record-raw", q(dir / "raw")}),
+                           program::Display::none);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (std::chrono::steady_clock::now() < deadline && latest_time(dir) < 2.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        p.send(SIGTERM);
+        r = p.finish();
         ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_THAT(r.out, HasSubstr(" Headless run ended: interrupted\n"));
+        ASSERT_GE(latest_time(dir), 2.0) << r.out;
     }
     static void TearDownTestSuite() { made_.reset(); }
 

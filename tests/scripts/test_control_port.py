@@ -177,15 +177,16 @@ class ControlPort(unittest.TestCase):
             logged = list(csv.DictReader(f))
         self.assertGreaterEqual(len(logged), 5 + 6)
         combined = done.stdout.split("combined log: ")[1].strip()
-        # The rows the example logged are the file's rows, number for number.
+        # The rows the example logged are the file's rows from its first on, in order,
+        # number for number. (Not looked up by their relative time: two rows of a device
+        # without delay may lie within its hundredth of a second, the first two often do.)
         with open(self.cwd / combined, encoding="utf-8") as f:
             file_rows = list(csv.DictReader(f))
-        by_time = {float(r["Relative_time"]): r for r in file_rows}
-        for row in logged:
-            key = float(row["Relative_time"])
-            self.assertIn(key, by_time)
-            for name in ("DeltaF1_n", "DeltaF3_n", "Temperature"):
-                self.assertEqual(float(by_time[key][name]), float(row[name]), name)
+        self.assertGreaterEqual(len(file_rows), len(logged))
+        for number, (row, in_file) in enumerate(zip(logged, file_rows), start=1):
+            for name in ("Relative_time", "DeltaF1_n", "DeltaF3_n", "Temperature"):
+                self.assertEqual(float(in_file[name]), float(row[name]),
+                                 "row %d: %s" % (number, name))
         markers = next(self.cwd.glob("logged_data/*_markers.csv")).read_text(encoding="utf-8")
         for text in ("START", "injection 1", "injection 2", "Set Reference: mean of", "STOP"):
             self.assertIn(text, markers)

@@ -16,16 +16,17 @@ class DeviceProgram {
     explicit DeviceProgram(const QStringList& args) {
         process_.start(QString::fromStdString((binary_dir() / "src" / "lunaro_simdevice").string()),
                        args);
-        // Generous bounds only so that a broken program fails instead of blocking the suite.
-        if (!process_.waitForStarted(10000)) return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        // Generous bounds (longer under the sanitizers) only so that a broken program fails
+        // instead of blocking the suite.
+        if (!process_.waitForStarted(bound_ms())) return;
+        while (!process_.canReadLine() && process_.waitForReadyRead(bound_ms())) {
         }
         if (process_.canReadLine()) path_ = process_.readLine().trimmed().toStdString();
     }
     ~DeviceProgram() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(10000);
+            process_.waitForFinished(bound_ms());
         }
     }
     DeviceProgram(const DeviceProgram&) = delete;
@@ -37,11 +38,13 @@ class DeviceProgram {
     // Asks the program to end as a service manager would; its exit code.
     int terminate() {
         process_.terminate();
-        if (!process_.waitForFinished(10000)) return -1;
+        if (!process_.waitForFinished(bound_ms())) return -1;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
 
   private:
+    static int bound_ms() { return scaled_ms(30000); }
+
     QProcess process_;
     std::string path_;
 };

@@ -378,9 +378,13 @@ TEST_F(FilmRun, AfterTheReferenceALoadedFilmShowsItsMass) {
               std::string("Sauerbrey: ") + FilmDisplay::too_small);
 
     // 20 µg/cm², about -1.1 kHz on the fundamental; the averages of 50 sweeps must have
-    // taken in the new resonance before the mass is read.
+    // taken in the new resonance before the mass is read. The sweep count of the last tick
+    // says nothing of where the load came: the run went on sweeping while that tick drew
+    // (on a loaded machine, a hundred sweeps and more). Every exchange counted after the
+    // first drain that follows the load was made on the loaded crystal.
     constexpr double film = 20000.0;
     instrument->set_load({film, std::nullopt});
+    MainWindowProbe(w).tick();
     const std::int64_t loaded_at = w.worker().get_ser_error()[2];
     ASSERT_TRUE(tick_until(
         w, [&] { return w.worker().get_ser_error()[2] > loaded_at + 2 * Constants::environment; }));
