@@ -42,8 +42,8 @@ TableLabel::Sizes& TableLabel::_sizes() const {
     // A table shares out the width it is given among its columns, so it asks for none of
     // its own: the label's own guess (the longest words of a rich text, or a shape of the
     // golden ratio) made the window's rows wider than the window, and cut every row at the
-    // right edge. The tables are as wide as the column; where that is too narrow, a cell
-    // wraps at its breaks rather than going out of sight.
+    // right edge. The tables are as wide as the column; where that is too narrow for a
+    // table, a cell wraps at its breaks, and past them only that table is cut.
     sizes.minimum = QSize(0, QLabel::minimumSizeHint().height());
     sizes.hint = QLabel::sizeHint();
     return sizes;
