@@ -172,6 +172,10 @@ void Worker::stop() {
     Logger::report_info("Processes finished");
 }
 
+void Worker::end_combined_log() {
+    if (_overtone_log) _overtone_log->end_live_run();
+}
+
 std::optional<SessionMarker> Worker::add_marker(const std::string& text) {
     return _markers.add(text, LocalClock::now_as_if_utc_us());
 }

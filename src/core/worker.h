@@ -50,6 +50,9 @@ class Worker {
     // marker (MarkerLog); a calibration has no markers.
     bool start();
     void stop();
+    // After the stopped run's last drain: the combined log learns that no row follows
+    // (OvertoneLog::end_live_run).
+    void end_combined_log();
 
     // -- Runs that track several resonances ------------------------------------------
     // Set before start(). A run tracks the peak-frequency file rows given here (any

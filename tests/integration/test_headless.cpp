@@ -533,6 +533,51 @@ TEST_F(Headless, ThePhysicsFilmAnalysisAndReferenceOfTheCommandLineAreTheRunsOwn
     }
 }
 
+// A reference chosen on the command line for a time the run never reaches leaves the rows
+// against the first row, and says so in one warning at the run's end, as a re-analysis of
+// the same run says it; one the run reaches is taken without a word.
+TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
+    const struct {
+        const char* choice;
+        const char* warning;  // nullptr: none
+        const char* chosen_by;
+    } cases[] = {
+        {"at:1000",
+         " Warning: no row of the run for the reference, row at 1000.0 s: the shifts "
+         "are against the first row\n",
+         "first row"},
+        {"mean:0-1000",
+         " Warning: no row of the run for the reference, mean of 0.0 s to "
+         "1000.0 s: the shifts are against the first row\n",
+         "first row"},
+        {"at:0.05", nullptr, "row at 0.05 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        testsupport::TempDir dir;
+        calibrate(dir.path());
+        const program::Outcome r =
+            program::run(dir.path(), with(kFastDevice, {"--overtones", "1,3", "--average", "2",
+                                                        "--count", "5", "--reference", c.choice}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string warning = "Warning: no row of the run for the reference";
+        if (c.warning) {
+            EXPECT_THAT(r.out, HasSubstr(c.warning));
+            EXPECT_EQ(r.out.find(warning), r.out.rfind(warning)) << "one warning";
+            EXPECT_LT(r.out.find(warning), r.out.find(" Headless run ended: "));
+        } else {
+            EXPECT_THAT(r.out, Not(HasSubstr(warning)));
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data")) {
+            if (entry.path().extension() == ".json" &&
+                entry.path().filename().string().find("_overtones") != std::string::npos) {
+                EXPECT_THAT(testsupport::read_file(entry.path()),
+                            HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by + "\""));
+            }
+        }
+    }
+}
+
 TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {
     testsupport::TempDir recorded, replayed;
     calibrate(recorded.path());
