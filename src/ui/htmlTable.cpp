@@ -16,6 +16,8 @@ QString cell_text(const QTextTableCell& cell) {
     QString text = cursor.selectedText();
     text.replace(QChar(0xfdd0), QLatin1Char(' '));  // QTextBeginningOfFrame
     text.replace(QChar(0xfdd1), QLatin1Char(' '));  // QTextEndOfFrame
+    // A zero-width space only lets a line break there; it is no character of the text.
+    text.remove(QChar(0x200b));
     return text.simplified();
 }
 

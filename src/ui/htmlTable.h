@@ -5,7 +5,8 @@
 
 // The tables of an HTML page as grids of cell texts, read with Qt's rich-text importer
 // (a real HTML reader, so markup inside cells, entities and odd spacing are handled the
-// way a browser would). A cell spanning several places repeats its text in each.
+// way a browser would). A cell spanning several places repeats its text in each; a
+// zero-width space, which only allows a line break, is left out of a cell's text.
 class HtmlTable {
   public:
     using Grid = QVector<QStringList>;  // rows of cell texts, all rows equally long

@@ -364,8 +364,10 @@ void Ui_Info::setupUi(QMainWindow* window) {
     window->setCentralWidget(centralwidget);
     retranslateUi(window);
     // Opens wide enough for the longest status texts ("Checking your internet connection
-    // OFFLINE", "Offline, unable to check"); its height is the placement's.
-    window->resize(360, 518);
+    // OFFLINE", "Offline, unable to check") and for the tables of five harmonics under a
+    // loaded crystal with the scroll bar beside them; no wider, so that on a 1366-pixel
+    // screen it still fits beside the control window. Its height is the placement's.
+    window->resize(372, 518);
 }
 
 void Ui_Info::retranslateUi(QMainWindow* window) {

@@ -34,8 +34,9 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
     for (const HarmonicColumn& c : CombinedColumns::per_harmonic())
         if (c.heading) shown.push_back(&c);
 
-    // Units in a row of their own: the table keeps to the narrow window. A last blank
-    // column keeps the numbers off the label's border.
+    // Units in a row of their own, and the columns apart by their leading blank alone (no
+    // padding): the table of five harmonics of a loaded crystal keeps to the narrow window.
+    // A last blank column keeps the numbers off the label's border.
     const std::string edge = "<td>&nbsp;</td>";
     std::string headings = head("n");
     std::string units = unit("");
@@ -43,7 +44,7 @@ std::string OvertoneInformation::text(const std::vector<int>& harmonics,
         headings += head(c->heading);
         units += unit(c->shown_unit);
     }
-    std::string t = "<table cellspacing=0 cellpadding=2 width=100%><tr>" + headings + edge +
+    std::string t = "<table cellspacing=0 cellpadding=0 width=100%><tr>" + headings + edge +
                     "</tr><tr>" + units + edge + "</tr>";
     for (int n : harmonics) {
         const OvertoneRowValues* row = nullptr;

@@ -69,7 +69,8 @@ std::string StabilityPanel::text(const CombinedReading& reading) {
     for (const HarmonicStability& s : reading.stability) {
         t += std::string("<tr><td align=right><font color=") + colour_of(s.verdict) +
              ">&#9679;</font>&nbsp;" + std::to_string(s.harmonic) + "</td>" +
-             cell(fixed(s.drift_hz_per_h, 2) + "&plusmn;" + fixed(s.drift_se_hz_per_h, 2)) +
+             cell(fixed(s.drift_hz_per_h, 2) + StabilityPanel::error_break + "&plusmn;" +
+                  fixed(s.drift_se_hz_per_h, 2)) +
              cell(fixed(s.noise_hz, 3)) + cell(fixed(s.drift_d_per_h * 1e6, 3)) +
              cell(fixed(s.noise_d * 1e6, 3)) + "</tr>";
     }

@@ -17,6 +17,10 @@ class StabilityPanel {
     static constexpr const char* green = "#008000";
     static constexpr const char* amber = "#d08000";
     static constexpr const char* red = "#c00000";
+    // An invisible break (zero-width space) between a drift and its ± error: where the
+    // window is too narrow for the whole figure, the error goes below it in its cell rather
+    // than the table past the window's edge.
+    static constexpr const char* error_break = "&#8203;";
 
     static std::string text(const CombinedReading& reading);
     // The label shows the reading's stability, or is hidden while there is none (before a

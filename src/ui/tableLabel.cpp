@@ -39,7 +39,12 @@ TableLabel::Sizes& TableLabel::_sizes() const {
     if (found != _by_shape.end()) return *found;
     if (_by_shape.size() >= shapes_kept) _by_shape.clear();
     Sizes& sizes = _by_shape[shape];
-    sizes.minimum = QLabel::minimumSizeHint();
+    // A table shares out the width it is given among its columns, so it asks for none of
+    // its own: the label's own guess (the longest words of a rich text, or a shape of the
+    // golden ratio) made the window's rows wider than the window, and cut every row at the
+    // right edge. The tables are as wide as the column; where that is too narrow for a
+    // table, a cell wraps at its breaks, and past them only that table is cut.
+    sizes.minimum = QSize(0, QLabel::minimumSizeHint().height());
     sizes.hint = QLabel::sizeHint();
     return sizes;
 }

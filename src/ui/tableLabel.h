@@ -9,6 +9,8 @@
 // are those of the first text of the same shape, the text with every digit as 0, so that
 // new numbers are drawn without laying the whole table out three more times for the
 // window's layout. Laying a rich-text table out is most of what a label change costs.
+// Its least width is none: the table takes the width of its column (the window's), so it
+// never makes the rows wider than the window.
 class TableLabel : public QLabel {
     Q_OBJECT
   public:

@@ -1,5 +1,6 @@
 #pragma once
 #include "controllerFixture.h"
+#include "informationRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,6 +81,19 @@ class DesktopFixture : public SimulatedRunFixture {
                         << text(b.frame);
                 }
         }
+    }
+
+    // Every column and line of the information window in sight at its present width. A
+    // screen narrower than 1366 pixels leaves the window narrower than it opens (beside the
+    // control window): there the rows still keep to the view, but a table of five
+    // harmonics may not.
+    static void expect_information_in_sight(const MainWindow& w, const std::string& state) {
+        SCOPED_TRACE(state);
+        const Ui_Info& info = w.info_window().ui3;
+        if (screen_area().width() >= 1366)
+            EXPECT_EQ(informationRows::cut(info), "");
+        else
+            EXPECT_LE(info.rowsWidget->width(), info.scrollArea->viewport()->width());
     }
 
     static std::string text(const QRect& r) {

@@ -79,6 +79,7 @@ TEST_F(DesktopStability, TheBaselineIsRedWhileItDriftsAndGreenOnceStill) {
     for (int n : {1, 3, 5})
         EXPECT_TRUE(info.lstability->text().contains(row_dot(StabilityPanel::red, n)));
     expect_placed(w, "baseline drifting");
+    expect_information_in_sight(w, "baseline drifting");
     shoot(w, "baseline-drifting");
 
     instrument->set_mass_rate(0.0);
@@ -88,6 +89,7 @@ TEST_F(DesktopStability, TheBaselineIsRedWhileItDriftsAndGreenOnceStill) {
     for (int n : {1, 3, 5})
         EXPECT_TRUE(info.lstability->text().contains(row_dot(StabilityPanel::green, n)));
     expect_placed(w, "baseline stable");
+    expect_information_in_sight(w, "baseline stable");
     shoot(w, "baseline-stable");
     w.stop();
 }

@@ -76,7 +76,8 @@ TEST(TableLabel, TakesTheRoomOfAPlainLabelOfEveryText) {
         plain.setFont(table_label.font());
         plain.setText(step.text);
         EXPECT_EQ(table_label.sizeHint(), plain.sizeHint());
-        EXPECT_EQ(table_label.minimumSizeHint(), plain.minimumSizeHint());
+        // No least width of its own (the column's is the table's), the label's least height.
+        EXPECT_EQ(table_label.minimumSizeHint(), QSize(0, plain.minimumSizeHint().height()));
         for (int width : {180, 268, 360}) {
             EXPECT_EQ(table_label.heightForWidth(width), plain.heightForWidth(width)) << width;
             EXPECT_EQ(TableLabel::table_height(table_label, width),
