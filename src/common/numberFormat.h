@@ -22,6 +22,11 @@ class NumberFormat {
     // infinities "inf" and "-inf".
     static std::string fixed(double value, int decimals);
 
+    // A span of time as a person says it: below a minute in seconds with at most one
+    // decimal ("2 s", "0.5 s"), otherwise in minutes with at most one decimal as
+    // fixed_round_trip writes them ("10.0 min", "2.5 min"). NaN and infinities as fixed.
+    static std::string duration(double seconds);
+
     // The value after rounding to a fixed number of decimals, as a double.
     static double round_to(double value, int decimals);
 

@@ -57,7 +57,7 @@ std::string StabilityPanel::text(const CombinedReading& reading) {
         ">&#9679;</font>&nbsp;stable <font color=" + StabilityPanel::amber +
         ">&#9679;</font>&nbsp;settling <font color=" + StabilityPanel::red +
         ">&#9679;</font>&nbsp;unstable<br>over " +
-        NumberFormat::round_trip(reading.stability_window_s / 60.0) + " min, limits " +
+        NumberFormat::duration(reading.stability_window_s) + ", limits " +
         NumberFormat::round_trip(l.drift_hz_per_h) + " Hz/h, " +
         NumberFormat::round_trip(l.noise_hz) + " Hz, " +
         NumberFormat::fixed_round_trip(l.drift_d_per_h * 1e6, 4) + "e-6/h, " +

@@ -69,6 +69,17 @@ TEST(StabilityPanel, EachVerdictInItsColourWithItsFigures) {
         HtmlTable::read_all(QString::fromStdString(StabilityPanel::text(reading({stepped}))));
     ASSERT_EQ(after_step.size(), 1);
     EXPECT_EQ(after_step.front()[2][1].trimmed(), QString::fromUtf8("-8.9e+06\u00b12.3e+05"));
+    // A window that is no whole number of minutes reads as a person says it.
+    const struct {
+        double window_s;
+        const char* header;
+    } windows[] = {{2.0, "<br>over 2 s, limits"}, {150.0, "<br>over 2.5 min, limits"}};
+    for (const auto& w : windows) {
+        CombinedReading short_window = reading({stepped});
+        short_window.stability_window_s = w.window_s;
+        const std::string header = StabilityPanel::text(short_window);
+        EXPECT_NE(header.find(w.header), std::string::npos) << header;
+    }
     // Each row's dot in its verdict's colour, after the legend's three.
     const struct {
         int harmonic;
