@@ -76,8 +76,7 @@ std::string NumberFormat::duration(double seconds) {
     if (!std::isfinite(seconds)) return fixed(seconds, 0) + " s";
     // Decided after rounding: 59.96 s reads as "1.0 min", not as "60 s".
     const double tenths = round_to(seconds, 1);
-    if (std::fabs(tenths) < 60.0)
-        return fixed(tenths, tenths == std::round(tenths) ? 0 : 1) + " s";
+    if (std::fabs(tenths) < 60.0) return fixed(tenths, tenths == std::round(tenths) ? 0 : 1) + " s";
     return fixed_round_trip(seconds / 60.0, 1) + " min";
 }
 

@@ -88,10 +88,9 @@ TEST(NumberFormat, Duration) {
         const char* text;
     };
     const Case cases[] = {
-        {2.0, "2 s"},           {0.5, "0.5 s"},        {30.04, "30 s"},
-        {59.94, "59.9 s"},      {59.96, "1.0 min"},    {60.0, "1.0 min"},
-        {90.0, "1.5 min"},      {600.0, "10.0 min"},   {140.0, "2.3 min"},
-        {3600.0, "60.0 min"},
+        {2.0, "2 s"},       {0.5, "0.5 s"},       {30.04, "30 s"},   {59.94, "59.9 s"},
+        {59.96, "1.0 min"}, {60.0, "1.0 min"},    {90.0, "1.5 min"}, {600.0, "10.0 min"},
+        {140.0, "2.3 min"}, {3600.0, "60.0 min"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberFormat::duration(c.seconds), c.text) << c.text;
 }
