@@ -30,6 +30,13 @@ class NumberFormat {
     // The value after rounding to a fixed number of decimals, as a double.
     static double round_to(double value, int decimals);
 
+    // As round_to, but a result of zero is always +0.0: the windows show a figure that
+    // rounds to zero without a sign (-0.004 with 1 decimal reads "0.0", not "-0.0"). The
+    // files keep round_to's sign, their format is fixed.
+    static double round_to_unsigned_zero(double value, int decimals) {
+        return round_to(value, decimals) + 0.0;
+    }
+
     // "%.18e": 4994500.0 -> "4.994500000000000000e+06"; nan, inf, -inf for the specials.
     static std::string sci18(double value);
 

@@ -96,19 +96,17 @@ FilmView FilmDisplay::view(double fundamental_hz, const std::vector<OvertoneShif
     normalised /= double(shifts.size());
     const SauerbreyRelation sauerbrey(fundamental_hz, physics.quartz);
     FilmEstimate film = sauerbrey.film(normalised, physics.film);
-    // No shift at all is a mass of "0.0", not the "-0.0" of -C · 0.
-    film.areal_mass_ng_per_cm2 += 0.0;
-    film.thickness_nm += 0.0;
-    if (film.total_mass_ng) *film.total_mass_ng += 0.0;
 
+    // A mass that rounds to zero (no shift, or a hair above the reference) reads "0.0",
+    // not the "-0.0" of -C times a shift of nothing.
+    const auto shown = [](double value, int decimals) {
+        return NumberFormat::round_trip(NumberFormat::round_to_unsigned_zero(value, decimals));
+    };
     FilmView v;
-    v.areal_mass = caption("Areal Mass") +
-                   NumberFormat::fixed_round_trip(film.areal_mass_ng_per_cm2, 1) + " ng/cm²";
-    v.thickness =
-        caption("Thickness") + NumberFormat::fixed_round_trip(film.thickness_nm, 2) + " nm";
+    v.areal_mass = caption("Areal Mass") + shown(film.areal_mass_ng_per_cm2, 1) + " ng/cm²";
+    v.thickness = caption("Thickness") + shown(film.thickness_nm, 2) + " nm";
     if (film.total_mass_ng)
-        v.total_mass =
-            caption("Total Mass") + NumberFormat::fixed_round_trip(*film.total_mass_ng, 2) + " ng";
+        v.total_mass = caption("Total Mass") + shown(*film.total_mass_ng, 2) + " ng";
 
     double largest = 0.0;
     for (const OvertoneShift& s : shifts)

@@ -7,10 +7,11 @@
 
 namespace {
 
-// Every row of a column with the column's decimals, so that the numbers line up.
+// Every row of a column with the column's decimals, so that the numbers line up; a shift
+// that rounds to zero has no sign.
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return OvertoneInformation::unknown;
-    return NumberFormat::fixed(value, decimals);
+    return NumberFormat::fixed(NumberFormat::round_to_unsigned_zero(value, decimals), decimals);
 }
 
 std::string cell(const std::string& text) {

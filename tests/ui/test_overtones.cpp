@@ -170,6 +170,15 @@ TEST(OvertoneInformation, TableHasARowPerHarmonicWithItsValues) {
     }
 }
 
+// A shift that rounds to zero reads without a sign, in every column.
+TEST(OvertoneInformation, AShiftThatRoundsToZeroHasNoSign) {
+    const std::vector<OvertoneRowValues> values{
+        {3, 14985000.0, 6e-6, -0.004, -1e-12, -0.0004, 10.0, -0.001}};
+    const QString text = QString::fromStdString(OvertoneInformation::text({3}, &values));
+    EXPECT_FALSE(text.contains(">&nbsp;-0.0")) << text.toStdString();
+    EXPECT_TRUE(text.contains(">&nbsp;0.0<")) << text.toStdString();  // its mass
+}
+
 // A harmonic whose sweep failed in the latest cycle has no values in it: its row shows
 // dashes, never the values of an earlier row.
 TEST(OvertoneInformation, AHarmonicWithoutValuesShowsDashes) {
