@@ -22,8 +22,10 @@ OvertoneDialog::OvertoneDialog(const std::vector<OvertoneChoice::Resonance>& off
     DialogPlacement::keep_on_screen(this);
     auto* layout = new QVBoxLayout(this);
 
+    // A word joiner after the slash: a wrapped line may break after "/", which would tear
+    // the unit "Δf/n" in two.
     auto* note = new QLabel(
-        "Each overtone is swept in turn, one sweep each per cycle; Δf/n, ΔD and the "
+        "Each overtone is swept in turn, one sweep each per cycle; Δf/\u2060n, ΔD and the "
         "Sauerbrey mass of every overtone are shown against one reference.",
         this);
     note->setWordWrap(true);

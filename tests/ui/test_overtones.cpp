@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <cmath>
@@ -95,6 +99,38 @@ TEST(OvertoneDialog, OffersEveryResonanceAndNeedsTwoTicks) {
     again.single_button()->click();
     EXPECT_FALSE(again.choice().several);
     EXPECT_EQ(again.choice().harmonics, (std::vector<int>{3, 5}));
+}
+
+// A wrapped text of the dialog keeps a unit such as "Δf/n" on one line at every width.
+TEST(OvertoneDialog, AWrappedTextNeverBreaksAUnit) {
+    OvertoneChoice current;
+    OvertoneDialog dialog(OvertoneChoice::resonances(five_highest_first), current);
+    int wrapped = 0;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->wordWrap()) continue;
+        ++wrapped;
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            document.setHtml(label->text());
+        else
+            document.setPlainText(label->text());
+        for (int width = 60; width <= 700; width += 2) {
+            document.setTextWidth(width);
+            document.size();  // lays the text out at that width
+            for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+                const QTextLayout* layout = b.layout();
+                for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    const QString end = b.text().mid(line.textStart(), line.textLength());
+                    EXPECT_FALSE(end.trimmed().endsWith('/'))
+                        << "at " << width << " px a line ends in " << end.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(wrapped, 0);
 }
 
 TEST(OvertoneDialog, TheBaselineChoicesGoWithTheOvertones) {
