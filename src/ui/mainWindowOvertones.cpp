@@ -3,6 +3,7 @@
 // resonance never passes through here beyond the checks of _overtone_run().
 #include "common/console.h"
 #include "common/logger.h"
+#include "core/overtoneLog.h"
 #include "core/temperatureCalibrationFile.h"
 #include "core/worker.h"
 #include "ui/informationDisplay.h"
@@ -70,10 +71,14 @@ bool MainWindow::_overtone_run() const {
     return _worker->source() == SourceType::serial && _worker->tracks_several();
 }
 
-// The tick's part of a run of several overtones, after the status half: a reference the
-// stable baseline set is the run's until the user resets it.
+// The tick's part of a run of several overtones, after the status half. Set/Reset Reference
+// follows the run's reference, whoever chose it (the user here or through the control port,
+// the stable baseline, the command line): the combined row says, and a reference set or
+// reset re-judges the latest row at once, so the row is never behind the button.
 void MainWindow::_update_overtones(RunView view) {
-    if (InformationDisplay::reference_set_by_itself(view)) _overtone_reference_set = true;
+    if (view.combined)
+        _overtone_reference_set =
+            view.combined->reference_chosen_by != OvertoneLog::reference_by_first_row;
     const double fundamental = _offered.empty() ? 0.0 : std::stod(_offered.front().peak);
     _information->show_overtones(view, fundamental, _run_film_analysis, _overtone_reference_set);
     _plots->show(std::move(view), _reference);

@@ -2,6 +2,7 @@
 // the texts of the information window, the remembered choice, and a whole run against the
 // simulated K-5 (plots, table, reference).
 #include "controllerFixture.h"
+#include "core/overtoneLog.h"
 #include "core/temperatureCalibrationFile.h"
 #include "ui/fingerprintPlot.h"
 #include "ui/overtoneChoice.h"
@@ -407,6 +408,16 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     // Reset: back to the run's first row, so the film shows again.
     w.reference();
     ASSERT_TRUE(tick_until(w, moved));
+    EXPECT_TRUE(info.inforef1->text().contains("first row of the run"));
+
+    // A reference set through the control port: the windows' button resets it next.
+    ASSERT_TRUE(w.control_worker()->set_reference());
+    probe.tick();
+    EXPECT_TRUE(info.inforef1->text().contains("set by the user"));
+    w.reference();
+    EXPECT_EQ(w.worker().latest_combined()->reference_chosen_by,
+              OvertoneLog::reference_by_first_row);
+    probe.tick();
     EXPECT_TRUE(info.inforef1->text().contains("first row of the run"));
 
     w.stop();
