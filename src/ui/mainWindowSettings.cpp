@@ -30,16 +30,29 @@ QMargins frame_of(const QWidget& window) {
 // position is the frame's: a window already shown is moved by its frame, since a plain
 // move of a window that the desktop has not framed yet would take the position as the
 // content's, and the window would creep by its title bar's height at every start.
-void place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens,
-           const QMargins& frame) {
-    if (!saved) return;
-    const QRect pulled = WindowPlacement::pulled_onto(*saved, window.minimumSize(), screens, frame);
-    if (pulled.isEmpty()) return;
+// `least_height`: a window that a short screen made shorter than its minimum (the plot
+// window, down to WindowPlacement::least_plot_height) keeps its saved height on a larger
+// one, so that it stays above the control window as it was saved. Returns the frame the
+// window takes.
+QRect place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens,
+            const QMargins& frame, int least_height = 0) {
+    const auto frame_now = [&] {
+        return WindowPlacement::frame_rect(window.frameGeometry().topLeft(), window.size(), frame);
+    };
+    if (!saved) return frame_now();
+    QSize minimum = window.minimumSize();
+    if (least_height > 0 && saved->height() < minimum.height()) {
+        minimum.setHeight(std::max(saved->height(), least_height));
+        window.setMinimumHeight(minimum.height());
+    }
+    const QRect pulled = WindowPlacement::pulled_onto(*saved, minimum, screens, frame);
+    if (pulled.isEmpty()) return frame_now();
     window.resize(pulled.size());
     if (QWindow* handle = window.windowHandle())
         handle->setFramePosition(pulled.topLeft());
     else
         window.move(pulled.topLeft());
+    return WindowPlacement::frame_rect(pulled.topLeft(), pulled.size(), frame);
 }
 
 // Selects the entry with that text; a choice that the list does not offer now (a port
@@ -119,9 +132,13 @@ void MainWindow::apply(const UserChoices& c) {
     set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
     const QMargins frame = c.window_frame.value_or(WindowPlacement::usual_frame());
-    place(ControlsWin, c.controls_window, screens, frame);
-    place(PlotsWin, c.plots_window, screens, frame);
-    place(InfoWin, c.info_window, screens, frame);
+    const std::vector<QRect> frames = {
+        place(ControlsWin, c.controls_window, screens, frame),
+        place(PlotsWin, c.plots_window, screens, frame, WindowPlacement::least_plot_height),
+        place(InfoWin, c.info_window, screens, frame)};
+    // Saved places that would now cover one another (or leave the screen) give way to the
+    // places of a first start: no window may hide another's title bar.
+    if (!WindowPlacement::apart_on_screens(frames, screens)) _place_windows();
     if (c.physics) set_physics_settings(*c.physics);
     if (c.film_model || c.film_solution)
         _film_model = FilmModelForm::read(c.film_model, c.film_solution);

@@ -131,6 +131,25 @@ TEST_F(Desktop, ASavedPlaceOffTheScreenIsPulledOntoIt) {
     EXPECT_EQ(w.info_window().size(), QSize(300, 560));
 }
 
+// Places saved on a 1280 x 720 screen, where the plot window was made shorter than its
+// minimum to stay above the control window, with several overtones: on every screen the
+// windows open apart and wholly on it (a larger screen must not grow the plot window over
+// the control window's title bar).
+TEST_F(Desktop, PlacesSavedOnAShortScreenStayApartOnEveryScreen) {
+    UserChoices saved;
+    saved.several_overtones = true;
+    saved.overtones = std::vector<int>{1, 3, 5};
+    saved.plots_window = QRect(0, 0, 980, 437);
+    saved.controls_window = QRect(0, 477, 980, 209);
+    saved.info_window = QRect(1010, 0, 268, 686);
+    saved.window_frame = QMargins(1, 20, 1, 5);
+    MainWindow w(context());
+    w.apply(saved);
+    settle();
+    expect_placed(w, "places saved on 1280x720");
+    shoot("8-places-saved-on-1280x720");
+}
+
 // Three refused fields: the dialog keeps its size and its buttons stay on the screen; a
 // corrected field's refusal goes at once.
 TEST_F(Desktop, ConstantsDialogKeepsItsButtonsOnTheScreen) {
