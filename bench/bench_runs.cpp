@@ -180,8 +180,8 @@ void BM_FiveOvertoneHistories24h(benchmark::State& state) {
         for (const auto& h : histories) {
             bytes += sizeof(Histories);
             for (const RingBuffer* b :
-                 {&h->frequency, &h->dissipation, &h->temperature, &h->frequency_time,
-                  &h->dissipation_time, &h->temperature_time})
+                 {&h->frequency, &h->dissipation, &h->temperature, &h->series_frequency,
+                  &h->model_dissipation, &h->time, &h->calibration_error})
                 bytes += b->size_max() * sizeof(double);
         }
         benchmark::DoNotOptimize(histories);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -73,8 +74,10 @@ class Tick {
         else
             _publish_sweep();
         _drain();
-        _status();
-        _window.panels->redraw(PlotData::read(_worker), _grid, _reference);
+        // One view of the run serves the status and the plots, as in the window's tick.
+        RunView view = _worker.view();
+        _status(view);
+        _window.panels->redraw(PlotData::of(std::move(view)), _grid, _reference);
     }
 
   private:
@@ -98,17 +101,21 @@ class Tick {
 
     void _drain() { _worker.drain(); }
 
-    void _status() {
-        const auto status = _worker.get_ser_error();
+    void _status(const RunView& view) {
+        const ResonanceView& r = view.resonances.front();
         if (_source == SourceType::serial) {
+            const MeasurementStatus& s = *view.measurement;
             benchmark::DoNotOptimize(StatusDisplay::measurement(
-                {_worker.get_d1_buffer().front(), _worker.get_d2_buffer().front(),
-                 _worker.get_d3_buffer().front(), status[0], status[1], status[2], false, 0.0, 0.0,
-                 100}));
+                {r.frequency.front(), r.dissipation.front(), r.temperature.front(), s.left_cut_off,
+                 s.right_cut_off, s.sweep_index, false, 0.0, 0.0, 100}));
         } else {
-            benchmark::DoNotOptimize(
-                StatusDisplay::calibration({status[0], status[3], _worker.get_t3_buffer().front(),
-                                            _worker.get_d3_buffer().front(), 0}));
+            const CalibrationStatus& s = *view.calibration;
+            const double nan = std::nan("");
+            benchmark::DoNotOptimize(StatusDisplay::calibration(
+                {s.error, s.section,
+                 view.calibration_outcome ? double(view.calibration_outcome->error) : nan,
+                 view.calibration_outcome ? double(view.calibration_outcome->peak_error) : nan,
+                 0}));
         }
     }
 

@@ -268,6 +268,7 @@ int HeadlessRun::finish() {
                                      *options_.count - std::min(stored_, *options_.count),
                                      counted_track());
     drain();  // says a failed write of the STOP marker too
+    worker_->end_combined_log();
     const int status = report();
     if (measuring() && options_.export_format) export_table();
     if (measuring() && options_.save_plots) save_plots();

@@ -362,10 +362,8 @@ void LUNARO::_run_temperature_calibration() {
     try {
         const std::string log =
             TemperatureCalibrationFile::find_combined_log(*_args.get_temperature_calibration());
-        const TemperatureCalibration c = TemperatureCalibrationFile::fit_combined_log(log);
-        const std::string path = TemperatureCalibrationFile::path_for(c.crystal);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        TemperatureCalibrationFile::save(path, c);
+        TemperatureCalibration c;
+        const std::string path = TemperatureCalibrationFile::calibrate_from(log, c);
         Logger::report_info("Temperature calibration from " + log + ": " +
                             TemperatureCalibrationFile::summary(c));
         Logger::report_info("Temperature calibration stored: " + path);

@@ -361,12 +361,22 @@ void OvertoneLog::_finish_reference() {
         _take_chosen_reference(std::move(means), *_interval_last_time);
         return;
     }
-    Logger::report_warning("Warning: no row of the run for the reference, " +
-                           _description.reference_choice.text() +
-                           ": the shifts are against the first row");
+    _warn_reference_not_reached();
     _reference_pending = false;
     _write_held();
     _write_description();
+}
+
+void OvertoneLog::end_live_run() {
+    if (!_reference_pending || _description.hold_rows) return;
+    _warn_reference_not_reached();
+    _reference_pending = false;
+}
+
+void OvertoneLog::_warn_reference_not_reached() const {
+    Logger::report_warning("Warning: no row of the run for the reference, " +
+                           _description.reference_choice.text() +
+                           ": the shifts are against the first row");
 }
 
 void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {

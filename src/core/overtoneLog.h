@@ -142,6 +142,10 @@ class OvertoneLog {
     // as the rows allow (the mean of the interval's rows so far; otherwise the first row,
     // said in one warning), and rows held for it are written.
     void finish();
+    // The end of a live run, after its last row: its rows were written against the first
+    // row while the chosen reference was awaited, so a reference whose time the run never
+    // reached stays the first row, said in the same one warning as finish() says it.
+    void end_live_run();
 
     // Why the drift window cannot correct the rows (a harmonic with fewer than three rows in
     // it, or a window the run does not reach); nullopt while it can or there is none.
@@ -211,6 +215,8 @@ class OvertoneLog {
     // The corrections of a new reference at relative time `t`: the drift window's lines, or
     // with the live correction the lines of the window that ended there.
     void _correct_from(double t, bool live_lines);
+    // "Warning: no row of the run for the reference, ...": the first row stays it.
+    void _warn_reference_not_reached() const;
     bool _holding() const {
         return (_reference_pending && _description.hold_rows) || _window_pending;
     }

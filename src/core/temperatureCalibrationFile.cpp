@@ -219,3 +219,13 @@ TemperatureCalibration TemperatureCalibrationFile::fit_combined_log(const std::s
         throw std::runtime_error(csv_path + ": " + e.what());
     }
 }
+
+std::string TemperatureCalibrationFile::calibrate_from(const std::string& csv_path,
+                                                       TemperatureCalibration& fitted) {
+    fitted = fit_combined_log(csv_path);
+    const std::string path = path_for(fitted.crystal);
+    const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+    if (!directory.empty()) std::filesystem::create_directories(directory);
+    save(path, fitted);
+    return path;
+}

@@ -31,6 +31,10 @@ class TemperatureCalibrationFile {
     // beside it ("@5MHz_QCM" when there is none), and the sweeps in each row's mean, which
     // neighbouring rows share (1 without it). Throws std::runtime_error.
     static TemperatureCalibration fit_combined_log(const std::string& csv_path);
+    // The calibration fitted to a combined log (fit_combined_log), stored in its place
+    // (path_for its crystal, the directory made when missing); that place. Throws
+    // std::runtime_error (FileStorageError when it cannot be written).
+    static std::string calibrate_from(const std::string& csv_path, TemperatureCalibration& fitted);
     // The combined log named by `path`: the file itself, or the single *_overtones.csv in
     // the directory or its logged_data/. Throws std::runtime_error when none or several.
     static std::string find_combined_log(const std::string& path);

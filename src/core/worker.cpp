@@ -172,6 +172,10 @@ void Worker::stop() {
     Logger::report_info("Processes finished");
 }
 
+void Worker::end_combined_log() {
+    if (_overtone_log) _overtone_log->end_live_run();
+}
+
 std::optional<SessionMarker> Worker::add_marker(const std::string& text) {
     return _markers.add(text, LocalClock::now_as_if_utc_us());
 }
@@ -179,6 +183,7 @@ std::optional<SessionMarker> Worker::add_marker(const std::string& text) {
 std::size_t Worker::drain(const std::function<void(const StatusMessage&)>& each_status) {
     const std::size_t samples = _drain_sweeps();
     _drain_outcome();
+    found_peaks();
     _drain_status(each_status);
     return samples;
 }
@@ -347,7 +352,7 @@ std::vector<double> Worker::history(std::size_t track, HistoryValue value) const
         case HistoryValue::temperature:
             return snapshot(histories, &Histories::temperature);
         case HistoryValue::time:
-            return snapshot(histories, &Histories::frequency_time);
+            return snapshot(histories, &Histories::time);
         case HistoryValue::series_frequency:
             return snapshot(histories, &Histories::series_frequency);
         case HistoryValue::model_dissipation:
@@ -451,19 +456,22 @@ std::vector<double> Worker::get_d1_buffer() const {
     return snapshot(_histories, &Histories::frequency);
 }
 std::vector<double> Worker::get_t1_buffer() const {
-    return snapshot(_histories, &Histories::frequency_time);
+    return snapshot(_histories, &Histories::time);
 }
 std::vector<double> Worker::get_d2_buffer() const {
     return snapshot(_histories, &Histories::dissipation);
 }
 std::vector<double> Worker::get_t2_buffer() const {
-    return snapshot(_histories, &Histories::dissipation_time);
+    return snapshot(_histories, &Histories::time);
 }
 std::vector<double> Worker::get_d3_buffer() const {
     return snapshot(_histories, &Histories::temperature);
 }
 std::vector<double> Worker::get_t3_buffer() const {
-    return snapshot(_histories, &Histories::temperature_time);
+    // A calibration's outcome pair, once it has arrived; until then the time ring (NaN in a
+    // calibration, which has no samples).
+    const bool outcome = _source == SourceType::calibration && _outcome;
+    return snapshot(_histories, outcome ? &Histories::calibration_error : &Histories::time);
 }
 
 std::array<std::int64_t, 4> Worker::get_ser_error() const {
@@ -544,29 +552,42 @@ RunView Worker::view() const {
     RunView view;
     view.source = _source;
     const bool measurement = _source == SourceType::serial;
-    const std::size_t shown = tracks_several() ? _tracks.size() : (_histories ? 1 : 0);
+    const bool several = tracks_several();
+    const std::size_t shown = several ? _tracks.size() : (_histories ? 1 : 0);
     for (std::size_t i = 0; i < shown; ++i) {
         ResonanceView resonance;
         if (i < _tracked.size() && measurement) resonance.resonance = _tracked[i];
         resonance.amplitude = amplitude_of(i);
         resonance.phase = phase_of(i);
         if (measurement) {
+            if (several)
+                resonance.grid = grid_of(i);
+            else if (_grid)
+                resonance.grid = *_grid;
             resonance.latest = latest_sample_of(i);
-            resonance.frequency = history(i, HistoryValue::frequency);
-            resonance.dissipation = history(i, HistoryValue::dissipation);
-            resonance.temperature = history(i, HistoryValue::temperature);
-            resonance.time = history(i, HistoryValue::time);
+            const Histories* h = _histories_of(i);
+            resonance.frequency = snapshot(h, &Histories::frequency);
+            resonance.dissipation = snapshot(h, &Histories::dissipation);
+            resonance.temperature = snapshot(h, &Histories::temperature);
+            resonance.time = snapshot(h, &Histories::time);
+            resonance.series_frequency = snapshot(h, &Histories::series_frequency);
+            resonance.model_dissipation = snapshot(h, &Histories::model_dissipation);
         }
         view.resonances.push_back(std::move(resonance));
     }
     if (measurement) {
         view.measurement =
             MeasurementStatus{_status[0] != 0, _status[1] != 0, _status[2], _status[3]};
+        view.measured = _resonance;
     } else {
-        view.calibration = CalibrationStatus{_status[0] != 0, _status[1] != 0, _status[3]};
+        view.calibration = CalibrationStatus{_status[0] != 0, _status[1] != 0, _status[3],
+                                             _found_peaks, calibration_failure()};
         view.calibration_outcome = _outcome;
     }
     view.combined = latest_combined();
     view.markers = _markers.markers();
+    view.physics = _physics;
+    view.run_failure = run_failure();
+    view.write_failure = write_failure();
     return view;
 }

@@ -50,6 +50,9 @@ class Worker {
     // marker (MarkerLog); a calibration has no markers.
     bool start();
     void stop();
+    // After the stopped run's last drain: the combined log learns that no row follows
+    // (OvertoneLog::end_live_run).
+    void end_combined_log();
 
     // -- Runs that track several resonances ------------------------------------------
     // Set before start(). A run tracks the peak-frequency file rows given here (any
@@ -145,8 +148,8 @@ class Worker {
 
     // Takes everything the run has published so far, oldest first: the latest sweep,
     // one history entry and (measurement) one stored row per sample, the calibration
-    // outcome and the latest status. Answers the number of samples taken. `each_status`,
-    // when given, sees every status message taken (a check of the sweep indices).
+    // outcome with its peaks and the latest status. Answers the number of samples taken.
+    // `each_status`, when given, sees every status message taken (a check of the sweep indices).
     std::size_t drain(const std::function<void(const StatusMessage&)>& each_status = nullptr);
 
     // What the run shows now, after the latest drain: every tracked resonance with its
@@ -196,10 +199,7 @@ class Worker {
     std::tuple<std::string, double, double> get_overtone() const;
     // The measurement run's resonance as the physics needs it: its harmonic number n and
     // the crystal's fundamental f0 (Hz); nullopt before a measurement has started.
-    struct Resonance {
-        int harmonic = 1;
-        double fundamental_hz = 0.0;
-    };
+    using Resonance = MeasuredResonance;
     std::optional<Resonance> resonance() const { return _resonance; }
     SourceType source() const { return _source; }
     // The run's channels (tests and the headless run look at what waits in them).

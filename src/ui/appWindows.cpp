@@ -1,31 +1,12 @@
 #include "ui/appWindows.h"
 
-#include "common/constants.h"
-#include "ui/exportMenu.h"
-#include "ui/popUp.h"
-
-#include <QApplication>
 #include <QCloseEvent>
-
-ControlsWindow::ControlsWindow(QWidget* parent) : QMainWindow(parent) {
-    ui1.setupUi(this);
-    ExportMenu::add_to(*this);
-}
-
-// Quitting ends the event loop; the controller is closed afterwards by the entry point,
-// which stops a run that is still going.
-void ControlsWindow::closeEvent(QCloseEvent* event) {
-    const bool running = _running && _running();
-    if (PopUp::question(this, Constants::app_title, running ? quit_during_run : quit_question)) {
-        QApplication::quit();
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
+#include <QLabel>
+#include <QPushButton>
 
 PlotsWindow::PlotsWindow(QWidget* parent) : QMainWindow(parent) {
     ui2.setupUi(this);
+    connect(ui2.label, &QLabel::linkActivated, this, &PlotsWindow::link_opened);
 }
 
 void PlotsWindow::closeEvent(QCloseEvent* event) {
@@ -34,6 +15,7 @@ void PlotsWindow::closeEvent(QCloseEvent* event) {
 
 InfoWindow::InfoWindow(QWidget* parent) : QMainWindow(parent) {
     ui3.setupUi(this);
+    connect(ui3.pButton_Download, &QPushButton::clicked, this, &InfoWindow::download_requested);
 }
 
 void InfoWindow::closeEvent(QCloseEvent* event) {

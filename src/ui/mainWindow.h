@@ -16,28 +16,32 @@
 #include <string>
 #include <vector>
 
+class InformationDisplay;
 class PhysicsDialog;
-struct FilmView;
 class FingerprintPlot;
-class PlotPanels;
-struct PlotData;
+class RunPlots;
+class RunStatus;
 class UpdateCheck;
 struct UserChoices;
 class Worker;
-struct StatusView;
+struct RunView;
 class QCloseEvent;
 
 // The controller behind the three windows: places them, fills the source, port and
 // resonance lists, starts and stops runs, owns the Worker of the current run and the plot
-// timer whose tick drains the Worker and redraws the status texts and the plots. It is a
-// main window that is never shown itself; closing it stops a run that is still going.
+// timer. At each tick it drains the Worker, takes the run's view (Worker::view) and hands
+// it to the windows' parts, which draw it: the plot panels (RunPlots), the information
+// window (InformationDisplay) and the status display of both (RunStatus). The windows'
+// signals are what the user asks for; the controller connects them. It is a main window
+// that is never shown itself; closing it stops a run that is still going.
 //
 // The run's own state (frequency grid, overtone, latest status) stays in the Worker, the
-// reference in its PlotReference; the controller keeps only what the windows need between
-// ticks. Its definitions live in several files: the controller and the status display in
-// mainWindow.cpp, the plot panels and their buttons in mainWindowPlots.cpp, the update
-// check and the link handlers in mainWindowWeb.cpp, the physical constants and the film
-// rows in mainWindowPhysics.cpp, the remembered choices in mainWindowSettings.cpp.
+// reference in its PlotReference; the controller keeps only the run's state between ticks.
+// Its definitions live in several files: the run's start, stop and tick in mainWindow.cpp,
+// Set/Reset Reference, Clear Plots and the markers in mainWindowPlots.cpp, the overtones'
+// choice and reference in mainWindowOvertones.cpp, the update check and the link handlers
+// in mainWindowWeb.cpp, the physical constants in mainWindowPhysics.cpp, the remembered
+// choices in mainWindowSettings.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -77,7 +81,7 @@ class MainWindow : public QMainWindow {
     // The film model of the constants dialog: a run of several overtones started from now
     // on solves its rows with it (the run under way keeps the one of its START).
     const FilmModelForm::Choice& film_model() const { return _film_model; }
-    const FingerprintPlot& fingerprint_plot() const { return *_fingerprint; }
+    const FingerprintPlot& fingerprint_plot() const;
     void set_film_model(const FilmModelForm::Choice& choice) { _film_model = choice; }
     // The physical constants dialog while it is open, else null.
     PhysicsDialog* physics_dialog() const;
@@ -118,16 +122,11 @@ class MainWindow : public QMainWindow {
     void _place_windows();
     void _update_sample_size();
     void _source_changed();
-    SourceType _get_source() const;
-    // The tick of the plot timer: drain the Worker, status half, then _update_plot_curves.
+    SourceType _get_source() const { return ControlsWin.source(); }
+    // The tick of the plot timer: drain the Worker, take its view, the status half, then
+    // the plots.
     void _update_plot();
-    // The run's frequency grid (measurement mode), empty before the first START.
-    std::vector<double> _grid() const;
 
-    // mainWindowPlots.cpp: builds the plots once (construction) and redraws them at every
-    // tick (the plotting half of _update_plot, called last in the tick).
-    void _configure_plot();
-    void _update_plot_curves(const PlotData& data);
     // Set/Reset Reference and Clear Plots act on samples only: without one they are off.
     void _enable_plot_buttons(bool has_sample);
     // Draws the run's markers not drawn yet as lines on the history plots.
@@ -141,56 +140,46 @@ class MainWindow : public QMainWindow {
     // False when START is refused (a temperature compensation without a calibration), said
     // in a message.
     bool _track_overtones();
-    void _start_overtone_plots();
     bool _overtone_run() const;
-    void _update_overtones();
+    void _update_overtones(RunView view);
     void _overtone_reference();
-    void _clear_overtones();
     // mainWindowWeb.cpp: link-activated handler of lg, lmail, l4 and the plot window's label.
     void _open_link(const QString& address);
 
     std::optional<std::vector<std::string>> _resonance_choices(SourceType source);
-    void _show_no_calibration(bool missing);
     bool _refuse_start_without_calibration();
     void _refuse_start(const QString& port);
-    void _fill_setup_information(SourceType source);
-    void _show_measurement_status(const PlotData& data);
-    bool _show_calibration_status(const PlotData& data);
-    void _show_status(const StatusView& view);
-    // mainWindowPhysics.cpp: the film rows of the information window from the newest
-    // measurement values; without the reference, or with a NaN value, they show none.
-    void _show_film(double frequency, double dissipation);
-    void _show_film_view(const FilmView& view);
+    void _show_setup(const RunView& view);
+    void _show_measurement_status(const RunView& view);
+    bool _show_calibration_status(const RunView& view);
+    // The film rows of a run of one resonance from its newest values (none: the rows of
+    // no values, as after STOP or while idle).
+    void _show_film(const RunView& view, double frequency, double dissipation);
+    void _show_film();
     void _end_run_by_itself();
 
     ControlsWindow ControlsWin;
     PlotsWindow PlotsWin;
     InfoWindow InfoWin;
 
-    // The plot panels and the update check are defined in their own files; these deleters
-    // are defined there too, so that this header compiles without their definitions.
-    struct PlotPanelsDeleter {
-        void operator()(PlotPanels* panels) const;  // mainWindowPlots.cpp
-    };
+    // The windows' parts that draw the run; the update check is defined in its own file,
+    // whose deleter is defined there too, so that this header compiles without it.
+    std::unique_ptr<RunPlots> _plots;
+    std::unique_ptr<InformationDisplay> _information;
+    std::unique_ptr<RunStatus> _status;
     struct UpdateCheckDeleter {
         void operator()(UpdateCheck* check) const;  // mainWindowWeb.cpp
     };
-    std::unique_ptr<PlotPanels, PlotPanelsDeleter> _plots;
-    // The ΔD–Δf/n tab beside the history plot (runs of several overtones).
-    std::unique_ptr<FingerprintPlot> _fingerprint;
     std::unique_ptr<UpdateCheck, UpdateCheckDeleter> _update_check;
 
     QTimer _timer_plot;
     RunContext _context;
     std::unique_ptr<Worker> _worker;
     PlotReference _reference;
-    // Progress base value of the previous tick (the bar keeps it past the warm-up).
-    int _completed = 0;
     OvertoneChoice _overtones;
     // The offered resonances of the list's last filling (measurement mode).
     std::vector<OvertoneChoice::Resonance> _offered;
     bool _overtone_reference_set = false;
-    double _overtones_shown_after = 0;
     PhysicsSettings _physics;
     FilmModelForm::Choice _film_model;
     // The analysis of the run under way, taken at its START.
@@ -201,6 +190,4 @@ class MainWindow : public QMainWindow {
     // last chosen in calibration mode (kept while the other mode is shown).
     std::optional<SourceType> _lists_source;
     std::optional<std::string> _crystal_type;
-    // How many of the run's markers have been drawn (or removed with the histories).
-    std::size_t _markers_drawn = 0;
 };

@@ -1,16 +1,10 @@
-// The controller's side of the physical constants: the dialog, the value it sets, and the
-// film rows of the information window that use it.
+// The controller's side of the physical constants: the dialog and the value it sets, which
+// the information window's film rows use.
 #include "common/logger.h"
 #include "core/worker.h"
-#include "ui/filmDisplay.h"
 #include "ui/mainWindow.h"
 #include "ui/physicsDialog.h"
 #include "ui/userSettings.h"
-
-#include <QLabel>
-#include <QTextDocumentFragment>
-
-#include <cmath>
 
 void MainWindow::edit_physics() {
     if (_physics_dialog && _physics_dialog->isVisible()) {
@@ -51,49 +45,5 @@ void MainWindow::set_physics_settings(const PhysicsSettings& physics) {
         _draw_new_markers();
     }
     // While a run ticks, its next tick shows the rows with the new constants.
-    if (!run_active()) _show_film(std::nan(""), std::nan(""));
-}
-
-void MainWindow::_show_film(double frequency, double dissipation) {
-    const auto resonance = _worker->resonance();
-    const bool measuring = _worker->source() == SourceType::serial && resonance;
-    if (!(measuring && _reference.on)) {
-        // Without a reference the section would only hold dashes: it stays out of the way,
-        // so the window keeps the height that fits beside the others on a small screen.
-        Ui_Info& ui = InfoWin.ui3;
-        for (QLabel* row : {ui.lfilm, ui.lmass, ui.lthickness, ui.ltotal, ui.lsauerbrey,
-                            ui.lliquidf, ui.lliquidd})
-            row->setVisible(false);
-        return;
-    }
-    // The half bandwidth the dissipation stands for, D f / 2: the validity judges its shift.
-    const double dissipation_shift = dissipation - _reference.dissipation;
-    _show_film_view(FilmDisplay::view(resonance->fundamental_hz,
-                                      {{resonance->harmonic, frequency - _reference.frequency,
-                                        dissipation_shift, dissipation_shift * frequency / 2}},
-                                      _physics));
-}
-
-void MainWindow::_show_film_view(const FilmView& view) {
-    Ui_Info& ui = InfoWin.ui3;
-    ui.lfilm->setVisible(true);
-    const auto show = [](QLabel* label, const std::optional<std::string>& text) {
-        label->setVisible(text.has_value());
-        if (text) label->setText(QString::fromStdString(*text));
-    };
-    show(ui.lmass, view.areal_mass);
-    show(ui.lthickness, view.thickness);
-    show(ui.ltotal, view.total_mass);
-    const QString verdict = ui.lsauerbrey->text();
-    show(ui.lsauerbrey, view.validity);
-    // Wrapped, the verdict is shown whole; the tool tip says it again in one line. Both,
-    // and the style sheet (which lays the window out anew), change only with the verdict,
-    // not at every tick.
-    if (ui.lsauerbrey->text() != verdict || ui.lsauerbrey->toolTip().isEmpty())
-        ui.lsauerbrey->setToolTip(
-            QTextDocumentFragment::fromHtml(ui.lsauerbrey->text()).toPlainText().simplified());
-    const QString style = QString::fromStdString(view.validity_style);
-    if (ui.lsauerbrey->styleSheet() != style) ui.lsauerbrey->setStyleSheet(style);
-    show(ui.lliquidf, view.liquid_frequency);
-    show(ui.lliquidd, view.liquid_dissipation);
+    if (!run_active()) _show_film();
 }

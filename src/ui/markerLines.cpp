@@ -40,17 +40,17 @@ void MarkerLines::add(double time_us, const QString& text) {
 
         auto* label = new QCPItemText(plot);
         label->setClipAxisRect(rect);
-        // Beside the line's top, a row lower for each of the last markers before it.
+        // Beside the line's top, a row lower for each of the last markers before it
+        // (place_labels sets the row the plot's height allows).
         label->position->setType(QCPItemPosition::ptAbsolute);
         label->position->setParentAnchor(line->point1);
-        const int row_height = QFontMetrics(label->font()).height() + 4;
-        label->position->setCoords(3, 2 + row * row_height);
+        label->position->setCoords(3, 2);
         label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setText(marker_label(text));
         label->setColor(PlotStyle::marker);
         label->setBrush(QBrush(PlotStyle::mark_background));
         label->setPadding(QMargins(3, 1, 3, 1));
-        _placed.push_back({rect, {line, label}});
+        _placed.push_back({rect, {line, label}, row});
     }
 }
 
@@ -78,9 +78,12 @@ void MarkerLines::place_labels(QCustomPlot* plot) const {
             QFontMetrics(m.items.label->font()).horizontalAdvance(m.items.label->text()) +
             padding.left() + padding.right() + 3;
         const bool left = x->coordToPixel(at) + width > m.rect->right();
-        const QPointF offset = m.items.label->position->coords();
+        // A short plot (several overtones' legend above it, a small screen) holds fewer rows:
+        // a label below its bottom would be cut off, so the rows start again sooner.
+        const int row_height = QFontMetrics(m.items.label->font()).height() + 4;
+        const int rows = std::clamp((m.rect->height() - 2) / row_height, 1, label_rows);
         m.items.label->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        m.items.label->position->setCoords(left ? -3 : 3, offset.y());
+        m.items.label->position->setCoords(left ? -3 : 3, 2 + (m.row % rows) * row_height);
     }
 }
 

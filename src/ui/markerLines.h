@@ -5,9 +5,9 @@
 
 // The event markers on the history plots: a labelled vertical line at the marker's time
 // (the histories' time stamps) across the whole height of each plot, whatever its y range.
-// The labels of close markers step down in turn; before each drawing a label whose line is
-// out of view is hidden, and one that would run past the right edge is drawn on the left of
-// its line.
+// The labels of close markers step down in turn, in as many rows as the plot's height holds;
+// before each drawing a label whose line is out of view is hidden, and one that would run
+// past the right edge is drawn on the left of its line.
 class MarkerLines {
   public:
     struct Line {
@@ -33,6 +33,7 @@ class MarkerLines {
     struct Placed {
         QCPAxisRect* rect;
         Line items;
+        int row;  // the label's row when the plot is tall enough for all of them
     };
     std::vector<QCPAxisRect*> _rects;
     std::vector<Placed> _placed;

@@ -4,9 +4,9 @@
 #include <limits>
 #include <vector>
 
-class Worker;
+struct RunView;
 
-// What one tick draws, as the Worker holds it after draining its channels.
+// What one tick draws of a run of one resonance (or a calibration), from the run's view.
 struct PlotData {
     SourceType source = SourceType::serial;
     std::vector<double> amplitude, phase;  // latest sweep, dB and degrees
@@ -15,8 +15,10 @@ struct PlotData {
     // t3/d3 hold the outcome pair, which is no temperature.
     std::vector<double> t1, d1, t2, d2, t3, d3;
 
-    // One copy of each of the Worker's arrays.
-    static PlotData read(const Worker& worker);
+    // The view's first resonance: its latest sweep and its histories (every history has
+    // the one time ring's stamps). Its arrays are moved over: a tick's histories are
+    // megabytes, so a caller done with the view hands it over with std::move.
+    static PlotData of(RunView view);
     // The newest entry of a history, NaN when it has none.
     static double newest(const std::vector<double>& history);
 };
@@ -25,7 +27,7 @@ struct PlotData {
 struct OvertonePlotData {
     struct Track {
         int harmonic = 1;
-        // Histories, newest first as the Worker holds them.
+        // Histories, newest first as the view holds them.
         std::vector<double> time, frequency, dissipation;
         // The latest sweep and its frequency grid.
         std::vector<double> amplitude, phase, grid;
@@ -39,5 +41,7 @@ struct OvertonePlotData {
     // Samples taken at or before this time stamp are not drawn (Clear Plots).
     double shown_after = -std::numeric_limits<double>::infinity();
 
-    static OvertonePlotData read(const Worker& worker);
+    // Every resonance of the view, each with the reference its combined row implies; the
+    // view's arrays are moved over, as PlotData::of does.
+    static OvertonePlotData of(RunView view);
 };

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-// The points of the plot panels' graphs, brought up to date from the Worker's arrays at
+// The points of the plot panels' graphs, brought up to date from the run view's arrays at
 // each tick. A history moves on by a sample or two between ticks while its ring holds
 // thousands: its graph keeps the points it has, loses those that left the ring and
 // gains the new ones, and ends with exactly the points a rebuild from the whole history

@@ -16,7 +16,7 @@ struct StatusView {
     int progress = 0;
 };
 
-// The decisions of the status display, over plain values read from the Worker, so that
+// The decisions of the status display, over plain values of the run's view, so that
 // they hold without a window or a run.
 class StatusDisplay {
   public:

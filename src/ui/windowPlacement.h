@@ -3,15 +3,20 @@
 #include <QRect>
 #include <QSize>
 
+#include <utility>
 #include <vector>
 
-// Where the three windows open. Their usual places are fixed: control window at
-// (530, 568), plot window at (530, 10), information window at (1242, 10), the plot and
-// information windows only as tall as the room above the control window. Where these do
-// not fit inside the screen's free area (a smaller screen, a panel at the top, rows that
+class QWidget;
+
+// Where the windows open, each by its role: the control window, the plot window and the
+// windows of the side column (the information window, and any other beside it). Their
+// usual places are fixed: control window at (530, 568), plot window at (530, 10), the side
+// column at (1242, 10), the plot window and the side column only as tall as the room above
+// the control window (side windows share it, top to bottom in the order given). Where these
+// do not fit inside the screen's free area (a smaller screen, a panel at the top, rows that
 // need more height in a larger font), the windows are laid out inside that area instead:
-// the information window along the right edge, the plot window above the control window
-// on the left. Either way no window covers another.
+// the side column along the right edge, the plot window above the control window on the
+// left. Either way no window covers another.
 //
 // Places are frames: the window's content plus what a desktop draws around it (title bar
 // above, borders). Before a window is shown its frame is not known, so room is kept for a
@@ -25,6 +30,11 @@ class WindowPlacement {
     struct Places {
         QRect controls, plots, info;
     };
+    enum class Role { controls, plots, side };
+    struct Window {
+        Role role;
+        Wanted wanted;
+    };
 
     static constexpr int gap = 6;  // between two windows
     // The plot window's content may be made shorter than its minimum down to this height
@@ -34,8 +44,17 @@ class WindowPlacement {
 
     static QMargins usual_frame() { return QMargins(2, 28, 2, 6); }
 
+    // The frame of each window, in the order given. `windows` holds one control window,
+    // one plot window and at least one side window; std::invalid_argument otherwise.
+    static std::vector<QRect> place(const QRect& available, const std::vector<Window>& windows,
+                                    const QMargins& frame = usual_frame());
+    // The three windows of the program: the information window alone in the side column.
     static Places place(const QRect& available, const Wanted& controls, const Wanted& plots,
                         const Wanted& info, const QMargins& frame = usual_frame());
+
+    // Moves and sizes the windows (not yet shown) to their places on the primary screen,
+    // each asking for its size and at least the room its rows take in the font it has.
+    static void open_at_places(const std::vector<std::pair<QWidget*, Role>>& windows);
 
     // The content size of a window that takes `frame_rect` on screen, and back.
     static QSize content_size(const QRect& frame_rect, const QMargins& frame = usual_frame()) {

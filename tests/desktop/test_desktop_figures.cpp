@@ -114,7 +114,7 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
             file->exec(w.controls_window().menuBar()->mapToGlobal(at.bottomLeft()));
         },
         "file-menu.png");
-    EXPECT_EQ(file_items, QStringList({"&Export\u2026"}));
+    EXPECT_EQ(file_items, QStringList({"&Export\u2026", "&Temperature calibration\u2026"}));
 
     // What Export… writes, once the file is named.
     const auto log = w.worker().combined_log_path();

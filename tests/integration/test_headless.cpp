@@ -182,6 +182,36 @@ TEST_F(Headless, MeasurementStopsAtTheSampleCount) {
     EXPECT_EQ(sweep_files, 20u);
 }
 
+// A file-size limit (ulimit -f) stops a data file from growing: the write that would cross
+// it fails like a full disk's, the run goes on to its count and ends with status 3, and the
+// file keeps whole rows. The system's default for that write would end the program mid-row.
+TEST_F(Headless, AFileSizeLimitCostsRowsNotTheRun) {
+    testsupport::TempDir dir;
+    calibrate(dir.path());
+    const QString lunaro =
+        QString::fromStdString((testsupport::binary_dir() / "src" / "lunaro").string());
+    // 16 blocks of 512 bytes (the shell's unit): the combined log's rows pass 8 KiB after
+    // about 40 rows, the measurement log and the program's log stay below it.
+    const program::Outcome r =
+        program::Program(dir.path(),
+                         QStringList{"-c", "ulimit -f 16 && exec \"$0\" \"$@\"", lunaro} +
+                             with(kFastDevice, {"--count", "60"}),
+                         program::Display::none, "/bin/sh")
+            .finish();
+    ASSERT_TRUE(r.finished) << r.out << r.err;
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("lunaro: data not saved: ", 0), 0u) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("File too large"));
+    EXPECT_THAT(r.out, HasSubstr(" Headless run ended: sample count reached\n"
+                                 " Samples stored: 60\n"));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data")) {
+        if (!is_combined_log(entry.path())) continue;
+        const std::string text = testsupport::read_file(entry.path());
+        ASSERT_GT(text.size(), 4096u);
+        EXPECT_THAT(text, EndsWith("\r\n")) << "no row is cut";
+    }
+}
+
 TEST_F(Headless, TerminationLeavesACompleteLogOfEveryStoredSample) {
     testsupport::TempDir dir;
     calibrate(dir.path());
@@ -500,6 +530,51 @@ TEST_F(Headless, ThePhysicsFilmAnalysisAndReferenceOfTheCommandLineAreTheRunsOwn
         EXPECT_EQ(row[1 + 21 + 10].rfind("not solved", 0) == 0 || row[1 + 21 + 10] == "solved",
                   true)
             << row[1 + 21 + 10];
+    }
+}
+
+// A reference chosen on the command line for a time the run never reaches leaves the rows
+// against the first row, and says so in one warning at the run's end, as a re-analysis of
+// the same run says it; one the run reaches is taken without a word.
+TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
+    const struct {
+        const char* choice;
+        const char* warning;  // nullptr: none
+        const char* chosen_by;
+    } cases[] = {
+        {"at:1000",
+         " Warning: no row of the run for the reference, row at 1000.0 s: the shifts "
+         "are against the first row\n",
+         "first row"},
+        {"mean:0-1000",
+         " Warning: no row of the run for the reference, mean of 0.0 s to "
+         "1000.0 s: the shifts are against the first row\n",
+         "first row"},
+        {"at:0.05", nullptr, "row at 0.05 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        testsupport::TempDir dir;
+        calibrate(dir.path());
+        const program::Outcome r =
+            program::run(dir.path(), with(kFastDevice, {"--overtones", "1,3", "--average", "2",
+                                                        "--count", "5", "--reference", c.choice}));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string warning = "Warning: no row of the run for the reference";
+        if (c.warning) {
+            EXPECT_THAT(r.out, HasSubstr(c.warning));
+            EXPECT_EQ(r.out.find(warning), r.out.rfind(warning)) << "one warning";
+            EXPECT_LT(r.out.find(warning), r.out.find(" Headless run ended: "));
+        } else {
+            EXPECT_THAT(r.out, Not(HasSubstr(warning)));
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data")) {
+            if (entry.path().extension() == ".json" &&
+                entry.path().filename().string().find("_overtones") != std::string::npos) {
+                EXPECT_THAT(testsupport::read_file(entry.path()),
+                            HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by + "\""));
+            }
+        }
     }
 }
 

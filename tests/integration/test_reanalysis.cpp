@@ -214,22 +214,31 @@ TEST_F(Reanalysis, AReferenceChosenAfterTheFactIsTheCombinedLogsOwn) {
     const auto rows = lines_of(testsupport::read_file(combined));
     ASSERT_GT(rows.size(), 3u);
     EXPECT_NE(rows[0].find(",FilmDrho,"), std::string::npos) << rows[0];
-    // The first row at 1 s or later has no shift; the rows before it are against it too.
-    bool found = false;
-    for (std::size_t i = 1; i < rows.size() && !found; ++i) {
+    // The reference is the first row at 1 s or later: it has no shift, and the rows before it
+    // are against it too. The time column has one decimal, so a row that reads "1.0" may lie
+    // just before the second; then the reference is the row after it.
+    std::vector<std::vector<std::string>> table;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<std::string> fields;
         std::stringstream ss(rows[i]);
         for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
-        ASSERT_GT(fields.size(), 10u);
-        if (std::stod(fields[2]) < 1.0) continue;
-        found = true;
-        EXPECT_EQ(fields[6], "0.0") << rows[i];   // DeltaF1_n
-        EXPECT_EQ(fields[10], "0.0") << rows[i];  // DeltaGamma1
-        EXPECT_NE(rows[i].find("not solved: too few harmonics (the 3.5_3 solution needs n = 3, 5)"),
-                  std::string::npos)
-            << rows[i];
+        ASSERT_GT(fields.size(), 10u) << rows[i];
+        table.push_back(std::move(fields));
     }
-    EXPECT_TRUE(found);
+    std::size_t first = 0;
+    while (first < table.size() && std::stod(table[first][2]) < 1.0) ++first;
+    ASSERT_LT(first, table.size());
+    const bool just_before = table[first][7] != "0.0" && table[first][2] == "1.0";
+    const std::size_t at = just_before ? first + 1 : first;
+    ASSERT_LT(at, table.size());
+    const std::vector<std::string>& reference = table[at];
+    EXPECT_EQ(reference[6], "0.0") << rows[at + 1];   // DeltaF1_n
+    EXPECT_EQ(reference[7], "0.0") << rows[at + 1];   // DeltaD1
+    EXPECT_EQ(reference[10], "0.0") << rows[at + 1];  // DeltaGamma1
+    EXPECT_NE(
+        rows[at + 1].find("not solved: too few harmonics (the 3.5_3 solution needs n = 3, 5)"),
+        std::string::npos)
+        << rows[at + 1];
     const std::string json = testsupport::read_file(fs::path(combined).replace_extension(".json"));
     EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at 1.0 s\""));
 

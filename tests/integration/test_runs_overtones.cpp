@@ -262,6 +262,10 @@ class LoadedCrystal : public OvertoneRun {
         const std::size_t average = 5;
         run_three(worker, average, [&] { return worker.latest_combined().has_value(); });
         device.instrument().set_load(load);
+        // The run went on sweeping since the last drain (on a loaded machine, many cycles):
+        // those sweeps, of the bare crystal, are rows only once drained. After one drain
+        // that follows the load, only the cycle then in flight can still hold one.
+        tick(worker);
         const std::size_t at_load = rows_of(combined_of(worker)).size();
         const std::size_t wanted = at_load + (rows ? rows : average + 2);
         EXPECT_TRUE(

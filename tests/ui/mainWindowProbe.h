@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/mainWindow.h"
 #include "ui/plotPanels.h"
+#include "ui/runPlots.h"
 #include "ui/updateCheck.h"
 
 #include <QTimer>
@@ -14,7 +15,7 @@ class MainWindowProbe {
 
     void tick() { _window._update_plot(); }
     const QTimer& timer() const { return _window._timer_plot; }
-    PlotPanels& panels() { return *_window._plots; }
+    PlotPanels& panels() { return _window._plots->panels(); }
     const PlotReference& reference() const { return _window._reference; }
     UpdateCheck& update_check() { return *_window._update_check; }
 

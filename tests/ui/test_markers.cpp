@@ -4,14 +4,17 @@
 // history plots.
 #include "controllerFixture.h"
 #include "core/markerLog.h"
+#include "ui/markerLines.h"
 #include "ui/plotPanels.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,51 @@ TEST_F(Markers, LongTextsAreLabelledByTheirFirstLineCut) {
     EXPECT_EQ(lines[1].label->text(), QString(31, 'x') + QChar(0x2026));
     EXPECT_EQ(lines[2].label->text(), "first line");
     w.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Three markers close together step their labels down; a plot too short for three rows (the
+// history plot of several overtones on a 1280 x 720 screen, its legend above it) starts the
+// rows again sooner, so that every label stays whole inside the plot rather than cut off
+// below it. A plot tall enough keeps the three rows.
+TEST(MarkerLabels, StayWholeInsideAPlotTooShortForTheirRows) {
+    for (const int height : {70, 85, 300}) {
+        SCOPED_TRACE(height);
+        QCustomPlot plot;
+        plot.resize(600, height);
+        plot.setViewport(QRect(0, 0, 600, height));  // a widget never shown is not laid out
+        plot.xAxis->setRange(0, 100);
+        MarkerLines markers({plot.axisRect()});
+        markers.add(40, "Set Reference");
+        markers.add(45, "buffer in");
+        markers.add(50, "rinse, 2 ml");
+        QObject::connect(&plot, &QCustomPlot::beforeReplot, [&] { markers.place_labels(&plot); });
+        // The labels are placed before the layout of the drawing: a plot drawn for the first
+        // time gets its rows at the next drawing, as the windows' plots do at every tick.
+        plot.replot();
+        plot.replot();
+        QCPAxisRect* rect = plot.axisRect();
+        const int row_height = QFontMetrics(markers.lines(rect)[0].label->font()).height() + 4;
+        std::set<double> tops;
+        for (const auto& line : markers.lines(rect)) {
+            SCOPED_TRACE(line.label->text().toStdString());
+            EXPECT_TRUE(line.label->visible());
+            const QRectF box(line.label->topLeft->pixelPosition(),
+                             line.label->bottomRight->pixelPosition());
+            EXPECT_TRUE(QRectF(rect->rect()).contains(box))
+                << box.top() << ".." << box.bottom() << " in " << rect->top() << ".."
+                << rect->bottom();
+            tops.insert(box.top());
+        }
+        EXPECT_EQ(tops.size(),
+                  static_cast<std::size_t>(std::clamp((rect->height() - 2) / row_height, 1, 3)));
+        if (height == 300) {
+            EXPECT_EQ(tops.size(), 3u);
+        }
+    }
 }
 
 }  // namespace

@@ -109,20 +109,20 @@ TEST(PlotPoints, AHistoryBroughtUpToDateEqualsItsRebuildAndSaysHowItChanged) {
             Ring r;
             r.add_samples(filled);
             Shown s;
-            Graph kept, rebuilt;
+            Graph kept, redrawn;
             PlotPoints::show_history(kept.graph, r.t, r.y, s.offset, s.scale, s.shown_after);
             c.between(r, s);
             EXPECT_EQ(
                 PlotPoints::show_history(kept.graph, r.t, r.y, s.offset, s.scale, s.shown_after),
                 filled == int(ring) ? c.change : c.change_not_full);
-            PlotPoints::show_history(rebuilt.graph, r.t, r.y, s.offset, s.scale, s.shown_after);
+            PlotPoints::show_history(redrawn.graph, r.t, r.y, s.offset, s.scale, s.shown_after);
             if (std::string(c.name) == "an earlier sample rewritten") {
                 // The Worker never rewrites a sample: the graph keeps what it drew, which
                 // the rebuild would show only at the next full rebuild. Only the new one counts.
-                EXPECT_EQ(kept.graph->data()->size(), rebuilt.graph->data()->size());
+                EXPECT_EQ(kept.graph->data()->size(), redrawn.graph->data()->size());
                 continue;
             }
-            expect_same_points(kept.graph, rebuilt.graph);
+            expect_same_points(kept.graph, redrawn.graph);
         }
     }
 }

@@ -240,3 +240,64 @@ TEST(DialogFrames, AreKeptInsideTheAreaAtTheirSize) {
 }
 
 }  // namespace
+
+// A fourth window joins the side column below the information window: on screens that
+// have room for it every window is whole on the screen, apart from the others and at least
+// its minimum size, and the control and plot windows keep the places they have with three.
+TEST(Placement, AFourthWindowSharesTheSideColumn) {
+    using Role = WindowPlacement::Role;
+    const WindowPlacement::Wanted controls{QSize(980, 150), QSize(980, 150)};
+    const WindowPlacement::Wanted plots{QSize(705, 518), QSize(705, 518)};
+    const WindowPlacement::Wanted info{QSize(360, 300), QSize(268, 240)};
+    const WindowPlacement::Wanted fourth{QSize(300, 200), QSize(240, 200)};
+    const struct {
+        const char* name;
+        QRect available;
+    } screens[] = {{"full_hd", QRect(0, 0, 1920, 1080)},
+                   {"laptop", QRect(0, 0, 1366, 768)},
+                   {"hd", QRect(0, 0, 1280, 720)}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const std::vector<WindowPlacement::Window> windows = {{Role::controls, controls},
+                                                              {Role::plots, plots},
+                                                              {Role::side, info},
+                                                              {Role::side, fourth}};
+        const std::vector<QRect> frames = WindowPlacement::place(screen.available, windows);
+        ASSERT_EQ(frames.size(), windows.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(screen.available.contains(frames[i]));
+            const QSize content = WindowPlacement::content_size(frames[i]);
+            EXPECT_GE(content.width(), windows[i].wanted.minimum.width());
+            EXPECT_GE(content.height(), i == 1 ? std::min(windows[i].wanted.minimum.height(),
+                                                          int(WindowPlacement::least_plot_height))
+                                               : windows[i].wanted.minimum.height());
+            for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(frames[i].intersects(frames[j])) << j;
+        }
+        // The side column's windows top to bottom, in the order given.
+        EXPECT_LT(frames[2].bottom(), frames[3].top());
+        const WindowPlacement::Places three =
+            WindowPlacement::place(screen.available, controls, plots, info);
+        if (screen.available.width() >= 1920) {
+            EXPECT_EQ(frames[0], three.controls);
+            EXPECT_EQ(frames[1], three.plots);
+            EXPECT_EQ(frames[2].topLeft(), three.info.topLeft());
+        }
+    }
+}
+
+// The list of windows must give each layout what it places: one control window, one plot
+// window, one side window at least.
+TEST(Placement, AListWithoutTheWindowsOfTheLayoutIsRefused) {
+    using Role = WindowPlacement::Role;
+    const WindowPlacement::Wanted any{QSize(300, 200), QSize(200, 100)};
+    const std::vector<std::vector<WindowPlacement::Window>> refused = {
+        {},
+        {{Role::controls, any}, {Role::plots, any}},
+        {{Role::controls, any}, {Role::side, any}},
+        {{Role::plots, any}, {Role::side, any}},
+        {{Role::controls, any}, {Role::controls, any}, {Role::plots, any}, {Role::side, any}}};
+    for (const auto& windows : refused)
+        EXPECT_THROW(WindowPlacement::place(QRect(0, 0, 1920, 1080), windows),
+                     std::invalid_argument);
+}

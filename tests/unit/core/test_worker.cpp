@@ -165,6 +165,19 @@ TEST_F(WorkerTest, ViewOfAMeasurementNamesWhatTheGettersNumber) {
     EXPECT_FALSE(view.calibration);
     EXPECT_FALSE(view.calibration_outcome);
     EXPECT_FALSE(view.combined);
+    // One time ring: the three numbered time histories hand out the same stamps, and the
+    // model's histories run beside the measured ones.
+    for (const std::vector<double>& stamps :
+         {worker.get_t1_buffer(), worker.get_t2_buffer(), worker.get_t3_buffer()}) {
+        ASSERT_EQ(stamps.size(), only.time.size());
+        EXPECT_EQ(stamps[0], 300.0);
+        EXPECT_EQ(stamps[1], 100.0);
+        EXPECT_TRUE(std::isnan(stamps[2]));
+    }
+    EXPECT_EQ(only.series_frequency.size(), only.frequency.size());
+    EXPECT_EQ(only.model_dissipation.size(), only.frequency.size());
+    EXPECT_FALSE(view.write_failure);
+    EXPECT_FALSE(view.run_failure);
 }
 
 TEST_F(WorkerTest, ViewOfACalibrationHasItsOutcomeOnceDrained) {
@@ -179,10 +192,22 @@ TEST_F(WorkerTest, ViewOfACalibrationHasItsOutcomeOnceDrained) {
     EXPECT_FALSE(view.calibration_outcome) << "no end before the outcome arrives";
     EXPECT_FALSE(view.measurement);
 
+    EXPECT_FALSE(view.calibration->peaks);
+    EXPECT_FALSE(view.calibration->failure);
+
+    run.add_found_peaks({4995000.0, 14985000.0});
     run.add_outcome({0, 1, "the peaks found fit neither crystal type"});
     run.add_status({0, 1, 1, 9});
     worker.drain();
     view = worker.view();
+    ASSERT_TRUE(view.calibration->peaks) << "the drain takes the peaks with the outcome";
+    EXPECT_EQ(*view.calibration->peaks, (std::vector<double>{4995000.0, 14985000.0}));
+    EXPECT_EQ(view.calibration->failure, "the peaks found fit neither crystal type");
+    EXPECT_EQ(view.calibration->failure, worker.calibration_failure());
+    // The outcome pair where the documented getters hand it out.
+    EXPECT_EQ(worker.get_t3_buffer()[0], 0.0);
+    EXPECT_EQ(worker.get_d3_buffer()[0], 1.0);
+    EXPECT_TRUE(std::isnan(worker.get_t1_buffer()[0])) << "a calibration has no time stamps";
     ASSERT_TRUE(view.calibration_outcome);
     EXPECT_EQ(view.calibration_outcome->error, 0);
     EXPECT_EQ(view.calibration_outcome->peak_error, 1);
