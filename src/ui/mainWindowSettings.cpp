@@ -132,13 +132,18 @@ void MainWindow::apply(const UserChoices& c) {
     set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
     const QMargins frame = c.window_frame.value_or(WindowPlacement::usual_frame());
-    const std::vector<QRect> frames = {
-        place(ControlsWin, c.controls_window, screens, frame),
-        place(PlotsWin, c.plots_window, screens, frame, WindowPlacement::least_plot_height),
-        place(InfoWin, c.info_window, screens, frame)};
+    const QRect controls = place(ControlsWin, c.controls_window, screens, frame);
+    const QRect plots =
+        place(PlotsWin, c.plots_window, screens, frame, WindowPlacement::least_plot_height);
+    const QRect info = place(InfoWin, c.info_window, screens, frame);
     // Saved places that would now cover one another (or leave the screen) give way to the
-    // places of a first start: no window may hide another's title bar.
-    if (!WindowPlacement::apart_on_screens(frames, screens)) _place_windows();
+    // places of a first start: no window may hide another's title bar. Only the places
+    // saved are weighed against each other (a settings file saves all three).
+    std::vector<QRect> saved;
+    if (c.controls_window) saved.push_back(controls);
+    if (c.plots_window) saved.push_back(plots);
+    if (c.info_window) saved.push_back(info);
+    if (!WindowPlacement::apart_on_screens(saved, screens)) _place_windows();
     if (c.physics) set_physics_settings(*c.physics);
     if (c.film_model || c.film_solution)
         _film_model = FilmModelForm::read(c.film_model, c.film_solution);

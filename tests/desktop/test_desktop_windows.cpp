@@ -144,6 +144,9 @@ TEST_F(Desktop, PlacesSavedOnAShortScreenStayApartOnEveryScreen) {
     saved.info_window = QRect(1010, 0, 268, 686);
     saved.window_frame = QMargins(1, 20, 1, 5);
     MainWindow w(context());
+    // Framed first: a frame position given before the desktop has framed a window can be
+    // taken as its content's, which this test does not look at.
+    settle();
     w.apply(saved);
     settle();
     expect_placed(w, "places saved on 1280x720");
