@@ -71,10 +71,12 @@ TrackedResonance tracked_resonance(int row, const SweepPlan& plan) {
     return t;
 }
 
-OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, std::string root)
+OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, std::string root,
+                         bool started)
     : _description(std::move(description)),
       _stem(std::move(stem)),
       _root(std::move(root)),
+      _started(started),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
       _stability(_description.stability,
                  StabilityLimits::for_medium(_description.physics.liquid.has_value())),
@@ -96,6 +98,12 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
     const std::string asked = _stem;
     for (int k = 2; taken(csv_path() + "." + Constants::csv_extension) || taken(json_path()); ++k)
         _stem = asked + "-" + std::to_string(k);
+    _write_description();
+}
+
+void OvertoneLog::start() {
+    if (_started) return;
+    _started = true;
     _write_description();
 }
 
@@ -891,6 +899,7 @@ std::string OvertoneLog::description_json() const {
 }
 
 void OvertoneLog::_write_description() {
+    if (!_started) return;
     try {
         FileStorage::replace_file(json_path(), description_json());  // never half a description
         _description_failure_reported = false;

@@ -118,9 +118,12 @@ class OvertoneLog {
     static constexpr const char* reference_by_stability = "stable baseline";
 
     // `root`: the directory that holds logged_data/ (empty: the working directory, which is
-    // the data directory).
+    // the data directory). `started` false: a live run whose port has not opened yet;
+    // nothing is written until start(), so that a run that never began leaves no file.
     explicit OvertoneLog(OvertoneRunDescription description, std::string stem,
-                         std::string root = "");
+                         std::string root = "", bool started = true);
+    // The run has begun: the description is written, and from now on whenever it changes.
+    void start();
 
     // Adds the sample of resonance `track` (its position in the description's tracks),
     // taken in cycle `cycle`. The combined reading when it closed a row, nullopt otherwise.
@@ -174,6 +177,7 @@ class OvertoneLog {
     OvertoneRunDescription _description;
     std::string _stem;
     std::string _root;
+    bool _started = true;
     SauerbreyRelation _sauerbrey;
     BaselineStability _stability;
     std::optional<double> _stability_written;  // the relative time of the last description

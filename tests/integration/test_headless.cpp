@@ -599,6 +599,24 @@ TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {
     EXPECT_FALSE(fs::exists(replayed.path() / kPeaks));
 }
 
+// A port that cannot be opened ends a run that never began: no markers, no combined
+// description naming a log that is never written; only the program's own log is left.
+TEST_F(Headless, ARunWhosePortNeverOpensLeavesNoFilesOfIt) {
+    for (const QStringList& more : {QStringList{}, QStringList{"--overtones", "1,3"}}) {
+        SCOPED_TRACE(more.join(" ").toStdString());
+        testsupport::TempDir dir;
+        calibrate(dir.path());
+        const program::Outcome r = program::run(
+            dir.path(), with({"--headless", "--replay", "nothere", "--no-system-ports"}, more));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" Headless run failed: cannot open port REPLAY:nothere"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Real-Time Lunaro GUI.log"});
+    }
+}
+
 TEST_F(Headless, RecordingNeverOverwritesAnEarlierOne) {
     testsupport::TempDir dir;
     calibrate(dir.path());
