@@ -390,7 +390,18 @@ void OvertoneLog::_warn_reference_not_reached() const {
 void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {
     _reference_pending = false;
     _reference_temperature = _row_temperature;
-    _reference_chosen_by = _description.reference_choice.text();
+    const ReferenceChoice& choice = _description.reference_choice;
+    // The row taken is named by its own time, as the Relative_time column shows it: the
+    // first row at or after the asked time lies a little after it. The asked time is kept
+    // beside it.
+    _reference_asked_s.reset();
+    if (choice.kind == ReferenceChoice::Kind::at) {
+        const double t = static_cast<double>(time - _clock_start.value_or(time)) / 1e6;
+        _reference_chosen_by = "row at " + NumberFormat::fixed_round_trip(t, 2) + " s";
+        _reference_asked_s = choice.from_s;
+    } else {
+        _reference_chosen_by = choice.text();
+    }
     // A harmonic the chosen rows lack keeps its first value.
     for (const OvertoneReading& r : _reference)
         if (std::none_of(readings.begin(), readings.end(),
@@ -401,7 +412,6 @@ void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, 
         [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
     _reference = std::move(readings);
     _reference_time = time;
-    const ReferenceChoice& choice = _description.reference_choice;
     if (_description.drift_window)
         _correct_from(choice.kind == ReferenceChoice::Kind::mean
                           ? (choice.from_s + choice.to_s) / 2
@@ -473,6 +483,7 @@ void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* cho
     _reference = _latest_readings;
     _reference_time = stamp;
     _reference_chosen_by = chosen_by;
+    _reference_asked_s.reset();
     _correct_from(t, true);
 }
 
@@ -530,6 +541,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
     _reference_temperature = temperature_sum / static_cast<double>(rows);
     _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
     _reference_chosen_by = reference_by_user;
+    _reference_asked_s.reset();
     _reference_span = std::pair(from_s, to_s);
     // The mean stands for the middle of its span: the drift lines are taken there.
     _correct_from((from_s + to_s) / 2, true);
@@ -543,6 +555,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
 
 void OvertoneLog::reset_reference() {
     _reference_chosen_by = reference_by_first_row;
+    _reference_asked_s.reset();
     _correct_from(_first_row_t, false);
     _reference_span.reset();
     _reference = _first_row;
@@ -665,6 +678,7 @@ std::string OvertoneLog::description_json() const {
     if (!_reference.empty()) {
         QJsonObject r;
         r["chosen_by"] = text(_reference_chosen_by);
+        if (_reference_asked_s) r["asked_at_s"] = *_reference_asked_s;
         if (_reference_span) {
             r["mean_from_s"] = _reference_span->first;
             r["mean_to_s"] = _reference_span->second;

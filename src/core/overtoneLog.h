@@ -193,6 +193,8 @@ class OvertoneLog {
     std::optional<std::int64_t> _reference_time;
     // "first row", "user" or "stable baseline" (set by itself, StabilitySettings).
     std::string _reference_chosen_by = reference_by_first_row;
+    // The time asked for a reference "at:SECONDS" while that row is the reference.
+    std::optional<double> _reference_asked_s;
     std::optional<double> _all_stable_since;  // relative time
     bool _automatic_reference_done = false;
     // Each harmonic's baseline line subtracted from the shifts after the reference.

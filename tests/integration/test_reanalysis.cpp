@@ -240,7 +240,9 @@ TEST_F(Reanalysis, AReferenceChosenAfterTheFactIsTheCombinedLogsOwn) {
         std::string::npos)
         << rows[at + 1];
     const std::string json = testsupport::read_file(fs::path(combined).replace_extension(".json"));
-    EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at 1.0 s\""));
+    // The description names the row taken by its own time; the time asked stays beside it.
+    EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at " + reference[2] + " s\""));
+    EXPECT_THAT(json, HasSubstr("\"asked_at_s\": 1,"));
 
     testsupport::TempDir bad;
     const program::Outcome refused = reanalyse(bad.path(), recording(), {"--reference", "last"});
