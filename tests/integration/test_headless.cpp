@@ -582,8 +582,7 @@ TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
             if (entry.path().extension() == ".json" &&
                 entry.path().filename().string().find("_overtones") != std::string::npos) {
                 const std::string description = testsupport::read_file(entry.path());
-                EXPECT_THAT(description,
-                            HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by));
+                EXPECT_THAT(description, HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by));
                 if (!c.warning) EXPECT_GE(chosen_row_time(description), 0.05) << description;
             }
         }

@@ -395,8 +395,7 @@ TEST_F(OvertoneLogTest, AReferenceChosenBeforeTheRunIsTheRowAtATimeOrTheMeanOfAn
                   std::string::npos)
             << json;
         if (c.asked)
-            EXPECT_NE(json.find(std::string("\"asked_at_s\": ") + c.asked + ","),
-                      std::string::npos)
+            EXPECT_NE(json.find(std::string("\"asked_at_s\": ") + c.asked + ","), std::string::npos)
                 << json;
         else
             EXPECT_EQ(json.find("asked_at_s"), std::string::npos) << json;
