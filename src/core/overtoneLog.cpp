@@ -108,9 +108,13 @@ void OvertoneLog::start() {
 }
 
 std::string OvertoneLog::csv_path() const {
+    return _csv_path_below(_root);
+}
+
+std::string OvertoneLog::_csv_path_below(const std::string& root) const {
     const std::string path =
         std::string(Constants::csv_export_path) + Constants::slash() + _stem + "_overtones";
-    return _root.empty() ? path : (std::filesystem::path(_root) / path).string();
+    return root.empty() ? path : (std::filesystem::path(root) / path).string();
 }
 
 std::string OvertoneLog::json_path() const {
@@ -641,7 +645,9 @@ void OvertoneLog::_write_row(const CombinedReading& reading) {
         std::error_code ec;
         if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
             FileStorage::replace_file(path, header);
-        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics, film));
+        FileStorage::csv_append(
+            path, header, CombinedColumns::csv_row(reading, harmonics, film),
+            _final_root ? _csv_path_below(*_final_root) + "." + Constants::csv_extension : "");
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();

@@ -124,6 +124,9 @@ class OvertoneLog {
                          std::string root = "", bool started = true);
     // The run has begun: the description is written, and from now on whenever it changes.
     void start();
+    // `root` is a staging directory whose logged_data/ is moved below `final_root` at the
+    // end: the console names the log where it will lie.
+    void announce_below(std::string final_root) { _final_root = std::move(final_root); }
 
     // Adds the sample of resonance `track` (its position in the description's tracks),
     // taken in cycle `cycle`. The combined reading when it closed a row, nullopt otherwise.
@@ -178,6 +181,8 @@ class OvertoneLog {
     std::string _stem;
     std::string _root;
     bool _started = true;
+    std::optional<std::string> _final_root;
+    std::string _csv_path_below(const std::string& root) const;
     SauerbreyRelation _sauerbrey;
     BaselineStability _stability;
     std::optional<double> _stability_written;  // the relative time of the last description
