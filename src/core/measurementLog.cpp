@@ -52,11 +52,10 @@ void MeasurementLog::_write_row(const Sample& sample) {
     const std::string filename = _place.stamp + "_" + _overtone_name;
     try {
         const std::string announced =
-            _place.final_root
-                ? below(*_place.final_root, std::string(Constants::csv_export_path) +
-                                                Constants::slash() + filename + "." +
-                                                Constants::csv_extension)
-                : std::string();
+            _place.final_root ? below(*_place.final_root, std::string(Constants::csv_export_path) +
+                                                              Constants::slash() + filename + "." +
+                                                              Constants::csv_extension)
+                              : std::string();
         FileStorage::CSVsave(filename, below(_place.root, Constants::csv_export_path),
                              LocalClock::from_as_if_utc_us(sample.timestamp), relative,
                              sample.temperature, sample.frequency, sample.dissipation, announced);
