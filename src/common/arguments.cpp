@@ -528,7 +528,7 @@ LoggerLevel Arguments::threshold(bool info, bool debug) {
 }
 
 LoggerLevel Arguments::log_level() const {
-    return threshold(result_ && result_->flag(kInfo), result_ && result_->flag(kDebug));
+    return threshold(flag_of(kInfo), flag_of(kDebug));
 }
 
 void Arguments::_parse_log_level() {
@@ -537,8 +537,16 @@ void Arguments::_parse_log_level() {
     Logger logger(log_level(), get_user_console_log(), !get_reanalyse() && !get_solve_film());
 }
 
+std::optional<std::string> Arguments::value_of(const char* key) const {
+    return result_ ? result_->value(key) : std::nullopt;
+}
+
+bool Arguments::flag_of(const char* key) const {
+    return result_ && result_->flag(key);
+}
+
 int Arguments::get_user_samples() const {
-    const auto text = result_ ? result_->value(kSamples) : std::nullopt;
+    const auto text = value_of(kSamples);
     const auto v = text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
     return v.value_or(Constants::argument_default_samples);
 }
@@ -548,61 +556,61 @@ bool Arguments::get_user_console_log() const {
 }
 
 bool Arguments::get_simulate() const {
-    return result_ && result_->flag(kSimulate);
+    return flag_of(kSimulate);
 }
 
 bool Arguments::get_headless() const {
-    return result_ && result_->flag(kHeadless);
+    return flag_of(kHeadless);
 }
 
 SourceType Arguments::get_source() const {
-    const auto text = result_ ? result_->value(kSource) : std::nullopt;
+    const auto text = value_of(kSource);
     return text == std::optional<std::string>(kCalibration) ? SourceType::calibration
                                                             : SourceType::serial;
 }
 
 std::optional<std::string> Arguments::get_port() const {
-    return result_ ? result_->value(kPort) : std::nullopt;
+    return value_of(kPort);
 }
 
 std::optional<std::string> Arguments::get_speed() const {
-    return result_ ? result_->value(kSpeed) : std::nullopt;
+    return value_of(kSpeed);
 }
 
 bool Arguments::get_export() const {
-    return result_ && result_->flag(kExport);
+    return flag_of(kExport);
 }
 
 std::optional<int> Arguments::get_count() const {
-    const auto text = result_ ? result_->value(kCount) : std::nullopt;
+    const auto text = value_of(kCount);
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }
 
 std::optional<std::string> Arguments::get_overtones() const {
-    return result_ ? result_->value(kOvertones) : std::nullopt;
+    return value_of(kOvertones);
 }
 
 std::optional<int> Arguments::get_average() const {
-    const auto text = result_ ? result_->value(kAverage) : std::nullopt;
+    const auto text = value_of(kAverage);
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }
 
 std::optional<double> Arguments::get_duration() const {
-    const auto text = result_ ? result_->value(kDuration) : std::nullopt;
+    const auto text = value_of(kDuration);
     double seconds = 0.0;
     if (!text || !NumberFormat::parse_double(*text, seconds)) return std::nullopt;
     return seconds;
 }
 
 std::optional<double> Arguments::get_stability_window_s() const {
-    const auto text = result_ ? result_->value(kStabilityWindow) : std::nullopt;
+    const auto text = value_of(kStabilityWindow);
     double minutes = 0.0;
     if (!text || !NumberFormat::parse_double(*text, minutes)) return std::nullopt;
     return minutes * 60.0;
 }
 
 std::optional<double> Arguments::get_stable_reference_s() const {
-    const auto text = result_ ? result_->value(kReference) : std::nullopt;
+    const auto text = value_of(kReference);
     double minutes = 0.0;
     if (!text || !stable_reference(*text) ||
         !NumberFormat::parse_double(text->substr(std::string(kStablePrefix).size()), minutes))
@@ -611,139 +619,139 @@ std::optional<double> Arguments::get_stable_reference_s() const {
 }
 
 bool Arguments::get_drift_correction() const {
-    return result_ && result_->flag(kDriftCorrection);
+    return flag_of(kDriftCorrection);
 }
 
 std::optional<std::string> Arguments::get_drift_window() const {
-    return result_ ? result_->value(kDriftWindow) : std::nullopt;
+    return value_of(kDriftWindow);
 }
 
 bool Arguments::get_temperature_compensation() const {
-    return result_ && result_->flag(kTemperatureCompensation);
+    return flag_of(kTemperatureCompensation);
 }
 
 std::optional<std::string> Arguments::get_temperature_calibration() const {
-    return result_ ? result_->value(kTemperatureCalibration) : std::nullopt;
+    return value_of(kTemperatureCalibration);
 }
 
 bool Arguments::get_stability_status() const {
-    return result_ && result_->flag(kStabilityStatus);
+    return flag_of(kStabilityStatus);
 }
 
 bool Arguments::get_markers_stdin() const {
-    return result_ && result_->flag(kMarkersStdin);
+    return flag_of(kMarkersStdin);
 }
 
 std::optional<std::string> Arguments::get_record_raw() const {
-    return result_ ? result_->value(kRecordRaw) : std::nullopt;
+    return value_of(kRecordRaw);
 }
 
 std::optional<std::string> Arguments::get_replay() const {
-    return result_ ? result_->value(kReplay) : std::nullopt;
+    return value_of(kReplay);
 }
 
 bool Arguments::get_system_ports() const {
-    return !(result_ && result_->flag(kNoSystemPorts));
+    return !(flag_of(kNoSystemPorts));
 }
 
 std::optional<int> Arguments::get_sim_point_us() const {
-    const auto text = result_ ? result_->value(kSimPointUs) : std::nullopt;
+    const auto text = value_of(kSimPointUs);
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }
 
 std::optional<std::string> Arguments::get_data_dir() const {
-    return result_ ? result_->value(kDataDir) : std::nullopt;
+    return value_of(kDataDir);
 }
 
 bool Arguments::get_desktop() const {
-    return result_ && result_->flag(kDesktop);
+    return flag_of(kDesktop);
 }
 
 bool Arguments::get_reset_settings() const {
-    return result_ && result_->flag(kResetSettings);
+    return flag_of(kResetSettings);
 }
 
 std::optional<std::string> Arguments::get_reanalyse() const {
-    return result_ ? result_->value(kReanalyse) : std::nullopt;
+    return value_of(kReanalyse);
 }
 
 std::optional<std::string> Arguments::get_out() const {
-    return result_ ? result_->value(kOut) : std::nullopt;
+    return value_of(kOut);
 }
 
 std::optional<int> Arguments::get_filter_window() const {
-    const auto text = result_ ? result_->value(kFilterWindow) : std::nullopt;
+    const auto text = value_of(kFilterWindow);
     return text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
 }
 
 std::optional<double> Arguments::get_spline_factor() const {
-    const auto text = result_ ? result_->value(kSplineFactor) : std::nullopt;
+    const auto text = value_of(kSplineFactor);
     double v = 0.0;
     if (!text || !NumberFormat::parse_double(*text, v)) return std::nullopt;
     return v;
 }
 
 std::optional<std::string> Arguments::get_control() const {
-    return result_ ? result_->value(kControl) : std::nullopt;
+    return value_of(kControl);
 }
 
 bool Arguments::get_control_token() const {
-    return result_ && result_->flag(kControlToken);
+    return flag_of(kControlToken);
 }
 
 std::optional<std::string> Arguments::get_solve_film() const {
-    return result_ ? result_->value(kSolveFilm) : std::nullopt;
+    return value_of(kSolveFilm);
 }
 
 std::optional<std::string> Arguments::get_solution() const {
-    return result_ ? result_->value(kSolution) : std::nullopt;
+    return value_of(kSolution);
 }
 
 std::optional<std::string> Arguments::get_f1() const {
-    return result_ ? result_->value(kFundamental) : std::nullopt;
+    return value_of(kFundamental);
 }
 
 std::optional<std::string> Arguments::get_zq() const {
-    return result_ ? result_->value(kQuartzImpedance) : std::nullopt;
+    return value_of(kQuartzImpedance);
 }
 
 std::optional<std::string> Arguments::get_model() const {
-    return result_ ? result_->value(kModel) : std::nullopt;
+    return value_of(kModel);
 }
 
 std::optional<std::string> Arguments::get_film_density() const {
-    return result_ ? result_->value(kFilmDensity) : std::nullopt;
+    return value_of(kFilmDensity);
 }
 
 std::optional<std::string> Arguments::get_liquid() const {
-    return result_ ? result_->value(kLiquid) : std::nullopt;
+    return value_of(kLiquid);
 }
 
 std::optional<std::string> Arguments::get_electrode_area() const {
-    return result_ ? result_->value(kElectrodeArea) : std::nullopt;
+    return value_of(kElectrodeArea);
 }
 
 std::optional<std::string> Arguments::get_film_model() const {
-    return result_ ? result_->value(kFilmModel) : std::nullopt;
+    return value_of(kFilmModel);
 }
 
 std::optional<std::string> Arguments::get_reference() const {
-    const auto text = result_ ? result_->value(kReference) : std::nullopt;
+    const auto text = value_of(kReference);
     // stable:MINUTES is the stability's own (get_stable_reference_s).
     if (text && stable_reference(*text)) return std::nullopt;
     return text;
 }
 
 std::optional<std::string> Arguments::get_export_format() const {
-    return result_ ? result_->value(kExportFormat) : std::nullopt;
+    return value_of(kExportFormat);
 }
 
 std::optional<std::string> Arguments::get_save_plots() const {
-    return result_ ? result_->value(kSavePlots) : std::nullopt;
+    return value_of(kSavePlots);
 }
 
 int Arguments::get_plot_dpi() const {
-    const auto text = result_ ? result_->value(kPlotDpi) : std::nullopt;
+    const auto text = value_of(kPlotDpi);
     const auto v = text ? ArgumentParser::parse_whole_number(*text) : std::nullopt;
     return v.value_or(150);
 }

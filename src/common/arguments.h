@@ -104,6 +104,10 @@ class Arguments {
     // Combinations that the parser cannot see option by option; a usage error when one
     // is given.
     std::optional<std::string> combination_error(const ParseResult& result) const;
+    // The text of a value option and whether a flag was given; none and false before a
+    // parse that succeeded.
+    std::optional<std::string> value_of(const char* key) const;
+    bool flag_of(const char* key) const;
 
     ArgumentParser parser_;
     std::optional<ParseResult> result_;

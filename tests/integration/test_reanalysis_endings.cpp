@@ -199,6 +199,10 @@ void followed_through_a_liquid(const fs::path&) {
         run.worker.set_average(2);
         ASSERT_TRUE(run.start_until(5 * 4));
         device.instrument().set_load(CrystalLoad{0.0, NewtonianLiquid::water_20c(), std::nullopt});
+        // Counted from a drain after the load: the samples the run made before it and no
+        // drain has taken yet (many, when a loaded machine held this thread back) are not
+        // the liquid's.
+        tick(run.worker);
         ASSERT_TRUE(run.until_samples(samples_drained(run.worker) + 5 * 6));
         ASSERT_TRUE(run.stop());
     }

@@ -349,14 +349,26 @@ TEST_F(OvertoneRuns, ChosenOvertonesAreTrackedPlottedTabledAndReferredTogether) 
     w.reference();
     const auto combined = w.worker().latest_combined();
     ASSERT_TRUE(combined);
+    for (const OvertoneRowValues& v : combined->values)
+        EXPECT_NEAR(v.normalised_shift_hz, 0.0, 1e-9) << "n = " << v.harmonic;
     const auto after = combined->timestamp;
     ASSERT_TRUE(tick_until(w, [&] {
         const auto c = w.worker().latest_combined();
         return c && c->timestamp > after;
     }));
+    // The rows after it are against it: their measured f_n / n lies within the noise of the
+    // reference's. (Their Δ columns also take off the drift line, which here has the film's
+    // step in its window: by how much depends on the time the rows lie apart, which a tick
+    // on a loaded machine stretches.)
     const auto referred = w.worker().latest_combined();
-    for (const OvertoneRowValues& v : referred->values)
-        EXPECT_LT(std::abs(v.normalised_shift_hz), 5.0) << "n = " << v.harmonic;
+    ASSERT_EQ(referred->values.size(), combined->values.size());
+    for (std::size_t i = 0; i < referred->values.size(); ++i) {
+        const OvertoneRowValues& v = referred->values[i];
+        const OvertoneRowValues& r = combined->values[i];
+        ASSERT_EQ(v.harmonic, r.harmonic);
+        EXPECT_LT(std::abs(v.frequency_hz - r.frequency_hz) / v.harmonic, 5.0)
+            << "n = " << v.harmonic;
+    }
     EXPECT_TRUE(info.inforef1->text().contains("set by the user"));
 
     // Reset: back to the run's first row, so the film shows again.
