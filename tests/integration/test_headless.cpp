@@ -583,7 +583,9 @@ TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
                 entry.path().filename().string().find("_overtones") != std::string::npos) {
                 const std::string description = testsupport::read_file(entry.path());
                 EXPECT_THAT(description, HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by));
-                if (!c.warning) EXPECT_GE(chosen_row_time(description), 0.05) << description;
+                if (!c.warning) {
+                    EXPECT_GE(chosen_row_time(description), 0.05) << description;
+                }
             }
         }
     }
