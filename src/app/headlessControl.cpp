@@ -1,5 +1,7 @@
 #include "app/headlessControl.h"
 
+#include "common/logger.h"
+
 #include <QEventLoop>
 
 #include <algorithm>
@@ -36,8 +38,11 @@ std::optional<std::string> HeadlessControl::start(const StartRequest& request) {
     auto run = std::make_unique<HeadlessRun>(options, _context, _replay);
     HeadlessRun* started = run.get();
     if (auto refusal = run->begin(
-            [this, started] { _status = std::max(_status, started->status().value_or(0)); }))
+            [this, started] { _status = std::max(_status, started->status().value_or(0)); })) {
+        // No run failed: the program waits for the next command, its status unchanged.
+        Logger::report_warning("Control start refused: " + *refusal);
         return refusal;
+    }
     _run = std::move(run);
     return std::nullopt;
 }

@@ -18,7 +18,8 @@ class HeadlessControl : public ControlTarget {
     ~HeadlessControl() override;
 
     // Runs the event loop until interrupt. The exit status: the worst of the runs' own (0
-    // without any run; a start refused through the port was told to its client).
+    // without any run; a start refused through the port was told to its client, and said
+    // on the console as "Control start refused: <why>").
     int exec();
     // Ends the run going, as an interrupt ends a headless run, and then the program.
     void interrupt();

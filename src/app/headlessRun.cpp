@@ -49,18 +49,16 @@ int HeadlessRun::refuse(const std::string& why) {
 
 int HeadlessRun::exec() {
     QEventLoop loop;
-    if (begin([&loop] { loop.quit(); })) return 1;
+    if (const auto why = begin([&loop] { loop.quit(); })) return refuse(*why);
     if (!finished()) loop.exec();
     return *status_;
 }
 
 std::optional<std::string> HeadlessRun::begin(std::function<void()> on_end) {
     on_end_ = std::move(on_end);
-    // Said as the refusal, and kept as its reason.
-    const auto refuse = [](const std::string& why) {
-        HeadlessRun::refuse(why);
-        return std::optional(why);
-    };
+    // The caller says the refusal: a run of its own fails, a start through the control
+    // port is refused while the program waits for the next command.
+    const auto refuse = [](const std::string& why) { return std::optional(why); };
     const std::vector<std::string> ports = Worker::get_source_ports(run_context_, options_.source)
                                                .value_or(std::vector<std::string>{});
     const HeadlessChoice::Outcome port = HeadlessChoice::port(options_.port, ports);

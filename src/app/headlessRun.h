@@ -98,8 +98,8 @@ class HeadlessRun {
     int exec();
 
     // The same in two halves, for a run started by the control port in the caller's event
-    // loop: begin checks the choices and starts the run (why not, said as
-    // "Headless run failed: <why>", when it refuses); the run then goes on in whatever
+    // loop: begin checks the choices and starts the run (why not, when it refuses, which
+    // its caller says: exec as "Headless run failed: <why>"); the run then goes on in whatever
     // event loop runs and finishes itself on its ends. `on_end` is called once it has.
     std::optional<std::string> begin(std::function<void()> on_end = nullptr);
     bool finished() const { return status_.has_value(); }

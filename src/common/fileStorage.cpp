@@ -63,11 +63,12 @@ std::string date_and_time(const LocalTime& when) {
 }
 
 // Appends a row to a CSV log, heading a new file and announcing it first.
-void append_log_row(const std::string& full, const std::string& header, const std::string& row) {
+void append_log_row(const std::string& full, const std::string& header, const std::string& row,
+                    const std::string& announced_as) {
     if (!FileManager::file_exists(full)) {
         Console::raw("\n\n");
         Console::line("Exporting data to CSV file...");
-        Logger::report_info("Storing in: " + full);
+        Logger::report_info("Storing in: " + (announced_as.empty() ? full : announced_as));
     }
     std::error_code ec;
     const bool existed = fs::exists(full, ec);
@@ -138,10 +139,11 @@ void FileStorage::CSVsave(const std::string& filename, const std::string& path, 
 
 void FileStorage::CSVsave(const std::string& filename, const std::string& path,
                           const LocalTime& when, double data_save0, double data_save1,
-                          double data_save2, double data_save3) {
+                          double data_save2, double data_save3, const std::string& announced_as) {
     const std::string full =
         FileManager::create_full_path(filename, Constants::csv_extension, path);
-    append_log_row(full, csv_header, csv_row(when, data_save0, data_save1, data_save2, data_save3));
+    append_log_row(full, csv_header, csv_row(when, data_save0, data_save1, data_save2, data_save3),
+                   announced_as);
 }
 
 std::string FileStorage::csv_date(const LocalTime& when) {
@@ -156,13 +158,13 @@ std::string FileStorage::csv_time(const LocalTime& when) {
 }
 
 void FileStorage::csv_append(const std::string& file_path, const std::string& header,
-                             const std::string& row) {
+                             const std::string& row, const std::string& announced_as) {
     std::error_code ec;
     if (fs::is_regular_file(file_path, ec) && fs::file_size(file_path, ec) > 0 &&
         first_line(file_path) != header)
         throw FileStorageError("cannot write " + file_path +
                                ": the file is headed for other columns");
-    append_log_row(file_path, header, row);
+    append_log_row(file_path, header, row, announced_as);
 }
 
 std::string FileStorage::format_columns(const std::vector<std::vector<double>>& columns) {

@@ -26,8 +26,11 @@ class FileStorage {
                         double data_save1, double data_save2, double data_save3);
     // The same row for a given local time: the instant the row's sample was taken, so
     // that a row written later, or again from a recording, carries its sample's own time.
+    // `announced_as`: the path a new file is announced as, where a file written in a
+    // staging directory will lie once moved into place; empty: the file's own path.
     static void CSVsave(const std::string& filename, const std::string& path, const LocalTime& when,
-                        double data_save0, double data_save1, double data_save2, double data_save3);
+                        double data_save0, double data_save1, double data_save2, double data_save3,
+                        const std::string& announced_as = {});
 
     // Writes three equally long columns to "{path}{S}{filename}.txt", creating the
     // directory first. Unequal lengths throw before anything is touched; an earlier file
@@ -103,8 +106,9 @@ class FileStorage {
     // gets `header` first. All or nothing: a file that begins with another header is refused
     // with FileStorageError and left as it is (its columns would be mislabelled), and a
     // failed write leaves no part of the row behind.
+    // `announced_as` as for CSVsave.
     static void csv_append(const std::string& file_path, const std::string& header,
-                           const std::string& row);
+                           const std::string& row, const std::string& announced_as = {});
 
     // The Date and Time fields of a log row: "%Y-%m-%d" and "%H:%M:%S".
     static std::string csv_date(const LocalTime& when);

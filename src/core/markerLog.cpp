@@ -24,10 +24,19 @@ bool MarkerLog::is_blank(const std::string& text) {
                        [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-std::optional<SessionMarker> MarkerLog::start(std::int64_t stamp_us) {
+std::optional<SessionMarker> MarkerLog::start(std::int64_t stamp_us, bool held) {
     if (_start_us) return std::nullopt;
     _start_us = stamp_us;
+    _held = held;
     return _append("START", stamp_us);
+}
+
+void MarkerLog::confirm() {
+    if (!_held) return;
+    _held = false;
+    for (std::size_t i = 0; i < _held_texts.size() && i < _markers.size(); ++i)
+        _write(_markers[i], _held_texts[i]);
+    _held_texts.clear();
 }
 
 std::optional<SessionMarker> MarkerLog::add(const std::string& text, std::int64_t stamp_us) {
@@ -49,7 +58,10 @@ SessionMarker MarkerLog::_append(const std::string& text, std::int64_t stamp_us)
         NumberFormat::round_to(static_cast<double>(stamp_us - *_start_us) / 1e6, 2);
     marker.text = FileStorage::marker_text(text);
     _markers.push_back(marker);
-    _write(marker, text);
+    if (_held)
+        _held_texts.push_back(text);
+    else
+        _write(marker, text);
     if (_observer) _observer(marker);
     return marker;
 }

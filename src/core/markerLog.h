@@ -37,8 +37,13 @@ class MarkerLog {
                        std::optional<MeasurementLogPlace> place = std::nullopt);
 
     // The run's START at `stamp_us` (local wall-clock time as if UTC, microseconds): the
-    // relative clock's zero and the "START" marker. A second call is ignored.
-    std::optional<SessionMarker> start(std::int64_t stamp_us);
+    // relative clock's zero and the "START" marker. A second call is ignored. With `held`
+    // the markers are kept but the file is written only from confirm() on: a run whose
+    // port never opens leaves no file that describes it.
+    std::optional<SessionMarker> start(std::int64_t stamp_us, bool held = false);
+    // The run has really begun: the markers kept so far are written, in their order, and
+    // every later one as it comes.
+    void confirm();
     // A marker while the run is active (started, not stopped). Nothing is added for a text
     // that is empty or holds only white space.
     std::optional<SessionMarker> add(const std::string& text, std::int64_t stamp_us);
@@ -58,6 +63,8 @@ class MarkerLog {
     std::optional<MeasurementLogPlace> _place;  // none: the live program's, at each write
     std::optional<std::int64_t> _start_us;
     bool _stopped = false;
+    bool _held = false;
+    std::vector<std::string> _held_texts;  // as given, of the markers not yet written
     bool _failure_reported = false;
     std::optional<std::string> _last_failure;
     std::vector<SessionMarker> _markers;

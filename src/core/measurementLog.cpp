@@ -51,9 +51,14 @@ void MeasurementLog::_write_row(const Sample& sample) {
         _clock_start ? static_cast<double>(sample.timestamp - *_clock_start) / 1e6 : 0.0;
     const std::string filename = _place.stamp + "_" + _overtone_name;
     try {
+        const std::string announced =
+            _place.final_root ? below(*_place.final_root, std::string(Constants::csv_export_path) +
+                                                              Constants::slash() + filename + "." +
+                                                              Constants::csv_extension)
+                              : std::string();
         FileStorage::CSVsave(filename, below(_place.root, Constants::csv_export_path),
                              LocalClock::from_as_if_utc_us(sample.timestamp), relative,
-                             sample.temperature, sample.frequency, sample.dissipation);
+                             sample.temperature, sample.frequency, sample.dissipation, announced);
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         ++_write_failures;

@@ -11,6 +11,9 @@
 struct MeasurementLogPlace {
     std::string root;
     std::string stamp;
+    // Where `root` is a staging directory: the root the files lie below once moved into
+    // place, which the console names when a log begins.
+    std::optional<std::string> final_root = std::nullopt;
     // The live run's: the working directory and the program's start stamp.
     static MeasurementLogPlace program();
 };

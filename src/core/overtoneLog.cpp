@@ -71,10 +71,12 @@ TrackedResonance tracked_resonance(int row, const SweepPlan& plan) {
     return t;
 }
 
-OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, std::string root)
+OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, std::string root,
+                         bool started)
     : _description(std::move(description)),
       _stem(std::move(stem)),
       _root(std::move(root)),
+      _started(started),
       _sauerbrey(_description.fundamental_hz, _description.physics.quartz),
       _stability(_description.stability,
                  StabilityLimits::for_medium(_description.physics.liquid.has_value())),
@@ -99,10 +101,20 @@ OvertoneLog::OvertoneLog(OvertoneRunDescription description, std::string stem, s
     _write_description();
 }
 
+void OvertoneLog::start() {
+    if (_started) return;
+    _started = true;
+    _write_description();
+}
+
 std::string OvertoneLog::csv_path() const {
+    return _csv_path_below(_root);
+}
+
+std::string OvertoneLog::_csv_path_below(const std::string& root) const {
     const std::string path =
         std::string(Constants::csv_export_path) + Constants::slash() + _stem + "_overtones";
-    return _root.empty() ? path : (std::filesystem::path(_root) / path).string();
+    return root.empty() ? path : (std::filesystem::path(root) / path).string();
 }
 
 std::string OvertoneLog::json_path() const {
@@ -382,7 +394,18 @@ void OvertoneLog::_warn_reference_not_reached() const {
 void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, std::int64_t time) {
     _reference_pending = false;
     _reference_temperature = _row_temperature;
-    _reference_chosen_by = _description.reference_choice.text();
+    const ReferenceChoice& choice = _description.reference_choice;
+    // The row taken is named by its own time, as the Relative_time column shows it: the
+    // first row at or after the asked time lies a little after it. The asked time is kept
+    // beside it.
+    _reference_asked_s.reset();
+    if (choice.kind == ReferenceChoice::Kind::at) {
+        const double t = static_cast<double>(time - _clock_start.value_or(time)) / 1e6;
+        _reference_chosen_by = "row at " + NumberFormat::fixed_round_trip(t, 2) + " s";
+        _reference_asked_s = choice.from_s;
+    } else {
+        _reference_chosen_by = choice.text();
+    }
     // A harmonic the chosen rows lack keeps its first value.
     for (const OvertoneReading& r : _reference)
         if (std::none_of(readings.begin(), readings.end(),
@@ -393,7 +416,6 @@ void OvertoneLog::_take_chosen_reference(std::vector<OvertoneReading> readings, 
         [](const OvertoneReading& a, const OvertoneReading& b) { return a.harmonic < b.harmonic; });
     _reference = std::move(readings);
     _reference_time = time;
-    const ReferenceChoice& choice = _description.reference_choice;
     if (_description.drift_window)
         _correct_from(choice.kind == ReferenceChoice::Kind::mean
                           ? (choice.from_s + choice.to_s) / 2
@@ -465,6 +487,7 @@ void OvertoneLog::_refer_to_latest(double t, std::int64_t stamp, const char* cho
     _reference = _latest_readings;
     _reference_time = stamp;
     _reference_chosen_by = chosen_by;
+    _reference_asked_s.reset();
     _correct_from(t, true);
 }
 
@@ -522,6 +545,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
     _reference_temperature = temperature_sum / static_cast<double>(rows);
     _reference_time = _latest ? std::optional(_latest->timestamp) : std::nullopt;
     _reference_chosen_by = reference_by_user;
+    _reference_asked_s.reset();
     _reference_span = std::pair(from_s, to_s);
     // The mean stands for the middle of its span: the drift lines are taken there.
     _correct_from((from_s + to_s) / 2, true);
@@ -535,6 +559,7 @@ std::optional<std::string> OvertoneLog::set_reference_mean(double from_s, double
 
 void OvertoneLog::reset_reference() {
     _reference_chosen_by = reference_by_first_row;
+    _reference_asked_s.reset();
     _correct_from(_first_row_t, false);
     _reference_span.reset();
     _reference = _first_row;
@@ -620,7 +645,9 @@ void OvertoneLog::_write_row(const CombinedReading& reading) {
         std::error_code ec;
         if (_description.tracks.size() < 2 && !std::filesystem::exists(path, ec))
             FileStorage::replace_file(path, header);
-        FileStorage::csv_append(path, header, CombinedColumns::csv_row(reading, harmonics, film));
+        FileStorage::csv_append(
+            path, header, CombinedColumns::csv_row(reading, harmonics, film),
+            _final_root ? _csv_path_below(*_final_root) + "." + Constants::csv_extension : "");
         _row_failure_reported = false;
     } catch (const std::exception& e) {
         _last_failure = e.what();
@@ -657,6 +684,7 @@ std::string OvertoneLog::description_json() const {
     if (!_reference.empty()) {
         QJsonObject r;
         r["chosen_by"] = text(_reference_chosen_by);
+        if (_reference_asked_s) r["asked_at_s"] = *_reference_asked_s;
         if (_reference_span) {
             r["mean_from_s"] = _reference_span->first;
             r["mean_to_s"] = _reference_span->second;
@@ -891,6 +919,7 @@ std::string OvertoneLog::description_json() const {
 }
 
 void OvertoneLog::_write_description() {
+    if (!_started) return;
     try {
         FileStorage::replace_file(json_path(), description_json());  // never half a description
         _description_failure_reported = false;

@@ -118,9 +118,15 @@ class OvertoneLog {
     static constexpr const char* reference_by_stability = "stable baseline";
 
     // `root`: the directory that holds logged_data/ (empty: the working directory, which is
-    // the data directory).
+    // the data directory). `started` false: a live run whose port has not opened yet;
+    // nothing is written until start(), so that a run that never began leaves no file.
     explicit OvertoneLog(OvertoneRunDescription description, std::string stem,
-                         std::string root = "");
+                         std::string root = "", bool started = true);
+    // The run has begun: the description is written, and from now on whenever it changes.
+    void start();
+    // `root` is a staging directory whose logged_data/ is moved below `final_root` at the
+    // end: the console names the log where it will lie.
+    void announce_below(std::string final_root) { _final_root = std::move(final_root); }
 
     // Adds the sample of resonance `track` (its position in the description's tracks),
     // taken in cycle `cycle`. The combined reading when it closed a row, nullopt otherwise.
@@ -174,6 +180,9 @@ class OvertoneLog {
     OvertoneRunDescription _description;
     std::string _stem;
     std::string _root;
+    bool _started = true;
+    std::optional<std::string> _final_root;
+    std::string _csv_path_below(const std::string& root) const;
     SauerbreyRelation _sauerbrey;
     BaselineStability _stability;
     std::optional<double> _stability_written;  // the relative time of the last description
@@ -189,6 +198,8 @@ class OvertoneLog {
     std::optional<std::int64_t> _reference_time;
     // "first row", "user" or "stable baseline" (set by itself, StabilitySettings).
     std::string _reference_chosen_by = reference_by_first_row;
+    // The time asked for a reference "at:SECONDS" while that row is the reference.
+    std::optional<double> _reference_asked_s;
     std::optional<double> _all_stable_since;  // relative time
     bool _automatic_reference_done = false;
     // Each harmonic's baseline line subtracted from the shifts after the reference.

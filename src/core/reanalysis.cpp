@@ -271,6 +271,7 @@ class CombinedReplay {
         log_.finish();
     }
     const OvertoneLog& log() const { return log_; }
+    void announce_below(std::string final_root) { log_.announce_below(std::move(final_root)); }
 
   private:
     void apply_before(std::int64_t stamp) {
@@ -480,7 +481,8 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
     }
 
     StagingDirectory staging(root / (".reanalysis-" + manifest.start_stamp + ".part"));
-    const MeasurementLogPlace place{staging.path().string(), manifest.start_stamp};
+    // The console names each log where it lies once moved into place.
+    const MeasurementLogPlace place{staging.path().string(), manifest.start_stamp, root.string()};
     std::vector<MeasurementLog> logs;
     for (const ResonanceTrack& track : tracks)
         logs.emplace_back(track.plan().overtone_name, options.export_sweeps, track.plan().readFREQ,
@@ -491,6 +493,7 @@ ReanalysisOutcome Reanalysis::run(const ReanalysisOptions& options) {
         combined.emplace(std::move(combined_description), combined_stem, staging.path().string(),
                          manifest,
                          options.reference.has_value() || options.drift_window.has_value());
+    if (combined) combined->announce_below(root.string());
 
     // The exchanges the live run used: up to the one of its last stored sample, when the
     // manifest says which; what was recorded after it was never part of the logs.

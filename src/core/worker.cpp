@@ -12,11 +12,16 @@
 #include "processors/serialProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 
 namespace {
+
+// How long a start waits for the run's thread to open its port (reading the calibration
+// first): a port that never answers must not hold the user interface.
+constexpr std::chrono::milliseconds link_open_wait{3000};
 
 std::vector<double> snapshot(const Histories* histories, RingBuffer Histories::*history) {
     return histories ? (histories->*history).get_all() : std::vector<double>{};
@@ -139,8 +144,21 @@ bool Worker::start() {
                        : std::nullopt);
     Console::line("Training for plot...\n");
     _acquisition_process->start();
-    if (measurement) _markers.start(LocalClock::now_as_if_utc_us());
+    // The files describe the run only once its port has opened: a port that cannot be
+    // opened ends a run that never happened. The opening takes milliseconds, so the START
+    // is on file when start() returns; a link slower than that is written once it opens.
+    if (measurement) {
+        _markers.start(LocalClock::now_as_if_utc_us(), true);
+        _acquisition_process->await_link(link_open_wait);
+        _begin_when_opened();
+    }
     return true;
+}
+
+void Worker::_begin_when_opened() {
+    if (!_acquisition_process || !_acquisition_process->link_opened()) return;
+    _markers.confirm();
+    if (_overtone_log) _overtone_log->start();
 }
 
 // Tells the recorders what the run is about to do; a recording keeps it beside the
@@ -172,6 +190,7 @@ void Worker::_describe_run(const std::optional<std::vector<SweepPlan>>& plans) {
 
 void Worker::stop() {
     if (_acquisition_process) _acquisition_process->stop();
+    _begin_when_opened();
     _markers.stop(LocalClock::now_as_if_utc_us());
     Logger::report_info("Running processes stopped...");
     Logger::report_info("Processes finished");
@@ -219,6 +238,7 @@ void Worker::consume_queue6() {
 }
 
 std::size_t Worker::_drain_sweeps() {
+    _begin_when_opened();
     std::size_t samples = 0;
     while (auto sweep = _channels->sweeps.take()) {
         if (tracks_several()) {
@@ -301,7 +321,7 @@ void Worker::_set_up_tracks(const std::vector<SweepPlan>& plans, const std::vect
     // recording keeps the stamp, so that a re-analysis names its combined log the same.
     _run_start_stamp = Constants::format_start_stamp(LocalClock::now().tm);
     _overtone_log.emplace(std::move(description),
-                          Constants::csv_filename() + "_" + _run_start_stamp);
+                          Constants::csv_filename() + "_" + _run_start_stamp, "", false);
 }
 
 Histories* Worker::_histories_of(std::size_t track) const {

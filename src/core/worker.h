@@ -270,6 +270,8 @@ class Worker {
     // `plans`: the tracked resonances of a measurement; nullopt for a calibration.
     void _describe_run(const std::optional<std::vector<SweepPlan>>& plans);
     std::size_t _drain_sweeps();
+    // Once the run's link has opened, its marker file and combined description are written.
+    void _begin_when_opened();
     void _drain_outcome();
     void _drain_status(const std::function<void(const StatusMessage&)>& each_status = nullptr);
     void _take(const Sample& sample);

@@ -89,6 +89,7 @@ AcquisitionProcess::~AcquisitionProcess() = default;
 void AcquisitionProcess::start() {
     if (is_alive()) return;
     auto state = std::make_shared<RunState>();
+    _link_opened = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<AcquisitionProcess> copy(clone());
     _state = state;
     std::thread thread(&AcquisitionProcess::run_guarded, copy, state);
@@ -133,6 +134,13 @@ std::optional<std::string> AcquisitionProcess::failure() const {
     return _state->failure;
 }
 
+bool AcquisitionProcess::await_link(std::chrono::milliseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!link_opened() && is_alive() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return link_opened();
+}
+
 std::vector<std::string> AcquisitionProcess::get_ports() const {
     return _context.links.ports();
 }
@@ -156,6 +164,7 @@ std::unique_ptr<SerialLink> AcquisitionProcess::open_link() const {
     try {
         auto link = _context.links.create(_port);
         link->open();
+        if (_link_opened) _link_opened->store(true);
         return link;
     } catch (const std::exception& e) {
         throw RunFailure("cannot open port " + _port.name + ", the run ends: " + e.what());

@@ -5,6 +5,7 @@
 #include "processors/sweepExchange.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,12 @@ class AcquisitionProcess {
     // Why the started run ended by itself; nullopt while it runs or when it ended
     // normally or on a stop request.
     std::optional<std::string> failure() const;
+    // Whether the started run has opened its link: a run that fails before (a port that
+    // cannot be opened, a calibration that cannot be read) never happened.
+    bool link_opened() const { return _link_opened && _link_opened->load(); }
+    // Waits until the started run has opened its link (true) or has ended without (false),
+    // at most `limit`: a link that takes longer is known later, from link_opened().
+    bool await_link(std::chrono::milliseconds limit) const;
 
     // The ports of the run context now, in the order the port list shows them.
     std::vector<std::string> get_ports() const;
@@ -89,6 +96,7 @@ class AcquisitionProcess {
     PortSettings _port;
     RunContext _context;
     std::shared_ptr<std::atomic<bool>> _stop;
+    std::shared_ptr<std::atomic<bool>> _link_opened;  // of the run started last
     ParserProcess _parser;
     std::shared_ptr<RunState> _state;  // of the run started from this object
 

@@ -119,6 +119,14 @@ std::size_t files_in(const fs::path& dir) {
     return n;
 }
 
+// The time of the row a combined description names as its reference ("row at 0.07 s");
+// -1 when it names none.
+double chosen_row_time(const std::string& description) {
+    const std::string key = "\"chosen_by\": \"row at ";
+    const std::size_t at = description.find(key);
+    return at == std::string::npos ? -1.0 : std::stod(description.substr(at + key.size()));
+}
+
 // Every test that measures needs a calibration first; one calibration, made once by the
 // program itself, is copied into each working directory.
 class Headless : public ::testing::Test {
@@ -518,9 +526,10 @@ TEST_F(Headless, ThePhysicsFilmAnalysisAndReferenceOfTheCommandLineAreTheRunsOwn
     for (const char* expected :
          {"\"quartz_acoustic_impedance_kg_per_m2_s\": 8840000", "\"film_density_g_per_cm3\": 1.2",
           "\"electrode_area_cm2\": 0.2", "\"density_kg_per_m3\": 1150", "\"viscosity_pa_s\": 0.008",
-          "\"solution\": \"3.5_5\"", "Voigt modulus", "\"chosen_by\": \"row at 0.05 s\"",
+          "\"solution\": \"3.5_5\"", "Voigt modulus", "\"asked_at_s\": 0.05,",
           "\"name\": \"FilmPhi\""})
         EXPECT_THAT(description, HasSubstr(expected));
+    EXPECT_GE(chosen_row_time(description), 0.05) << description;
     const auto rows = combined_values(dir.path());
     ASSERT_EQ(rows.size(), 4u);
     for (const auto& row : rows) {
@@ -550,7 +559,8 @@ TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
          " Warning: no row of the run for the reference, mean of 0.0 s to "
          "1000.0 s: the shifts are against the first row\n",
          "first row"},
-        {"at:0.05", nullptr, "row at 0.05 s"},
+        // The row named by its own time, the first at or after the one asked.
+        {"at:0.05", nullptr, "row at "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.choice);
@@ -571,8 +581,11 @@ TEST_F(Headless, AReferenceTheRunNeverReachesIsSaidInOneWarning) {
         for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data")) {
             if (entry.path().extension() == ".json" &&
                 entry.path().filename().string().find("_overtones") != std::string::npos) {
-                EXPECT_THAT(testsupport::read_file(entry.path()),
-                            HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by + "\""));
+                const std::string description = testsupport::read_file(entry.path());
+                EXPECT_THAT(description, HasSubstr(std::string("\"chosen_by\": \"") + c.chosen_by));
+                if (!c.warning) {
+                    EXPECT_GE(chosen_row_time(description), 0.05) << description;
+                }
             }
         }
     }
@@ -597,6 +610,24 @@ TEST_F(Headless, ReplayThatDoesNotFitTheRunFails) {
                                  "asks for another sweep than the recording in " +
                                  recording.string() + " holds\n"));
     EXPECT_FALSE(fs::exists(replayed.path() / kPeaks));
+}
+
+// A port that cannot be opened ends a run that never began: no markers, no combined
+// description naming a log that is never written; only the program's own log is left.
+TEST_F(Headless, ARunWhosePortNeverOpensLeavesNoFilesOfIt) {
+    for (const QStringList& more : {QStringList{}, QStringList{"--overtones", "1,3"}}) {
+        SCOPED_TRACE(more.join(" ").toStdString());
+        testsupport::TempDir dir;
+        calibrate(dir.path());
+        const program::Outcome r = program::run(
+            dir.path(), with({"--headless", "--replay", "nothere", "--no-system-ports"}, more));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_THAT(r.out, HasSubstr(" Headless run failed: cannot open port REPLAY:nothere"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "logged_data"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Real-Time Lunaro GUI.log"});
+    }
 }
 
 TEST_F(Headless, RecordingNeverOverwritesAnEarlierOne) {

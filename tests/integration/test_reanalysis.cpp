@@ -189,6 +189,16 @@ TEST_F(Reanalysis, UnchangedSettingsGiveTheLiveFilesByteForByte) {
     EXPECT_EQ(testsupport::read_file(again), live_bytes);
     EXPECT_THAT(r.out, HasSubstr(" Measurement log: " + (dir.path() / "out").string() +
                                  "/logged_data/" + live.filename().string() + "\n"));
+    // A log is announced where it ends up, not in the staging directory that is gone.
+    std::vector<std::string> announced;
+    const std::string storing = " Storing in: ";
+    for (std::size_t at = r.out.find(storing); at != std::string::npos;
+         at = r.out.find(storing, at + 1)) {
+        const std::size_t from = at + storing.size();
+        announced.push_back(r.out.substr(from, r.out.find('\n', from) - from));
+    }
+    EXPECT_THAT(announced, ::testing::Contains(again.string())) << r.out;
+    for (const std::string& path : announced) EXPECT_TRUE(fs::is_regular_file(path)) << path;
 
     // Every sweep file too, under the same names.
     const fs::path live_sweeps = live.parent_path() / live.stem();
@@ -240,7 +250,9 @@ TEST_F(Reanalysis, AReferenceChosenAfterTheFactIsTheCombinedLogsOwn) {
         std::string::npos)
         << rows[at + 1];
     const std::string json = testsupport::read_file(fs::path(combined).replace_extension(".json"));
-    EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at 1.0 s\""));
+    // The description names the row taken by its own time; the time asked stays beside it.
+    EXPECT_THAT(json, HasSubstr("\"chosen_by\": \"row at " + reference[2] + " s\""));
+    EXPECT_THAT(json, HasSubstr("\"asked_at_s\": 1,"));
 
     testsupport::TempDir bad;
     const program::Outcome refused = reanalyse(bad.path(), recording(), {"--reference", "last"});

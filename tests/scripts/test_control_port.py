@@ -340,6 +340,20 @@ class ControlPort(unittest.TestCase):
         rows.close()
         self.assertEqual(program.end(), 0, program.console())
 
+    def test_a_refused_start_is_said_as_the_ports_refusal_not_a_failed_run(self):
+        program = self.start_program("--sim-point-us", "0", "--control", "0")
+        client = Client(self, self.tcp(program))
+        reply = client.command("start overtones 1 11")
+        self.assertFalse(reply["ok"], reply)
+        self.assertEqual(reply["error"], "start: the crystal has no overtone 11: its "
+                         "calibrated harmonics are 1, 3, 5, 7, 9")
+        program.wait_for_line(r" Control start refused: the crystal has no overtone 11: "
+                              r"its calibrated harmonics are 1, 3, 5, 7, 9\n")
+        self.assertEqual(client.command("status")["state"], "idle")
+        client.close()
+        self.assertEqual(program.end(), 0, program.console())
+        self.assertNotIn("Headless run failed", program.console())
+
     def test_the_windows_take_the_same_commands(self):
         if not WINDOWS:
             self.skipTest("a build without the windows")

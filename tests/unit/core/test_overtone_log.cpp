@@ -358,18 +358,24 @@ TEST_F(OvertoneLogTest, AReferenceChosenBeforeTheRunIsTheRowAtATimeOrTheMeanOfAn
         bool hold;
         std::vector<double> shifts;  // DeltaF1_n of rows 0..9
         const char* chosen_by;
+        const char* asked;  // "asked_at_s"; nullptr: none
     } cases[] = {
         // Held (a re-analysis): every row against the chosen reference.
-        {"at:3", true, {3, 2, 1, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s"},
+        {"at:3", true, {3, 2, 1, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s", "3"},
+        // The rows are a second apart: the first at or after 2.5 s is the one at 3 s, and
+        // the description names that row, not the time asked.
+        {"at:2.5", true, {3, 2, 1, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s", "2.5"},
         {"mean:1.5-3.5",
          true,
          {2.5, 1.5, 0.5, -0.5, -1.5, -2.5, -3.5, -4.5, -5.5, -6.5},
-         "mean of 1.5 s to 3.5 s"},
+         "mean of 1.5 s to 3.5 s",
+         nullptr},
         // Live: the rows before it are against the first row.
-        {"at:3", false, {0, -1, -2, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s"},
+        {"at:3", false, {0, -1, -2, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s", "3"},
+        {"at:2.5", false, {0, -1, -2, 0, -1, -2, -3, -4, -5, -6}, "row at 3.0 s", "2.5"},
         // A time the run never reaches: the first row, said once.
-        {"at:100", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row"},
-        {"first", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row"},
+        {"at:100", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row", nullptr},
+        {"first", true, {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, "first row", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.choice) + (c.hold ? " held" : " live"));
@@ -388,6 +394,11 @@ TEST_F(OvertoneLogTest, AReferenceChosenBeforeTheRunIsTheRowAtATimeOrTheMeanOfAn
         EXPECT_NE(json.find(std::string("\"chosen_by\": \"") + c.chosen_by + "\""),
                   std::string::npos)
             << json;
+        if (c.asked)
+            EXPECT_NE(json.find(std::string("\"asked_at_s\": ") + c.asked + ","), std::string::npos)
+                << json;
+        else
+            EXPECT_EQ(json.find("asked_at_s"), std::string::npos) << json;
     }
     // Held rows wait for the reference: before the end of a run that never reaches it,
     // nothing is written.

@@ -3,15 +3,18 @@
 #include "common/console.h"
 #include "common/constants.h"
 #include "common/numberFormat.h"
+#include "common/overtoneTables.h"
 #include "core/worker.h"
 #include "test_ports.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -415,6 +418,54 @@ TEST_F(WorkerTest, StartWithAnEmptyPortIsRefused) {
     EXPECT_FALSE(worker.add_marker("buffer in"));
     EXPECT_TRUE(worker.markers().empty());
     EXPECT_FALSE(fs::exists(MarkerLog::file_path()));
+}
+
+// A run whose thread ends before its port is open (no calibration to read, or a port that
+// cannot be opened: this one has no device) never began: neither its markers nor its
+// combined description are on file, whatever the windows do afterwards.
+TEST_F(WorkerTest, ARunThatEndsBeforeItsPortOpensLeavesNoFiles) {
+    fs::create_directories(Constants::csv_calibration_export_path);
+    testsupport::write_file(Constants::cvs_peakfrequencies_path(),
+                            "4.995e6 4.995e6\n1.4985e7 1.4985e7\n2.4975e7 2.4975e7\n"
+                            "3.4965e7 3.4965e7\n4.4955e7 4.4955e7\n");
+    ports = {"PORT-A"};
+    const struct {
+        bool calibrated;
+        std::vector<int> rows;
+        const char* failure;
+    } cases[] = {
+        {false, {}, "cannot read the calibration"},
+        {true, {}, "cannot open port PORT-A"},
+        {true, {0, 1}, "cannot open port PORT-A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure + std::string(" ") + std::to_string(c.rows.size()));
+        std::string calibration;
+        for (int i = 0; i <= 20; ++i)
+            calibration +=
+                std::to_string(4.9e6 + 1e4 * i) + " " + std::to_string(1.0 + 0.01 * i) + " 0.0\n";
+        const std::string calibration_path = OvertoneTables::calibration_path_for(5);
+        if (c.calibrated)
+            testsupport::write_file(calibration_path, calibration);
+        else
+            fs::remove(calibration_path);
+        Worker worker(context(), std::string("PORT-A"), std::string("4995000.0"));
+        worker.set_tracked_rows(c.rows);
+        ConsoleCapture console;
+        ASSERT_TRUE(worker.start());
+        for (int i = 0; i < 5000 && worker.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(worker.is_running());
+        worker.drain();
+        worker.stop();
+        ASSERT_TRUE(worker.run_failure());
+        EXPECT_EQ(worker.run_failure()->rfind(c.failure, 0), 0u) << *worker.run_failure();
+        EXPECT_FALSE(fs::exists(MarkerLog::file_path()));
+        ASSERT_TRUE(worker.combined_log_path());
+        EXPECT_FALSE(fs::exists(*worker.combined_log_path()));
+        const std::string json = *worker.combined_log_path();
+        EXPECT_FALSE(fs::exists(json.substr(0, json.size() - 3) + "json"));
+    }
 }
 
 TEST_F(WorkerTest, StartWithoutAPeakFileIsRefusedWithTheFileNamed) {
