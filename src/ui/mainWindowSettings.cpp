@@ -32,27 +32,22 @@ QMargins frame_of(const QWidget& window) {
 // content's, and the window would creep by its title bar's height at every start.
 // `least_height`: a window that a short screen made shorter than its minimum (the plot
 // window, down to WindowPlacement::least_plot_height) keeps its saved height on a larger
-// one, so that it stays above the control window as it was saved. Returns the frame the
-// window takes.
-QRect place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens,
-            const QMargins& frame, int least_height = 0) {
-    const auto frame_now = [&] {
-        return WindowPlacement::frame_rect(window.frameGeometry().topLeft(), window.size(), frame);
-    };
-    if (!saved) return frame_now();
+// one, so that it stays above the control window as it was saved.
+void place(QWidget& window, const std::optional<QRect>& saved, const std::vector<QRect>& screens,
+           const QMargins& frame, int least_height = 0) {
+    if (!saved) return;
     QSize minimum = window.minimumSize();
     if (least_height > 0 && saved->height() < minimum.height()) {
         minimum.setHeight(std::max(saved->height(), least_height));
         window.setMinimumHeight(minimum.height());
     }
     const QRect pulled = WindowPlacement::pulled_onto(*saved, minimum, screens, frame);
-    if (pulled.isEmpty()) return frame_now();
+    if (pulled.isEmpty()) return;
     window.resize(pulled.size());
     if (QWindow* handle = window.windowHandle())
         handle->setFramePosition(pulled.topLeft());
     else
         window.move(pulled.topLeft());
-    return WindowPlacement::frame_rect(pulled.topLeft(), pulled.size(), frame);
 }
 
 // Selects the entry with that text; a choice that the list does not offer now (a port
@@ -132,18 +127,9 @@ void MainWindow::apply(const UserChoices& c) {
     set_overtone_choice(overtones);
     const auto screens = UserSettings::available_screens();
     const QMargins frame = c.window_frame.value_or(WindowPlacement::usual_frame());
-    const QRect controls = place(ControlsWin, c.controls_window, screens, frame);
-    const QRect plots =
-        place(PlotsWin, c.plots_window, screens, frame, WindowPlacement::least_plot_height);
-    const QRect info = place(InfoWin, c.info_window, screens, frame);
-    // Saved places that would now cover one another (or leave the screen) give way to the
-    // places of a first start: no window may hide another's title bar. Only the places
-    // saved are weighed against each other (a settings file saves all three).
-    std::vector<QRect> saved;
-    if (c.controls_window) saved.push_back(controls);
-    if (c.plots_window) saved.push_back(plots);
-    if (c.info_window) saved.push_back(info);
-    if (!WindowPlacement::apart_on_screens(saved, screens)) _place_windows();
+    place(ControlsWin, c.controls_window, screens, frame);
+    place(PlotsWin, c.plots_window, screens, frame, WindowPlacement::least_plot_height);
+    place(InfoWin, c.info_window, screens, frame);
     if (c.physics) set_physics_settings(*c.physics);
     if (c.film_model || c.film_solution)
         _film_model = FilmModelForm::read(c.film_model, c.film_solution);

@@ -208,15 +208,6 @@ QRect WindowPlacement::pulled_onto(const QRect& saved, const QSize& minimum,
     return QRect(kept_inside(QRect(whole.topLeft(), outer), s).topLeft(), content);
 }
 
-bool WindowPlacement::apart_on_screens(const std::vector<QRect>& frames,
-                                       const std::vector<QRect>& screens) {
-    QRegion area;
-    for (const QRect& screen : screens) area += screen;
-    return apart(frames) && std::all_of(frames.begin(), frames.end(), [&](const QRect& f) {
-               return !f.isEmpty() && (QRegion(f) - area).isEmpty();
-           });
-}
-
 QRect WindowPlacement::kept_inside(const QRect& frame, const QRect& area) {
     // The title bar is what the user moves a window by: where a window is larger than the
     // area, its top-left stays on it.

@@ -73,11 +73,6 @@ class WindowPlacement {
                              const std::vector<QRect>& screens,
                              const QMargins& frame = usual_frame());
 
-    // True when no two frames overlap and each lies wholly on today's screens (one, or
-    // several side by side): a set of saved places that can be used as they are.
-    static bool apart_on_screens(const std::vector<QRect>& frames,
-                                 const std::vector<QRect>& screens);
-
     // A frame moved, never resized, the least distance that puts it wholly inside `area`;
     // a frame larger than the area keeps its top-left corner (the title bar) on it.
     static QRect kept_inside(const QRect& frame, const QRect& area);
