@@ -4,6 +4,8 @@
 #include "ui/dateAxis.h"
 #include "ui/fittingTicker.h"
 
+#include <algorithm>
+
 QColor PlotStyle::colour(int index) {
     return QColor(Constants::plot_colors[std::size_t(index)]);
 }
@@ -30,6 +32,39 @@ void PlotStyle::style_widget(QCustomPlot* plot) {
     plot->setAntialiasedElements(QCP::aeAll);
     plot->plotLayout()->clear();
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    QObject::connect(plot, &QCustomPlot::afterLayout, plot, [plot] { fit_side_captions(plot); });
+}
+
+// The size a caption was given and the size it is shown at, kept on its axis: a caption
+// set anew (another size) is the one to fit from then on.
+namespace {
+constexpr const char* given_pt = "lunaro_caption_given_pt";
+constexpr const char* shown_pt = "lunaro_caption_shown_pt";
+}  // namespace
+
+void PlotStyle::fit_side_captions(QCustomPlot* plot) {
+    for (QCPAxisRect* rect : plot->axisRects())
+        for (QCPAxis* axis : {rect->axis(QCPAxis::atLeft), rect->axis(QCPAxis::atRight)}) {
+            if (!axis || axis->label().isEmpty()) continue;
+            QFont font = axis->labelFont();
+            const QVariant shown = axis->property(shown_pt);
+            if (!shown.isValid() || shown.toInt() != font.pointSize())
+                axis->setProperty(given_pt, font.pointSize());
+            const int given = axis->property(given_pt).toInt();
+            // The caption is centred on the axis and cut where the plot's outer rect ends.
+            const QRect outer = rect->outerRect();
+            const int centre = rect->rect().center().y();
+            const int room = 2 * std::min(centre - outer.top(), outer.bottom() - centre) - 4;
+            if (given <= 0 || room <= 0) continue;
+            int pt = given;
+            for (; pt > least_caption_pt; --pt) {
+                font.setPointSize(pt);
+                if (QFontMetrics(font).horizontalAdvance(axis->label()) <= room) break;
+            }
+            font.setPointSize(pt);
+            axis->setProperty(shown_pt, pt);
+            if (axis->labelFont() != font) axis->setLabelFont(font);
+        }
 }
 
 void PlotStyle::style_axis(QCPAxis* axis) {

@@ -34,7 +34,11 @@ struct PlotStyle {
     static QColor overtone_colour(int harmonic);
 
     // A plot widget drawn in this style, its layout emptied, dragging and zooming on.
+    // Its side captions fit their axis: one longer than a short plot is tall (a small
+    // screen) is shown smaller, down to least_caption_pt, instead of cut at both ends.
     static void style_widget(QCustomPlot* plot);
+    static constexpr int least_caption_pt = 7;
+    static void fit_side_captions(QCustomPlot* plot);
     // A plot in `column` of the widget's layout: its title in row 0 (in `title_pt` points,
     // or the widget's font for 0), the axis rect below, all four axes styled with fitting
     // ticks, the right axis shown without a grid, dragged and zoomed in both directions.
