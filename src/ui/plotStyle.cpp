@@ -54,7 +54,7 @@ void PlotStyle::fit_side_captions(QCustomPlot* plot) {
             // The caption is centred on the axis and cut where the plot's outer rect ends.
             const QRect outer = rect->outerRect();
             const int centre = rect->rect().center().y();
-            const int room = 2 * std::min(centre - outer.top(), outer.bottom() - centre) - 4;
+            const int room = 2 * std::min(centre - outer.top(), outer.bottom() - centre);
             if (given <= 0 || room <= 0) continue;
             int pt = given;
             for (; pt > least_caption_pt; --pt) {

@@ -20,8 +20,7 @@ struct CaptionedPlot {
         PlotStyle::style_widget(&plot);
         rect = PlotStyle::add_plot(&plot, 0, "Real-Time Plot: history", 0, &title);
         PlotStyle::caption_axis(rect->axis(QCPAxis::atLeft), PlotTexts::overtone_shift_axis);
-        PlotStyle::caption_axis(rect->axis(QCPAxis::atRight),
-                                PlotTexts::overtone_dissipation_axis);
+        PlotStyle::caption_axis(rect->axis(QCPAxis::atRight), PlotTexts::overtone_dissipation_axis);
     }
     void show_at(int width, int height) {
         plot.resize(width, height);
@@ -72,7 +71,6 @@ TEST(SideCaptions, FitAShortPlotAndComeBackToTheirSizeInATallOne) {
 TEST(SideCaptions, NeverGoBelowTheLeastSizeThatReads) {
     CaptionedPlot p;
     p.show_at(600, 60);
-    std::cerr << "room " << p.rect->outerRect().height() << " len " << caption_length(p.rect->axis(QCPAxis::atLeft)) << " pt " << p.rect->axis(QCPAxis::atLeft)->labelFont().pointSize() << " px " << p.rect->axis(QCPAxis::atLeft)->labelFont().pixelSize() << "\n";
     EXPECT_EQ(p.rect->axis(QCPAxis::atLeft)->labelFont().pointSize(), PlotStyle::least_caption_pt);
 }
 
