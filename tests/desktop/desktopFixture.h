@@ -3,12 +3,16 @@
 #include "informationRows.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,36 @@ class DesktopFixture : public SimulatedRunFixture {
             last = now;
             return quiet >= 10;
         });
+    }
+
+    // Where the screenshots go: LUNARO_DESKTOP_SHOTS, empty when unset (none are taken).
+    static QString shots_dir() {
+        const char* dir = std::getenv("LUNARO_DESKTOP_SHOTS");
+        return dir ? QString(dir) : QString();
+    }
+    // "<width>x<height>-<openbox|nowm>", the start of every screenshot's name.
+    static QString screen_name() {
+        return QString("%1x%2-%3")
+            .arg(QGuiApplication::primaryScreen()->size().width())
+            .arg(QGuiApplication::primaryScreen()->size().height())
+            .arg(window_manager ? "openbox" : "nowm");
+    }
+    // A picture of the whole screen as <screen name>-<state>.png in the shots directory.
+    static void save_screen(const std::string& state) {
+        if (shots_dir().isEmpty()) return;
+        QDir().mkpath(shots_dir());
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            shots_dir() + "/" + screen_name() + "-" + QString::fromStdString(state) + ".png");
+    }
+    // The information window's rows scrolled to `row` and to their left edge, then the
+    // screen saved: the rows of a state scroll.
+    static void save_screen_showing(const MainWindow& w, QWidget* row, const std::string& state) {
+        if (auto* rows = w.info_window().findChild<QScrollArea*>()) {
+            rows->ensureWidgetVisible(row, 0, 0);
+            rows->horizontalScrollBar()->setValue(0);
+        }
+        QApplication::processEvents();
+        save_screen(state);
     }
 
     static QRect screen_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }

@@ -20,17 +20,7 @@
 
 namespace {
 
-QString shots_dir() {
-    const char* dir = std::getenv("LUNARO_DESKTOP_SHOTS");
-    return dir ? QString(dir) : QString();
-}
-
-QString screen_name() {
-    return QString("%1x%2-%3")
-        .arg(QGuiApplication::primaryScreen()->size().width())
-        .arg(QGuiApplication::primaryScreen()->size().height())
-        .arg(DesktopFixture::window_manager ? "openbox" : "nowm");
-}
+using Desktop = DesktopFixture;
 
 // The popup that `open` shows, looked at and closed once it is on the screen.
 QStringList popup_items(const std::function<void()>& open, const QString& shot) {
@@ -40,9 +30,7 @@ QStringList popup_items(const std::function<void()>& open, const QString& shot) 
         if (!popup) return;
         if (auto* menu = qobject_cast<QMenu*>(popup))
             for (QAction* action : menu->actions()) items << action->text();
-        if (!shots_dir().isEmpty())
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shots_dir() + "/" + screen_name() +
-                                                                 "-" + shot);
+        Desktop::save_screen(shot.toStdString());
         popup->close();
     });
     open();
@@ -70,14 +58,14 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
     ASSERT_TRUE(tick_until(w, [&] { return w.worker().row_feed().count() >= 3; }));
     settle();
 
-    const QString out =
-        shots_dir().isEmpty() ? QString::fromStdString(dir.path().string()) : shots_dir();
+    const QString out = Desktop::shots_dir().isEmpty() ? QString::fromStdString(dir.path().string())
+                                                       : Desktop::shots_dir();
     const QList<QCustomPlot*> plots = w.plots_window().findChildren<QCustomPlot*>();
     ASSERT_EQ(plots.size(), 3);  // the upper area, the history and the fingerprint
     bool marker_drawn = false;
     for (QCustomPlot* plot : plots) {
         SCOPED_TRACE(plot->objectName().toStdString());
-        const QString stem = out + "/" + screen_name() + "-" + plot->objectName();
+        const QString stem = out + "/" + Desktop::screen_name() + "-" + plot->objectName();
         ASSERT_TRUE(PlotExport::save(*plot, stem + ".png", PlotExport::Format::png, 192));
         ASSERT_TRUE(PlotExport::save(*plot, stem + ".svg", PlotExport::Format::svg));
         ASSERT_TRUE(PlotExport::save(*plot, stem + ".pdf", PlotExport::Format::pdf));
@@ -103,7 +91,7 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
         [lower] {
             emit lower->customContextMenuRequested(QPoint(lower->width() / 2, lower->height() / 2));
         },
-        "plot-menu.png");
+        "plot-menu");
     EXPECT_EQ(offered,
               QStringList({"Save as PNG\u2026", "Save as SVG\u2026", "Save as PDF\u2026"}));
     auto* file = w.controls_window().findChild<QMenu*>(ExportMenu::menu_name);
@@ -113,7 +101,7 @@ TEST_F(DesktopFigures, EveryPlotSavesItselfWithItsMarkersAndTheMenusOfferIt) {
             const QRect at = w.controls_window().menuBar()->actionGeometry(file->menuAction());
             file->exec(w.controls_window().menuBar()->mapToGlobal(at.bottomLeft()));
         },
-        "file-menu.png");
+        "file-menu");
     EXPECT_EQ(file_items, QStringList({"&Export\u2026", "&Temperature calibration\u2026"}));
 
     // What Export… writes, once the file is named.

@@ -11,8 +11,6 @@
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QDir>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -23,21 +21,7 @@ namespace {
 
 // The information window's rows scroll: the film rows are brought into view first.
 void shoot(const MainWindow& w, const char* state) {
-    if (auto* rows = w.info_window().findChild<QScrollArea*>()) {
-        rows->ensureWidgetVisible(w.info_window().ui3.lviscoelastic, 0, 0);
-        rows->horizontalScrollBar()->setValue(0);
-    }
-    QApplication::processEvents();
-    const char* dir = std::getenv("LUNARO_DESKTOP_SHOTS");
-    if (!dir) return;
-    QDir().mkpath(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(
-        QString("%1/%2x%3-%4-%5.png")
-            .arg(dir)
-            .arg(QGuiApplication::primaryScreen()->size().width())
-            .arg(QGuiApplication::primaryScreen()->size().height())
-            .arg(DesktopFixture::window_manager ? "openbox" : "nowm")
-            .arg(state));
+    DesktopFixture::save_screen_showing(w, w.info_window().ui3.lviscoelastic, state);
 }
 
 }  // namespace

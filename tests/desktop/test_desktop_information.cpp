@@ -21,16 +21,7 @@
 namespace {
 
 void shoot(const std::string& state) {
-    const char* dir = std::getenv("LUNARO_DESKTOP_SHOTS");
-    if (!dir) return;
-    QDir().mkpath(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(
-        QString("%1/%2x%3-%4-info-%5.png")
-            .arg(dir)
-            .arg(QGuiApplication::primaryScreen()->size().width())
-            .arg(QGuiApplication::primaryScreen()->size().height())
-            .arg(DesktopFixture::window_manager ? "openbox" : "nowm")
-            .arg(QString::fromStdString(state)));
+    DesktopFixture::save_screen("info-" + state);
 }
 
 }  // namespace

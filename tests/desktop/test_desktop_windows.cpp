@@ -24,16 +24,7 @@
 namespace {
 
 void shoot(const std::string& state) {
-    const char* dir = std::getenv("LUNARO_DESKTOP_SHOTS");
-    if (!dir) return;
-    const QString name = QString("%1/%2x%3-%4-%5.png")
-                             .arg(dir)
-                             .arg(QGuiApplication::primaryScreen()->size().width())
-                             .arg(QGuiApplication::primaryScreen()->size().height())
-                             .arg(DesktopFixture::window_manager ? "openbox" : "nowm")
-                             .arg(QString::fromStdString(state));
-    QDir().mkpath(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(name);
+    DesktopFixture::save_screen(state);
 }
 
 }  // namespace
