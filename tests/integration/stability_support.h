@@ -84,6 +84,10 @@ class SimulatedCrystalTest : public ::testing::Test {
     void SetUp() override {
         simulated_calibration();  // before this test's directory becomes the working one
         dir = std::make_unique<testsupport::TempDir>(true);
+        install_in_working_directory();
+    }
+    // The simulated crystal's calibration and the log directory, in the working directory.
+    static void install_in_working_directory() {
         fs::create_directories(Constants::csv_calibration_export_path);
         testsupport::write_file(Constants::cvs_peakfrequencies_path(),
                                 simulated_calibration().peaks);

@@ -102,12 +102,7 @@ TEST_F(SimulatedBaseline, TheDriftCorrectionTakesTheBaselinesLineOffTheShifts) {
     std::map<bool, Baseline> runs;
     for (bool corrected : {false, true}) {
         testsupport::TempDir own(true);
-        fs::create_directories(Constants::csv_calibration_export_path);
-        testsupport::write_file(Constants::cvs_peakfrequencies_path(),
-                                simulated_calibration().peaks);
-        testsupport::write_file(Constants::csv_calibration_path(),
-                                simulated_calibration().calibration);
-        make_log_directory();
+        install_in_working_directory();
         BaselineSetup setup;
         setup.instrument = drifting(1.0, water());
         setup.physics.liquid = NewtonianLiquid{998.2, 1.002e-3};
